@@ -1,0 +1,11 @@
+# The game stand-in. Linked at the game's image base without ASLR, so that its static memory
+# covers the game's fixed addresses (the car code at 668D30 hex among them).
+add_executable(stand_in WIN32 stand_in/main.cpp)
+target_link_libraries(stand_in PRIVATE pitwright_warnings)
+target_compile_definitions(stand_in PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_options(stand_in PRIVATE
+    -Wl,--image-base=0x400000,--disable-dynamicbase,--disable-high-entropy-va)
+set_target_properties(stand_in PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bin_dir})
+
+# The default Settings.ini describes the stand-in's build and ships next to the programs.
+configure_file(${CMAKE_SOURCE_DIR}/Settings.ini ${bin_dir}/Settings.ini COPYONLY)

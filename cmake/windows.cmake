@@ -1,0 +1,42 @@
+# Windows build (mingw-w64): the programs, and their tests run under Wine by CTest.
+set(bin_dir ${CMAKE_BINARY_DIR}/bin)
+
+# Every product and test program links the C++ runtime statically: only system DLLs are imported.
+add_link_options(-static)
+
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The Windows edge: process access and settings lookups.
+add_library(pitwright_win STATIC
+    settings/mod_INI.cpp
+    game_link/mod_LFS.cpp)
+target_link_libraries(pitwright_win PUBLIC pitwright_core PRIVATE pitwright_warnings)
+target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+
+include(cmake/stand_in.cmake)
+
+# One folder per Windows test program: each writes the Settings.ini next to itself.
+function(pitwright_win_test name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE pitwright_win pitwright_warnings gtest gtest_main)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
+    target_compile_definitions(${name} PRIVATE PITWRIGHT_BIN_DIR="${bin_dir}")
+    add_test(NAME ${name} COMMAND ${name})
+endfunction()
+
+add_executable(core_tests_win
+    tests/core/hex_address_test.cpp
+    tests/core/game_monitor_test.cpp
+    tests/core/value_text_test.cpp
+    tests/core/byte_codes_test.cpp
+    tests/core/rim_values_test.cpp
+    tests/core/car_preset_test.cpp
+    tests/core/rim_preset_test.cpp)
+target_link_libraries(core_tests_win PRIVATE pitwright_core pitwright_warnings gtest gtest_main)
+add_test(NAME core_tests_win COMMAND core_tests_win)
+
+pitwright_win_test(mod_ini_test tests/win/mod_ini_test.cpp)
+pitwright_win_test(mod_lfs_test tests/win/mod_lfs_test.cpp tests/win/stand_in_process.cpp)
+add_dependencies(mod_lfs_test stand_in)

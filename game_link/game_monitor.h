@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace game_link {
+
+using ProcessHandle = void*;
+using WindowId = std::uintptr_t;
+
+// The attachment state: written by the monitor alone, read by everyone else at the moment of use.
+struct AttachmentState {
+    ProcessHandle hProcess = nullptr;
+    std::string strCurrentCar;
+    std::string strLastCar;
+};
+
+inline constexpr std::string_view kNotRunning = "Live for Speed is not running.";
+inline constexpr std::string_view kNoAccess = "Unable to access the Live for Speed process.";
+inline constexpr std::string_view kSelectCar = "Please select a car.";
+
+std::string VersionMessage(std::string_view versionTitle);
+std::string UnsupportedCarMessage(std::string_view carCode);
+std::string BadVersionOffsetMessage(std::string_view value);
+
+// The car code without NULs and without blanks at either end; empty means no car is selected.
+std::string CleanCarCode(std::string_view code);
+
+// What a tick asks of the operating system and of Settings.ini.
+class MonitorPlatform {
+  public:
+    virtual ~MonitorPlatform() = default;
+    virtual WindowId FindGameWindow() = 0;
+    virtual std::uint32_t WindowProcessId(WindowId window) = 0;
+    virtual ProcessHandle OpenGameProcess(std::uint32_t processId) = 0;
+    virtual void CloseProcess(ProcessHandle process) = 0;
+    // Throws mod_LFS::AddressError when VersionOffset is not a hexadecimal address.
+    virtual bool CheckGameVersion(ProcessHandle process) = 0;
+    virtual std::string GetCurrentCar(ProcessHandle process) = 0;
+    virtual std::string ReadSetting(const std::string& key) = 0;
+    virtual std::string ReadCarSetting(const std::string& car, const std::string& key) = 0;
+};
+
+// What a tick does to the windows.
+class MonitorView {
+  public:
+    virtual ~MonitorView() = default;
+    virtual void DisplayError(bool bolError, const std::string& strError) = 0;
+    virtual void ReadCarMemory(const std::string& strCar) = 0;
+    virtual void SetSettingsCaption(const std::string& caption) = 0;
+    virtual bool RimEditorShown() = 0;
+    virtual void CloseRimEditor() = 0;
+};
+
+// One tick of the 100 ms game monitor.
+void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& view);
+
+// The main window closes: releases the game process if one is held.
+void ReleaseGame(AttachmentState& state, MonitorPlatform& platform);
+
+} // namespace game_link

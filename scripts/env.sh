@@ -1,0 +1,28 @@
+# Sourced by the scripts: build folders and the Wine prefix that belongs to the Windows build.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+native_build=$root/build/native
+win_build=$root/build/win
+export WINEPREFIX=$win_build/wineprefix
+export WINEDEBUG=-all
+# No Mono or Gecko: the prefix must come up without asking anything.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+
+configure_and_build() {
+    cmake -S "$root" -B "$native_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    cmake --build "$native_build"
+    cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        --toolchain "$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+    cmake --build "$win_build"
+}
+
+prepare_wine_prefix() {
+    if [[ ! -f $WINEPREFIX/system.reg ]]; then
+        mkdir -p "$WINEPREFIX"
+        wine wineboot --init >/dev/null 2>&1
+    fi
+}
+
+# Waits for this prefix's programs to end; stops them (and only them) if they do not.
+finish_wine() {
+    timeout 60 wineserver -w || wineserver -k || true
+}

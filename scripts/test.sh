@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the native core tests, then the Windows tests under Wine.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+"$root/scripts/setup.sh"
+configure_and_build
+
+ctest --test-dir "$native_build" --output-on-failure
+
+prepare_wine_prefix
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    source "$0/scripts/env.sh"
+    ctest --test-dir "$win_build" --output-on-failure
+    status=$?
+    finish_wine
+    exit $status' "$root"

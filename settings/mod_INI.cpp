@@ -1,0 +1,36 @@
+#include "settings/mod_INI.h"
+
+#include <windows.h>
+
+namespace mod_INI {
+
+std::string ReadIni(const std::string& section, const std::string& key, const std::string& file) {
+    char buffer[255];
+    const DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), "0", buffer,
+                                                  sizeof buffer, file.c_str());
+    return std::string(buffer, length);
+}
+
+namespace {
+
+std::string ProgramFolder() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return path.substr(0, path.find_last_of('\\'));
+}
+
+} // namespace
+
+std::string SettingsPath() { return ProgramFolder() + "\\Settings.ini"; }
+
+std::string ReadSetting(const std::string& key) { return ReadIni("Settings", key, SettingsPath()); }
+
+} // namespace mod_INI
