@@ -22,7 +22,6 @@ function(pitwright_win_test name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE pitwright_win pitwright_warnings gtest gtest_main)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
-    target_compile_definitions(${name} PRIVATE PITWRIGHT_BIN_DIR="${bin_dir}")
     add_test(NAME ${name} COMMAND ${name})
 endfunction()
 

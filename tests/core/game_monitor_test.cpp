@@ -1,0 +1,207 @@
+#include "game_link/game_monitor.h"
+
+#include "game_link/hex_address.h"
+
+#include <cctype>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using game_link::AttachmentState;
+using game_link::ProcessHandle;
+using Log = std::vector<std::string>;
+
+ProcessHandle Handle(int n) { return reinterpret_cast<ProcessHandle>(static_cast<std::intptr_t>(n)); }
+
+// What the game and Settings.ini answer on a tick; every question asked is logged in order.
+struct World : game_link::MonitorPlatform, game_link::MonitorView {
+    bool gameRunning = true;
+    bool openSucceeds = true;
+    std::optional<bool> versionMatches = true; // nullopt: VersionOffset is not hexadecimal
+    std::string car = "XRT";
+    std::string name = "XR GT Turbo";
+    bool rimShown = false;
+    Log log;
+
+    game_link::WindowId FindGameWindow() override {
+        log.push_back("find window");
+        return gameRunning ? 42 : 0;
+    }
+    std::uint32_t WindowProcessId(game_link::WindowId) override {
+        log.push_back("process id");
+        return 7;
+    }
+    ProcessHandle OpenGameProcess(std::uint32_t) override {
+        log.push_back("open");
+        return openSucceeds ? Handle(5) : nullptr;
+    }
+    void CloseProcess(ProcessHandle) override { log.push_back("close"); }
+    bool CheckGameVersion(ProcessHandle) override {
+        log.push_back("check version");
+        if (!versionMatches) throw mod_LFS::AddressError("0x5F");
+        return *versionMatches;
+    }
+    std::string GetCurrentCar(ProcessHandle) override {
+        log.push_back("read car");
+        return car;
+    }
+    std::string ReadSetting(const std::string& key) override {
+        log.push_back("setting " + key);
+        return "0.7F";
+    }
+    std::string ReadCarSetting(const std::string&, const std::string& key) override {
+        log.push_back("car setting " + key);
+        return name;
+    }
+    void DisplayError(bool bolError, const std::string& strError) override {
+        log.push_back(bolError ? "error: " + strError : "settings shown");
+    }
+    void ReadCarMemory(const std::string& strCar) override { log.push_back("read car memory " + strCar); }
+    void SetSettingsCaption(const std::string& caption) override { log.push_back("caption " + caption); }
+    bool RimEditorShown() override {
+        log.push_back("rim shown?");
+        return rimShown;
+    }
+    void CloseRimEditor() override { log.push_back("close rim"); }
+};
+
+struct Situation {
+    const char* what;
+    AttachmentState before;
+    void (*arrange)(World&);
+    AttachmentState after;
+    Log calls;
+};
+
+class TickTest : public testing::TestWithParam<Situation> {};
+
+TEST_P(TickTest, AsksAndDoesExactlyThis) {
+    const Situation& s = GetParam();
+    World world;
+    s.arrange(world);
+    AttachmentState state = s.before;
+    game_link::TimerTick(state, world, world);
+    EXPECT_EQ(world.log, s.calls);
+    EXPECT_EQ(state.hProcess, s.after.hProcess);
+    EXPECT_EQ(state.strCurrentCar, s.after.strCurrentCar);
+    EXPECT_EQ(state.strLastCar, s.after.strLastCar);
+}
+
+const std::string kNoCar("\0\0\0", 3);
+const std::string kTwoLetters("XR\0", 3);
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, TickTest,
+    testing::Values(
+        Situation{"not running, rim editor closed",
+                  {},
+                  [](World& w) { w.gameRunning = false; },
+                  {},
+                  {"find window", "error: Live for Speed is not running.", "rim shown?"}},
+        Situation{"game gone while attached",
+                  {Handle(5), "XRT", "XRT"},
+                  [](World& w) {
+                      w.gameRunning = false;
+                      w.rimShown = true;
+                  },
+                  {nullptr, "XRT", ""},
+                  {"find window", "close", "error: Live for Speed is not running.", "rim shown?",
+                   "close rim"}},
+        Situation{"process cannot be opened",
+                  {},
+                  [](World& w) { w.openSucceeds = false; },
+                  {},
+                  {"find window", "process id", "open",
+                   "error: Unable to access the Live for Speed process."}},
+        Situation{"wrong build",
+                  {},
+                  [](World& w) { w.versionMatches = false; },
+                  {},
+                  {"find window", "process id", "open", "check version", "setting VersionTitle",
+                   "error: Invalid Live for Speed Version, Patch '0.7F' is required.", "close"}},
+        Situation{"VersionOffset not hexadecimal",
+                  {},
+                  [](World& w) { w.versionMatches = std::nullopt; },
+                  {},
+                  {"find window", "process id", "open", "check version",
+                   "error: VersionOffset '0x5F' in Settings.ini is not a hexadecimal address.",
+                   "close"}},
+        Situation{"attaches; the car waits for the next tick",
+                  {},
+                  [](World&) {},
+                  {Handle(5), "", ""},
+                  {"find window", "process id", "open", "check version", "settings shown"}},
+        Situation{"steady: same car",
+                  {Handle(5), "XRT", "XRT"},
+                  [](World&) {},
+                  {Handle(5), "XRT", "XRT"},
+                  {"find window", "process id", "read car"}},
+        Situation{"new supported car",
+                  {Handle(5), "XRT", "XRT"},
+                  [](World& w) {
+                      w.car = "FZR";
+                      w.name = "FZ50 GTR";
+                  },
+                  {Handle(5), "FZR", "FZR"},
+                  {"find window", "process id", "read car", "car setting Name",
+                   "read car memory FZR", "caption Settings - FZ50 GTR", "settings shown"}},
+        Situation{"unsupported car, with its NUL",
+                  {Handle(5), "XRT", "XRT"},
+                  [](World& w) {
+                      w.car = kTwoLetters;
+                      w.name = "0";
+                  },
+                  {Handle(5), kTwoLetters, ""},
+                  {"find window", "process id", "read car", "car setting Name",
+                   "error: The Car '" + kTwoLetters + "' is not supported yet."}},
+        Situation{"no car selected",
+                  {Handle(5), "XRT", "XRT"},
+                  [](World& w) { w.car = kNoCar; },
+                  {Handle(5), kNoCar, ""},
+                  {"find window", "process id", "read car", "error: Please select a car."}},
+        Situation{"three blanks are no car",
+                  {Handle(5), "XRT", "XRT"},
+                  [](World& w) { w.car = "   "; },
+                  {Handle(5), "   ", ""},
+                  {"find window", "process id", "read car", "error: Please select a car."}}),
+    [](const testing::TestParamInfo<Situation>& p) {
+        std::string name;
+        for (char c : std::string(p.param.what))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+TEST(TickTest, ReadsACarAgainAfterLeavingIt) {
+    World world;
+    AttachmentState state{Handle(5), "XRT", "XRT"};
+    world.car = kNoCar;
+    game_link::TimerTick(state, world, world);
+    world.car = "XRT";
+    world.log.clear();
+    game_link::TimerTick(state, world, world);
+    EXPECT_EQ(world.log, (Log{"find window", "process id", "read car", "car setting Name",
+                              "read car memory XRT", "caption Settings - XR GT Turbo",
+                              "settings shown"}));
+}
+
+TEST(CleanCarCodeTest, DropsNulsAndOuterBlanks) {
+    EXPECT_EQ(game_link::CleanCarCode(kTwoLetters), "XR");
+    EXPECT_EQ(game_link::CleanCarCode(std::string(" \0X", 3)), "X");
+    EXPECT_EQ(game_link::CleanCarCode("X Y"), "X Y");
+    EXPECT_EQ(game_link::CleanCarCode(std::string(" \0 ", 3)), "");
+}
+
+TEST(ReleaseGameTest, ClosesOnlyAHeldProcess) {
+    World world;
+    AttachmentState detached;
+    game_link::ReleaseGame(detached, world);
+    EXPECT_TRUE(world.log.empty());
+    AttachmentState attached{Handle(5), "XRT", "XRT"};
+    game_link::ReleaseGame(attached, world);
+    EXPECT_EQ(world.log, Log{"close"});
+    EXPECT_EQ(attached.hProcess, nullptr);
+}
+
+} // namespace
