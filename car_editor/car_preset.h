@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace mod_LFS {
+
+// One car preset file (.pwcp). The members stand in the order in which the file holds them.
+struct CarPreset {
+    // Bytes of the ANSI code page, NULs kept: the three bytes of the car code as the game stores
+    // it.
+    std::string strCarCode;
+    std::uint8_t bytDriveTrain = 0;
+    float sngEngineCC = 0, sngHP = 0, sngTorque = 0, sngPowerband = 0;
+    std::uint8_t bytCylinder = 0, bytEngine = 0, bytTurbo = 0;
+    std::string strComment;
+};
+
+// The most bytes that a text's 16-bit length can describe.
+inline constexpr std::size_t kMaxTextBytes = 65535;
+
+// The record's bytes: little-endian, no header, each text as a 16-bit length and its bytes.
+// Throws std::length_error for a text longer than kMaxTextBytes (callers refuse such a comment
+// before they get here).
+std::vector<std::uint8_t> EncodeCarPreset(const CarPreset& preset);
+
+struct CarPresetFile {
+    CarPreset preset;
+    bool complete = false; // every member lay wholly in the bytes
+};
+
+// Reads one record from the first byte. A member that the bytes do not wholly hold reads as 0 or
+// "" and marks the record incomplete; bytes after the record are ignored.
+CarPresetFile DecodeCarPreset(std::span<const std::uint8_t> bytes);
+
+// Why a record's members cannot go into the window's lists and check box: a short phrase naming
+// the first member (in file order) that does not fit and its stored value, such as
+// "the cylinder index 14"; nullopt when all fit.
+std::optional<std::string> UnfitMember(const CarPreset& preset);
+
+} // namespace mod_LFS

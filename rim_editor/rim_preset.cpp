@@ -1,0 +1,43 @@
+#include "rim_editor/rim_preset.h"
+
+#include <algorithm>
+
+namespace mod_LFS {
+
+namespace {
+
+constexpr std::int16_t kLowestRim = 0;
+constexpr std::int16_t kHighestRim = 24;
+
+} // namespace
+
+std::array<std::uint8_t, kRimPresetBytes> EncodeRimPreset(const RimPreset& preset) {
+    std::array<std::uint8_t, kRimPresetBytes> bytes{};
+    for (std::size_t i = 0; i < preset.intRims.size(); ++i) {
+        const auto bits = static_cast<std::uint16_t>(preset.intRims[i]);
+        bytes[2 * i] = static_cast<std::uint8_t>(bits);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    return bytes;
+}
+
+RimPreset DecodeRimPreset(std::span<const std::uint8_t> bytes) {
+    std::array<std::uint8_t, kRimPresetBytes> record{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
+    RimPreset preset;
+    for (std::size_t i = 0; i < preset.intRims.size(); ++i) {
+        preset.intRims[i] = static_cast<std::int16_t>(record[2 * i] | record[2 * i + 1] << 8);
+    }
+    return preset;
+}
+
+std::optional<int> FirstOutOfRange(const RimPreset& preset) {
+    const auto& rims = preset.intRims;
+    const auto found = std::find_if(rims.begin(), rims.end(), [](std::int16_t value) {
+        return value < kLowestRim || value > kHighestRim;
+    });
+    if (found == rims.end()) return std::nullopt;
+    return static_cast<int>(found - rims.begin());
+}
+
+} // namespace mod_LFS
