@@ -8,12 +8,25 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# The Windows edge: process access and settings lookups.
+# The Windows edge and the windows: everything of pitwright.exe but its entry point.
 add_library(pitwright_win STATIC
     settings/mod_INI.cpp
-    game_link/mod_LFS.cpp)
-target_link_libraries(pitwright_win PUBLIC pitwright_core PRIVATE pitwright_warnings)
+    game_link/mod_LFS.cpp
+    game_link/game_platform.cpp
+    ui/controls.cpp
+    ui/window.cpp
+    ui/message_box.cpp
+    car_editor/frm_Main.cpp
+    rim_editor/frm_Rim.cpp)
+target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+
+add_executable(pitwright WIN32 app/main.cpp app/pitwright.rc)
+target_link_libraries(pitwright PRIVATE pitwright_win pitwright_warnings)
+set_target_properties(pitwright PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bin_dir})
+# CMake does not see what the resource script pulls in.
+set_source_files_properties(app/pitwright.rc PROPERTIES OBJECT_DEPENDS
+    "${CMAKE_SOURCE_DIR}/app/artwork/pitwright.ico;${CMAKE_SOURCE_DIR}/app/artwork/warning.bmp;${CMAKE_SOURCE_DIR}/app/pitwright.manifest")
 
 include(cmake/stand_in.cmake)
 

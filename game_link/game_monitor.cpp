@@ -5,16 +5,15 @@
 namespace game_link {
 
 std::string VersionMessage(std::string_view versionTitle) {
-    return "Invalid Live for Speed Version, Patch '" + std::string(versionTitle) +
-           "' is required.";
+    return "Invalid Live for Speed Version, Patch '" + std::string(versionTitle) + "' is required.";
 }
 
 std::string UnsupportedCarMessage(std::string_view carCode) {
     return "The Car '" + std::string(carCode) + "' is not supported yet.";
 }
 
-std::string BadVersionOffsetMessage(std::string_view value) {
-    return "VersionOffset '" + std::string(value) +
+std::string BadAddressMessage(std::string_view key, std::string_view value) {
+    return std::string(key) + " '" + std::string(value) +
            "' in Settings.ini is not a hexadecimal address.";
 }
 
@@ -56,7 +55,7 @@ void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view
         }
         view.DisplayError(true, VersionMessage(platform.ReadSetting("VersionTitle")));
     } catch (const mod_LFS::AddressError& error) {
-        view.DisplayError(true, BadVersionOffsetMessage(error.text()));
+        view.DisplayError(true, BadAddressMessage("VersionOffset", error.text()));
     }
     Detach(state, platform);
 }

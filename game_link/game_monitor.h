@@ -22,7 +22,8 @@ inline constexpr std::string_view kSelectCar = "Please select a car.";
 
 std::string VersionMessage(std::string_view versionTitle);
 std::string UnsupportedCarMessage(std::string_view carCode);
-std::string BadVersionOffsetMessage(std::string_view value);
+// A Settings.ini value that should be a game address and is not.
+std::string BadAddressMessage(std::string_view key, std::string_view value);
 
 // The car code without NULs and without blanks at either end; empty means no car is selected.
 std::string CleanCarCode(std::string_view code);

@@ -6,14 +6,16 @@
 
 namespace mod_LFS {
 
-const ProcessApi kWindowsProcessApi{::FindWindowA,  ::GetWindowThreadProcessId,
-                                    ::OpenProcess,  ::CloseHandle,
+const ProcessApi kWindowsProcessApi{::FindWindowA,       ::GetWindowThreadProcessId,
+                                    ::OpenProcess,       ::CloseHandle,
                                     ::ReadProcessMemory, ::WriteProcessMemory};
 ProcessApi g_processApi = kWindowsProcessApi;
 
 namespace {
 
-LPVOID GameAddress(std::uint32_t address) { return reinterpret_cast<LPVOID>(std::uintptr_t{address}); }
+LPVOID GameAddress(std::uint32_t address) {
+    return reinterpret_cast<LPVOID>(std::uintptr_t{address});
+}
 
 // Bytes that were not read keep their value: the caller's buffer starts as zeros.
 void Read(HANDLE process, std::uint32_t address, void* buffer, SIZE_T size) {

@@ -29,8 +29,12 @@ std::string ProgramFolder() {
 
 } // namespace
 
-std::string SettingsPath() { return ProgramFolder() + "\\Settings.ini"; }
+std::string SettingsPath() {
+    return ProgramFolder() + "\\Settings.ini";
+}
 
-std::string ReadSetting(const std::string& key) { return ReadIni("Settings", key, SettingsPath()); }
+std::string ReadSetting(const std::string& key) {
+    return ReadIni("Settings", key, SettingsPath());
+}
 
 } // namespace mod_INI

@@ -13,7 +13,9 @@ using game_link::AttachmentState;
 using game_link::ProcessHandle;
 using Log = std::vector<std::string>;
 
-ProcessHandle Handle(int n) { return reinterpret_cast<ProcessHandle>(static_cast<std::intptr_t>(n)); }
+ProcessHandle Handle(int n) {
+    return reinterpret_cast<ProcessHandle>(static_cast<std::intptr_t>(n));
+}
 
 // What the game and Settings.ini answer on a tick; every question asked is logged in order.
 struct World : game_link::MonitorPlatform, game_link::MonitorView {
@@ -58,8 +60,12 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
     void DisplayError(bool bolError, const std::string& strError) override {
         log.push_back(bolError ? "error: " + strError : "settings shown");
     }
-    void ReadCarMemory(const std::string& strCar) override { log.push_back("read car memory " + strCar); }
-    void SetSettingsCaption(const std::string& caption) override { log.push_back("caption " + caption); }
+    void ReadCarMemory(const std::string& strCar) override {
+        log.push_back("read car memory " + strCar);
+    }
+    void SetSettingsCaption(const std::string& caption) override {
+        log.push_back("caption " + caption);
+    }
     bool RimEditorShown() override {
         log.push_back("rim shown?");
         return rimShown;
@@ -181,9 +187,9 @@ TEST(TickTest, ReadsACarAgainAfterLeavingIt) {
     world.car = "XRT";
     world.log.clear();
     game_link::TimerTick(state, world, world);
-    EXPECT_EQ(world.log, (Log{"find window", "process id", "read car", "car setting Name",
-                              "read car memory XRT", "caption Settings - XR GT Turbo",
-                              "settings shown"}));
+    EXPECT_EQ(world.log,
+              (Log{"find window", "process id", "read car", "car setting Name",
+                   "read car memory XRT", "caption Settings - XR GT Turbo", "settings shown"}));
 }
 
 TEST(CleanCarCodeTest, DropsNulsAndOuterBlanks) {

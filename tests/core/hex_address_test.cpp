@@ -26,16 +26,14 @@ TEST_P(HexAddressTest, ConvertsOrRefusesWithTheText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HexAddressTest,
-                         testing::Values(HexCase{"0", 0u}, HexCase{"", std::nullopt},
-                                         HexCase{"0x668D30", std::nullopt},
-                                         HexCase{"668d30", 0x668D30u}, HexCase{"668D30", 0x668D30u},
-                                         HexCase{"123", 291u}, HexCase{" 1", std::nullopt},
-                                         HexCase{"1 ", std::nullopt}, HexCase{"-1", std::nullopt},
-                                         HexCase{"+1", std::nullopt},
-                                         HexCase{"FFFFFFFF", 0xFFFFFFFFu},
-                                         HexCase{"00000000FFFFFFFF", 0xFFFFFFFFu},
-                                         HexCase{"100000000", std::nullopt},
-                                         HexCase{"1G", std::nullopt}, HexCase{"6_8", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, HexAddressTest,
+    testing::Values(HexCase{"0", 0u}, HexCase{"", std::nullopt}, HexCase{"0x668D30", std::nullopt},
+                    HexCase{"668d30", 0x668D30u}, HexCase{"668D30", 0x668D30u},
+                    HexCase{"123", 291u}, HexCase{" 1", std::nullopt}, HexCase{"1 ", std::nullopt},
+                    HexCase{"-1", std::nullopt}, HexCase{"+1", std::nullopt},
+                    HexCase{"FFFFFFFF", 0xFFFFFFFFu}, HexCase{"00000000FFFFFFFF", 0xFFFFFFFFu},
+                    HexCase{"100000000", std::nullopt}, HexCase{"1G", std::nullopt},
+                    HexCase{"6_8", std::nullopt}));
 
 } // namespace

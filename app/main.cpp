@@ -1,0 +1,24 @@
+#include "car_editor/frm_Main.h"
+#include "game_link/game_platform.h"
+
+#include <commctrl.h>
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    game_link::WindowsGamePlatform platform;
+    frm_Main main(platform);
+    main.Show();
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        // Tab, Enter and the arrow keys move between controls as in a dialog, in either window.
+        HWND window = GetAncestor(message.hwnd, GA_ROOT);
+        if (window && IsDialogMessageA(window, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return 0;
+}

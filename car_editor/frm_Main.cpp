@@ -1,0 +1,353 @@
+#include "car_editor/frm_Main.h"
+
+#include "app/resource_ids.h"
+#include "car_editor/byte_codes.h"
+#include "car_editor/main_controls.h"
+#include "car_editor/value_text.h"
+#include "game_link/mod_LFS.h"
+#include "ui/controls.h"
+#include "ui/message_box.h"
+
+#include <charconv>
+
+using namespace car_editor;
+using ui::Kind;
+
+namespace {
+
+constexpr const char* kCaption = "Pitwright v2";
+constexpr int kClientWidth = 3495;
+constexpr int kSettingsClientHeight = 4680;
+constexpr int kErrorClientHeight = 1470;
+constexpr UINT_PTR kTimerId = 1;
+constexpr UINT kTickMilliseconds = 100;
+constexpr COLORREF kErrorColour = RGB(192, 0, 0);
+
+const ui::ControlSpec kErrorPanel[] = {
+    {Picture1, Kind::Picture, "", {120, 240, 855, 855}},
+    {lbl_Error, Kind::Label, "Live for Speed is not running.", {1080, 240, 2055, 855}},
+};
+
+// In tab order.
+const ui::ControlSpec kSettingsPanel[] = {
+    {Label2, Kind::Label, "Engine Size:", {120, 1440, 1455, 255}},
+    {txt_Engine, Kind::Edit, "", {1560, 1440, 1575, 285}},
+    {Label3, Kind::Label, "General HP:", {120, 1800, 1455, 255}},
+    {txt_HP, Kind::Edit, "", {1560, 1800, 1575, 285}},
+    {Label4, Kind::Label, "Torque:", {120, 2160, 1455, 255}},
+    {txt_Torque, Kind::Edit, "", {1560, 2160, 1575, 285}},
+    {Label5, Kind::Label, "Powerband:", {120, 2520, 1335, 255}},
+    {txt_Powerband, Kind::Edit, "", {1560, 2520, 1575, 285}},
+    {cmd_Apply, Kind::DefaultButton, "Apply", {120, 2880, 1095, 255}},
+    {cmd_Save, Kind::Button, "Save", {1320, 2880, 855, 255}},
+    {cmd_Load, Kind::Button, "Load", {2280, 2880, 855, 255}},
+    {txt_Comment, Kind::MultiLineEdit, "", {120, 3840, 3015, 495}},
+    {Label1, Kind::Label, "Comment (Preset):", {120, 3600, 3015, 255}},
+    {Label6, Kind::Label, "Drive Train:", {120, 360, 1335, 255}},
+    {cmb_DriveTrain, Kind::DropDownList, "", {1560, 360, 1575, 315}},
+    {Label7, Kind::Label, "Turbo:", {120, 720, 1455, 255}},
+    {check_Turbo, Kind::CheckBox, "Off", {1560, 720, 1215, 255}},
+    {Label8, Kind::Label, "Engine:", {120, 1080, 1335, 255}},
+    {cmb_Engine, Kind::DropDownList, "", {1560, 1080, 975, 315}},
+    {cmb_Cylinder, Kind::DropDownList, "", {2520, 1080, 615, 315}},
+    {cmd_Editor, Kind::Button, "Rim Editor", {120, 3240, 3015, 255}},
+};
+
+// The label that names a value box in messages.
+int LabelOf(int box) {
+    switch (box) {
+    case txt_Engine:
+        return Label2;
+    case txt_HP:
+        return Label3;
+    case txt_Torque:
+        return Label4;
+    case txt_Powerband:
+        return Label5;
+    default:
+        return Label8;
+    }
+}
+
+bool IsValueChange(int id, int code) {
+    switch (id) {
+    case txt_Engine:
+    case txt_HP:
+    case txt_Torque:
+    case txt_Powerband:
+        return code == EN_CHANGE;
+    case cmb_DriveTrain:
+    case cmb_Engine:
+    case cmb_Cylinder:
+        return code == CBN_SELCHANGE;
+    default:
+        return false;
+    }
+}
+
+void AddItems(HWND list, std::initializer_list<const char*> items) {
+    for (const char* item : items)
+        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+}
+
+void Write(const std::string& address, float value, HANDLE process) {
+    mod_LFS::WriteSingle(address, value, process);
+}
+
+void Write(const std::string& address, std::uint8_t value, HANDLE process) {
+    mod_LFS::WriteByte(address, value, process);
+}
+
+} // namespace
+
+frm_Main::frm_Main(game_link::MonitorPlatform& platform)
+    : platform_(platform), rim_(state_, platform) {}
+
+void frm_Main::Show() {
+    CreateFrame({"PitwrightMain", kCaption,
+                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_CONTROLPARENT,
+                 IDI_PITWRIGHT},
+                kClientWidth, kSettingsClientHeight);
+    Form_Load();
+    ui::CentreOnScreen(hwnd());
+    ShowWindow(hwnd(), SW_SHOW);
+    SetTimer(hwnd(), kTimerId, kTickMilliseconds, nullptr);
+}
+
+void frm_Main::Form_Load() {
+    errorPanel_ = ui::CreatePanel(hwnd(), frame_Error, "Error", {120, 120, 3255, 1215});
+    for (const ui::ControlSpec& spec : kErrorPanel)
+        ui::CreateControl(errorPanel_, spec);
+    HWND image =
+        ui::CreateControl(Control(Picture1), {Image1, Kind::Bitmap, "", {120, 120, 600, 645}});
+    SendMessageA(image, STM_SETIMAGE, IMAGE_BITMAP,
+                 reinterpret_cast<LPARAM>(LoadImageA(GetModuleHandleA(nullptr),
+                                                     MAKEINTRESOURCEA(IDB_WARNING), IMAGE_BITMAP, 0,
+                                                     0, LR_DEFAULTCOLOR)));
+
+    settingsPanel_ =
+        ui::CreatePanel(hwnd(), frame_Settings, "Settings - XR GT Turbo", {120, 120, 3255, 4455});
+    for (const ui::ControlSpec& spec : kSettingsPanel)
+        ui::CreateControl(settingsPanel_, spec);
+    AddItems(Control(cmb_DriveTrain), {"RWD", "FWD", "AWD"});
+    AddItems(Control(cmb_Cylinder),
+             {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
+    AddItems(Control(cmb_Engine), {"In-Line", "Flat", "V"});
+}
+
+HWND frm_Main::Control(int id) const {
+    for (HWND container : {hwnd(), errorPanel_, settingsPanel_})
+        if (HWND control = GetDlgItem(container, id)) return control;
+    return nullptr;
+}
+
+LRESULT frm_Main::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_TIMER:
+        timer_Process_Timer();
+        return 0;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        return ControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), lParam);
+    case DM_GETDEFID:
+        return ui::DefaultButtonId(hwnd(), cmd_Apply);
+    case WM_CLOSE:
+        Form_Unload();
+        return 0;
+    default:
+        return Window::HandleMessage(message, wParam, lParam);
+    }
+}
+
+LRESULT frm_Main::ControlColour(HDC dc, HWND control, LPARAM lParam) {
+    switch (GetDlgCtrlID(control)) {
+    case lbl_Error:
+        return ui::StaticColour(dc, kErrorColour);
+    case Picture1:
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    default:
+        return Window::HandleMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), lParam);
+    }
+}
+
+void frm_Main::OnCommand(int id, int code) {
+    if (IsValueChange(id, code)) return EnableApply();
+    if (code != BN_CLICKED) return;
+    switch (id) {
+    case check_Turbo:
+        return check_Turbo_Click();
+    case cmd_Apply:
+        return cmd_Apply_Click();
+    case cmd_Editor:
+        return cmd_Editor_Click();
+    default:
+        return;
+    }
+}
+
+void frm_Main::EnableApply() {
+    ui::Enable(Control(cmd_Apply), true);
+}
+
+void frm_Main::check_Turbo_Click() {
+    ui::SetText(Control(check_Turbo), ui::IsChecked(Control(check_Turbo)) ? "On" : "Off");
+    EnableApply();
+}
+
+void frm_Main::cmd_Editor_Click() {
+    rim_.Show();
+}
+
+void frm_Main::cmd_Apply_Click() {
+    WriteCarMemory();
+}
+
+void frm_Main::timer_Process_Timer() {
+    game_link::TimerTick(state_, platform_, *this);
+}
+
+void frm_Main::Form_Unload() {
+    game_link::ReleaseGame(state_, platform_);
+    KillTimer(hwnd(), kTimerId);
+    rim_.Close();
+    DestroyWindow(hwnd());
+    PostQuitMessage(0);
+}
+
+void frm_Main::DisplayError(bool bolError, const std::string& strError) {
+    // Called on every tick: a call that changes nothing must not redraw anything.
+    ui::SetClientSize(hwnd(), kClientWidth, bolError ? kErrorClientHeight : kSettingsClientHeight);
+    ShowWindow(settingsPanel_, bolError ? SW_HIDE : SW_SHOW);
+    ShowWindow(errorPanel_, bolError ? SW_SHOW : SW_HIDE);
+    if (bolError && ui::Text(Control(lbl_Error)) != strError)
+        ui::SetText(Control(lbl_Error), strError);
+}
+
+void frm_Main::SetSettingsCaption(const std::string& caption) {
+    ui::SetText(settingsPanel_, caption);
+}
+
+bool frm_Main::RimEditorShown() {
+    return rim_.IsShown();
+}
+
+void frm_Main::CloseRimEditor() {
+    rim_.Close();
+}
+
+// A setting that is not a hexadecimal address reads as 0, like memory that cannot be read.
+float frm_Main::ReadCarSingle(const std::string& strCar, const char* key) {
+    try {
+        return mod_LFS::ReadSingle(platform_.ReadCarSetting(strCar, key), state_.hProcess);
+    } catch (const mod_LFS::AddressError&) {
+        return 0.0f;
+    }
+}
+
+std::uint8_t frm_Main::ReadCarByte(const std::string& strCar, const char* key) {
+    try {
+        return mod_LFS::ReadByte(platform_.ReadCarSetting(strCar, key), state_.hProcess);
+    } catch (const mod_LFS::AddressError&) {
+        return 0;
+    }
+}
+
+void frm_Main::ShowFloat(int box, const std::string& strCar, const char* key) {
+    const float value = ReadCarSingle(strCar, key);
+    const bool known = !IsUnknownValue(value);
+    ui::SetText(Control(box),
+                known ? ValueText(value, ui::DecimalSeparator()) : std::string(kUnknown));
+    ui::Enable(Control(box), known);
+}
+
+void frm_Main::ShowTurbo(std::uint8_t code) {
+    const TurboState turbo = TurboFromCode(code);
+    if (turbo.ticked) ui::SetChecked(Control(check_Turbo), *turbo.ticked);
+    ui::Enable(Control(check_Turbo), turbo.enabled);
+}
+
+void frm_Main::ReadCarMemory(const std::string& strCar) {
+    ShowFloat(txt_Engine, strCar, "Offset_EngineCC");
+    ShowFloat(txt_HP, strCar, "Offset_HP");
+    ShowFloat(txt_Torque, strCar, "Offset_Torque");
+    ShowFloat(txt_Powerband, strCar, "Offset_PB");
+    if (auto index = DriveTrainIndex(ReadCarByte(strCar, "Offset_DT")))
+        ui::SelectIndex(Control(cmb_DriveTrain), *index);
+    ShowTurbo(ReadCarByte(strCar, "Offset_Turbo"));
+    if (auto index = EngineIndex(ReadCarByte(strCar, "Offset_Engine")))
+        ui::SelectIndex(Control(cmb_Engine), *index);
+    if (auto index = CylinderIndex(ReadCarByte(strCar, "Offset_Cylinder")))
+        ui::SelectIndex(Control(cmb_Cylinder), *index);
+
+    const bool rims = OffersRimEditor(platform_.ReadCarSetting(strCar, "RimEditor"));
+    ui::Enable(Control(cmd_Editor), rims);
+    if (rims)
+        rim_.SetCarCaption("Rim Editor - " +
+                           platform_.ReadCarSetting(state_.strCurrentCar, "Name"));
+    else if (rim_.IsShown())
+        rim_.Close();
+}
+
+template <typename Value>
+void frm_Main::WriteAt(std::initializer_list<const char*> keys, Value value,
+                       std::vector<std::string>& skipped) {
+    for (const char* key : keys) {
+        const std::string address = platform_.ReadCarSetting(state_.strCurrentCar, key);
+        try {
+            Write(address, value, state_.hProcess);
+        } catch (const mod_LFS::AddressError&) {
+            skipped.push_back(game_link::BadAddressMessage(key, address));
+        }
+    }
+}
+
+void frm_Main::WriteFloatRow(int box, std::initializer_list<const char*> keys,
+                             std::vector<std::string>& skipped) {
+    const std::string text = ui::Text(Control(box));
+    if (text == kUnknown) return;
+    if (auto value = ReadValueText(text, ui::DecimalSeparator()))
+        return WriteAt(keys, *value, skipped);
+    skipped.push_back(ui::Text(Control(LabelOf(box))) + " '" + text + "' is not a number.");
+}
+
+void frm_Main::WriteListRow(const char* what, std::optional<std::uint8_t> value,
+                            std::initializer_list<const char*> keys,
+                            std::vector<std::string>& skipped) {
+    if (value) return WriteAt(keys, *value, skipped);
+    skipped.push_back(ui::Text(Control(Label8)) + " no " + what + " is selected.");
+}
+
+namespace {
+
+std::optional<std::uint8_t> SelectedEngine(HWND list) {
+    const int index = ui::SelectedIndex(list);
+    if (index < 0) return std::nullopt;
+    return static_cast<std::uint8_t>(index);
+}
+
+std::optional<std::uint8_t> SelectedCylinders(HWND list) {
+    const std::string text = ui::SelectedText(list);
+    std::uint8_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || error != std::errc()) return std::nullopt;
+    return count;
+}
+
+} // namespace
+
+void frm_Main::WriteCarMemory() {
+    ui::Enable(Control(cmd_Apply), false);
+    std::vector<std::string> skipped;
+    WriteFloatRow(txt_Engine, {"Offset_EngineCC", "Offset_EngineMax"}, skipped);
+    WriteFloatRow(txt_HP, {"Offset_HP"}, skipped);
+    WriteFloatRow(txt_Torque, {"Offset_Torque"}, skipped);
+    WriteFloatRow(txt_Powerband, {"Offset_PB"}, skipped);
+    WriteListRow("engine layout", SelectedEngine(Control(cmb_Engine)), {"Offset_Engine"}, skipped);
+    WriteListRow("cylinder count", SelectedCylinders(Control(cmb_Cylinder)),
+                 {"Offset_Cylinder", "Offset_CylinderMax"}, skipped);
+    WriteAt({"Offset_DT"}, DriveTrainCode(ui::SelectedIndex(Control(cmb_DriveTrain))), skipped);
+    WriteAt({"Offset_Turbo"}, TurboCode(ui::IsChecked(Control(check_Turbo))), skipped);
+    ui::ReportNotApplied(hwnd(), skipped);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "game_link/game_monitor.h"
+#include "rim_editor/frm_Rim.h"
+#include "ui/window.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The main window: the selected car's engine and drivetrain values, and the game monitor's tick.
+class frm_Main : public ui::Window, public game_link::MonitorView {
+  public:
+    explicit frm_Main(game_link::MonitorPlatform& platform);
+
+    // Creates the window centred on the screen, shows it and starts the 100 ms tick.
+    void Show();
+
+    HWND Control(int id) const;
+    const game_link::AttachmentState& State() const { return state_; }
+    frm_Rim& Rim() { return rim_; }
+
+    void timer_Process_Timer();
+    void WriteCarMemory();
+
+    // game_link::MonitorView
+    void DisplayError(bool bolError, const std::string& strError) override;
+    void ReadCarMemory(const std::string& strCar) override;
+    void SetSettingsCaption(const std::string& caption) override;
+    bool RimEditorShown() override;
+    void CloseRimEditor() override;
+
+  protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void Form_Load();
+    void Form_Unload();
+    void OnCommand(int id, int code);
+    void EnableApply();
+    void check_Turbo_Click();
+    void cmd_Editor_Click();
+    void cmd_Apply_Click();
+    LRESULT ControlColour(HDC dc, HWND control, LPARAM lParam);
+
+    void ShowFloat(int box, const std::string& strCar, const char* key);
+    void ShowTurbo(std::uint8_t code);
+    float ReadCarSingle(const std::string& strCar, const char* key);
+    std::uint8_t ReadCarByte(const std::string& strCar, const char* key);
+
+    template <typename Value>
+    void WriteAt(std::initializer_list<const char*> keys, Value value,
+                 std::vector<std::string>& skipped);
+    void WriteFloatRow(int box, std::initializer_list<const char*> keys,
+                       std::vector<std::string>& skipped);
+    void WriteListRow(const char* what, std::optional<std::uint8_t> value,
+                      std::initializer_list<const char*> keys, std::vector<std::string>& skipped);
+
+    game_link::MonitorPlatform& platform_;
+    game_link::AttachmentState state_;
+    frm_Rim rim_;
+    HWND errorPanel_ = nullptr;
+    HWND settingsPanel_ = nullptr;
+};

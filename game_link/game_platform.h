@@ -1,0 +1,20 @@
+#pragma once
+
+#include "game_link/game_monitor.h"
+
+namespace game_link {
+
+// The game monitor's questions, answered by Windows and Settings.ini.
+class WindowsGamePlatform : public MonitorPlatform {
+  public:
+    WindowId FindGameWindow() override;
+    std::uint32_t WindowProcessId(WindowId window) override;
+    ProcessHandle OpenGameProcess(std::uint32_t processId) override;
+    void CloseProcess(ProcessHandle process) override;
+    bool CheckGameVersion(ProcessHandle process) override;
+    std::string GetCurrentCar(ProcessHandle process) override;
+    std::string ReadSetting(const std::string& key) override;
+    std::string ReadCarSetting(const std::string& car, const std::string& key) override;
+};
+
+} // namespace game_link

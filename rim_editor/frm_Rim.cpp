@@ -1,0 +1,189 @@
+#include "rim_editor/frm_Rim.h"
+
+#include "game_link/mod_LFS.h"
+#include "rim_editor/rim_controls.h"
+#include "rim_editor/rim_values.h"
+#include "ui/controls.h"
+#include "ui/message_box.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace rim_editor;
+using ui::Kind;
+
+namespace {
+
+constexpr int kClientWidth = 6975;
+constexpr int kClientHeight = 6135;
+constexpr int kRowHeight = 360;
+constexpr int kRowsInLeftColumn = 15;
+
+struct Column {
+    int captionLeft, sliderLeft, valueLeft;
+};
+constexpr Column kLeftColumn{120, 1200, 2880};
+constexpr Column kRightColumn{3480, 4560, 6240};
+
+void CreateRow(HWND panel, int index) {
+    const int row = index + 1;
+    const bool left = row <= kRowsInLeftColumn;
+    const Column column = left ? kLeftColumn : kRightColumn;
+    const int top = kRowHeight * (left ? row : row - kRowsInLeftColumn);
+    const std::string caption = "Option " + std::to_string(row) + ":";
+    ui::CreateControl(
+        panel,
+        {RowCaption + row, Kind::Label, caption.c_str(), {column.captionLeft, top, 1095, 255}});
+    HWND slider = ui::CreateControl(
+        panel, {Opt1 + index, Kind::HorizontalSlider, "", {column.sliderLeft, top, 1575, 255}});
+    SetScrollRange(slider, SB_CTL, kSliderMin, kSliderMax, FALSE);
+    ui::CreateControl(
+        panel,
+        {lbl_Val + index, Kind::Label, "0", {column.valueLeft, top, row == 1 ? 495 : 735, 255}});
+}
+
+} // namespace
+
+frm_Rim::frm_Rim(const game_link::AttachmentState& state, game_link::MonitorPlatform& settings)
+    : state_(state), settings_(settings) {}
+
+void frm_Rim::Show() {
+    if (!hwnd()) {
+        Form_Load();
+        // Nothing else titles a window made again for the car already loaded.
+        const std::string name = settings_.ReadCarSetting(state_.strCurrentCar, "Name");
+        if (name != "0") ui::SetText(panel_, "Rim Editor - " + name);
+    }
+    ShowWindow(hwnd(), SW_SHOW);
+    SetForegroundWindow(hwnd());
+}
+
+void frm_Rim::SetCarCaption(const std::string& caption) {
+    // An existing window reads the new car's values: its Apply writes to the current car.
+    if (hwnd())
+        ReadRimValues();
+    else
+        Form_Load();
+    ui::SetText(panel_, caption);
+}
+
+bool frm_Rim::IsShown() const {
+    return hwnd() && IsWindowVisible(hwnd());
+}
+
+void frm_Rim::Close() {
+    if (hwnd()) DestroyWindow(hwnd());
+}
+
+HWND frm_Rim::Control(int id) const {
+    return GetDlgItem(panel_, id);
+}
+
+void frm_Rim::Form_Load() {
+    CreateFrame({"PitwrightRimEditor", " Rim Editor", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                 WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, 0},
+                kClientWidth, kClientHeight);
+    panel_ =
+        ui::CreatePanel(hwnd(), frame_Settings, "Rim Editor - XR GT Turbo", {120, 120, 6735, 5895});
+    // Created in tab order: the first slider, then the buttons from the right, then the others.
+    CreateRow(panel_, 0);
+    ui::CreateControl(panel_, {cmd_Load, Kind::Button, "Load", {5880, 5520, 735, 255}});
+    ui::CreateControl(panel_, {cmd_Save, Kind::Button, "Save", {5040, 5520, 735, 255}});
+    ui::CreateControl(panel_, {cmd_Apply, Kind::DefaultButton, "Apply", {3600, 5520, 1335, 255}});
+    for (int index = 1; index < kRimCount; ++index)
+        CreateRow(panel_, index);
+    ui::CentreOnScreen(hwnd());
+    ReadRimValues();
+}
+
+std::string frm_Rim::RimAddress(int index) {
+    return settings_.ReadCarSetting(state_.strCurrentCar, RimKey(index));
+}
+
+void frm_Rim::ReadRimValues() {
+    if (!state_.hProcess) return;
+    for (int index = 0; index < kRimCount; ++index) {
+        float value = 0.0f;
+        try {
+            value = mod_LFS::ReadSingle(RimAddress(index), state_.hProcess);
+        } catch (const mod_LFS::AddressError&) {
+            // Read as 0; Apply names the key.
+        }
+        SetSlider(index, SliderValue(value));
+        ui::SetText(Control(lbl_Val + index),
+                    std::to_string(GetScrollPos(Control(Opt1 + index), SB_CTL)));
+    }
+}
+
+void frm_Rim::SetSlider(int index, int value) {
+    HWND slider = Control(Opt1 + index);
+    if (GetScrollPos(slider, SB_CTL) == value) return;
+    SetScrollPos(slider, SB_CTL, value, TRUE);
+    Opt1_Change(index);
+}
+
+void frm_Rim::Opt1_Change(int index) {
+    ui::SetText(Control(lbl_Val + index),
+                std::to_string(GetScrollPos(Control(Opt1 + index), SB_CTL)));
+    ui::Enable(Control(cmd_Apply), true);
+}
+
+void frm_Rim::cmd_Apply_Click() {
+    std::vector<std::string> skipped;
+    for (int index = 0; index < kRimCount; ++index) {
+        const std::string address = RimAddress(index);
+        const auto value = static_cast<float>(GetScrollPos(Control(Opt1 + index), SB_CTL));
+        try {
+            mod_LFS::WriteSingle(address, value, state_.hProcess);
+        } catch (const mod_LFS::AddressError&) {
+            skipped.push_back(game_link::BadAddressMessage(RimKey(index), address));
+        }
+    }
+    ui::Enable(Control(cmd_Apply), false);
+    ui::ReportNotApplied(hwnd(), skipped);
+}
+
+void frm_Rim::OnScroll(HWND slider, int code, int thumb) {
+    int value = GetScrollPos(slider, SB_CTL);
+    switch (code) {
+    case SB_LINELEFT:
+    case SB_PAGELEFT:
+        --value;
+        break;
+    case SB_LINERIGHT:
+    case SB_PAGERIGHT:
+        ++value;
+        break;
+    case SB_LEFT:
+        value = kSliderMin;
+        break;
+    case SB_RIGHT:
+        value = kSliderMax;
+        break;
+    // The value follows the thumb when it is let go, not while it is dragged.
+    case SB_THUMBPOSITION:
+        value = thumb;
+        break;
+    default:
+        return;
+    }
+    SetSlider(GetDlgCtrlID(slider) - Opt1, std::clamp(value, kSliderMin, kSliderMax));
+}
+
+LRESULT frm_Rim::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_HSCROLL:
+        OnScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == cmd_Apply) cmd_Apply_Click();
+        return 0;
+    case DM_GETDEFID:
+        return ui::DefaultButtonId(hwnd(), cmd_Apply);
+    case WM_DESTROY:
+        panel_ = nullptr;
+        return 0;
+    default:
+        return Window::HandleMessage(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,247 @@
+#include "ui/controls.h"
+
+#include <commctrl.h>
+
+namespace ui {
+
+namespace {
+
+int ScreenDpi(int axis) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, axis);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+struct ClassAndStyle {
+    const char* className;
+    DWORD style;
+};
+
+ClassAndStyle ClassFor(Kind kind) {
+    switch (kind) {
+    case Kind::Label:
+        return {WC_STATICA, 0};
+    case Kind::Edit:
+        return {WC_EDITA, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL};
+    case Kind::MultiLineEdit:
+        return {WC_EDITA, WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL};
+    case Kind::DropDownList:
+        return {WC_COMBOBOXA, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST};
+    case Kind::CheckBox:
+        return {WC_BUTTONA, WS_TABSTOP | BS_AUTOCHECKBOX};
+    case Kind::Button:
+        return {WC_BUTTONA, WS_TABSTOP | BS_PUSHBUTTON};
+    case Kind::DefaultButton:
+        return {WC_BUTTONA, WS_TABSTOP | BS_DEFPUSHBUTTON};
+    case Kind::HorizontalSlider:
+        return {WC_SCROLLBARA, WS_TABSTOP | SBS_HORZ};
+    case Kind::Picture:
+        return {WC_STATICA, SS_SUNKEN};
+    case Kind::Bitmap:
+        return {WC_STATICA, SS_BITMAP};
+    }
+    return {WC_STATICA, 0};
+}
+
+// A drop-down list's height in the layout is its closed height; the open list needs room below.
+constexpr int kDropDownRows = 12;
+
+constexpr COLORREF kCaptionColour = RGB(0, 0, 192);
+
+// An etched frame with the caption in dark blue over its top edge. Drawn here because a themed
+// group box ignores the colour its parent asks for.
+void PaintPanel(HWND panel) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(panel, &paint);
+    const HGDIOBJ oldFont = SelectObject(dc, WindowFont());
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    RECT frame{};
+    GetClientRect(panel, &frame);
+    frame.top += metrics.tmHeight / 2;
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    const std::string caption = Text(panel);
+    if (!caption.empty()) {
+        SetTextColor(dc, kCaptionColour);
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        TextOutA(dc, PixelsX(120), 0, caption.c_str(), static_cast<int>(caption.size()));
+    }
+    SelectObject(dc, oldFont);
+    EndPaint(panel, &paint);
+}
+
+LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        PaintPanel(panel);
+        return 0;
+    case WM_SETTEXT: {
+        const LRESULT result = DefWindowProcA(panel, message, wParam, lParam);
+        InvalidateRect(panel, nullptr, TRUE);
+        return result;
+    }
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+        return SendMessageA(GetParent(panel), message, wParam, lParam);
+    default:
+        return DefWindowProcA(panel, message, wParam, lParam);
+    }
+}
+
+const char* PanelClass() {
+    static const char* name = [] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = PanelProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        windowClass.lpszClassName = "PitwrightPanel";
+        RegisterClassA(&windowClass);
+        return windowClass.lpszClassName;
+    }();
+    return name;
+}
+
+} // namespace
+
+int PixelsX(int twips) {
+    static const int dpi = ScreenDpi(LOGPIXELSX);
+    return MulDiv(twips, dpi, 1440);
+}
+
+int PixelsY(int twips) {
+    static const int dpi = ScreenDpi(LOGPIXELSY);
+    return MulDiv(twips, dpi, 1440);
+}
+
+HFONT WindowFont() {
+    // Verdana 8.25 point, regular, western character set.
+    static const HFONT font =
+        CreateFontA(-MulDiv(825, ScreenDpi(LOGPIXELSY), 7200), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                    FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                    DEFAULT_PITCH | FF_SWISS, "Verdana");
+    return font;
+}
+
+HWND CreateControl(HWND container, const ControlSpec& spec) {
+    const ClassAndStyle kind = ClassFor(spec.kind);
+    int height = PixelsY(spec.rect.height);
+    if (spec.kind == Kind::DropDownList) height *= kDropDownRows;
+    HWND control =
+        CreateWindowExA(0, kind.className, spec.caption, WS_CHILD | WS_VISIBLE | kind.style,
+                        PixelsX(spec.rect.left), PixelsY(spec.rect.top), PixelsX(spec.rect.width),
+                        height, container, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                        GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
+    return control;
+}
+
+HWND CreatePanel(HWND parent, int id, const char* caption, Twips rect) {
+    return CreateWindowExA(
+        WS_EX_CONTROLPARENT, PanelClass(), caption, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+        PixelsX(rect.left), PixelsY(rect.top), PixelsX(rect.width), PixelsY(rect.height), parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+}
+
+namespace {
+
+void NotifyParent(HWND control, WORD code) {
+    SendMessageA(GetParent(control), WM_COMMAND,
+                 MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+} // namespace
+
+// An edit control notifies its parent of WM_SETTEXT by itself (EN_CHANGE).
+void SetText(HWND control, const std::string& text) {
+    SetWindowTextA(control, text.c_str());
+}
+
+void SelectIndex(HWND list, int index) {
+    SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    NotifyParent(list, CBN_SELCHANGE);
+}
+
+void SetChecked(HWND checkBox, bool ticked) {
+    SendMessageA(checkBox, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+    NotifyParent(checkBox, BN_CLICKED);
+}
+
+std::string Text(HWND control) {
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(control)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+int SelectedIndex(HWND list) {
+    return static_cast<int>(SendMessageA(list, CB_GETCURSEL, 0, 0));
+}
+
+std::string SelectedText(HWND list) {
+    const int index = SelectedIndex(list);
+    if (index < 0) return {};
+    const auto length = SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+bool IsChecked(HWND checkBox) {
+    return SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Enable(HWND control, bool enabled) {
+    EnableWindow(control, enabled);
+}
+
+LRESULT StaticColour(HDC dc, COLORREF text) {
+    SetTextColor(dc, text);
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+LRESULT DefaultButtonId(HWND window, int defaultId) {
+    HWND focus = GetFocus();
+    const bool pushButton = IsChild(window, focus) && (SendMessageA(focus, WM_GETDLGCODE, 0, 0) &
+                                                       (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+    return MAKELRESULT(pushButton ? GetDlgCtrlID(focus) : defaultId, DC_HASDEFID);
+}
+
+void SetClientSize(HWND window, int widthTwips, int heightTwips) {
+    RECT rect{0, 0, PixelsX(widthTwips), PixelsY(heightTwips)};
+    AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrA(window, GWL_EXSTYLE)));
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    RECT now{};
+    GetWindowRect(window, &now);
+    if (now.right - now.left == width && now.bottom - now.top == height) return;
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CentreOnScreen(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::string DecimalSeparator() {
+    char separator[8]{};
+    const int length =
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
+    return length > 1 ? std::string(separator) : std::string(".");
+}
+
+} // namespace ui

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <windows.h>
+
+// Plain Win32 controls laid out in twips, in the look that both windows share.
+namespace ui {
+
+// A rectangle in twips, relative to the control's container.
+struct Twips {
+    int left, top, width, height;
+};
+
+enum class Kind {
+    Label,
+    Edit,
+    MultiLineEdit,
+    DropDownList,
+    CheckBox,
+    Button,
+    DefaultButton,
+    HorizontalSlider,
+    Picture,
+    Bitmap,
+};
+
+// One row of a window's layout table. Rows are created in table order, which is the tab order.
+struct ControlSpec {
+    int id;
+    Kind kind;
+    const char* caption;
+    Twips rect;
+};
+
+int PixelsX(int twips);
+int PixelsY(int twips);
+HFONT WindowFont();
+
+HWND CreateControl(HWND container, const ControlSpec& spec);
+// A panel with a caption: a container for controls that passes their notifications to its parent.
+HWND CreatePanel(HWND parent, int id, const char* caption, Twips rect);
+
+// Changes made by the program go through these, so that the control notifies its parent exactly
+// as it does when the user makes the same change.
+void SetText(HWND control, const std::string& text);
+void SelectIndex(HWND list, int index);
+void SetChecked(HWND checkBox, bool ticked);
+
+std::string Text(HWND control);
+int SelectedIndex(HWND list);
+std::string SelectedText(HWND list);
+bool IsChecked(HWND checkBox);
+void Enable(HWND control, bool enabled);
+
+// Answers WM_CTLCOLORSTATIC: the text colour on the window's face.
+LRESULT StaticColour(HDC dc, COLORREF text);
+// Answers DM_GETDEFID: Enter presses the push button that has the focus, and the default otherwise.
+LRESULT DefaultButtonId(HWND window, int defaultId);
+
+void SetClientSize(HWND window, int widthTwips, int heightTwips);
+void CentreOnScreen(HWND window);
+
+// The user's decimal separator, asked afresh so that a change of locale is followed.
+std::string DecimalSeparator();
+
+} // namespace ui
