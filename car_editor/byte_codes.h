@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// The game's byte codes and the list indexes and check box that show them.
+namespace car_editor {
+
+// Index to select in "RWD", "FWD", "AWD"; nullopt leaves the selection as it is.
+std::optional<int> DriveTrainIndex(std::uint8_t code);
+
+struct TurboState {
+    bool enabled;
+    std::optional<bool> ticked; // nullopt leaves the tick as it is
+};
+TurboState TurboFromCode(std::uint8_t code);
+
+// Index to select in "In-Line", "Flat", "V"; nullopt leaves the selection as it is.
+std::optional<int> EngineIndex(std::uint8_t code);
+
+// Index to select in the list "1" to "12"; nullopt leaves the selection as it is.
+std::optional<int> CylinderIndex(std::uint8_t count);
+
+// The selected index plus one; no selection (-1) gives 0.
+std::uint8_t DriveTrainCode(int selectedIndex);
+
+std::uint8_t TurboCode(bool ticked);
+
+// A car's "RimEditor" setting offers the rim editor exactly when it reads as the number 1.
+bool OffersRimEditor(std::string_view setting);
+
+} // namespace car_editor
