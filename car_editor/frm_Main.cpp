@@ -3,12 +3,15 @@
 #include "app/resource_ids.h"
 #include "car_editor/byte_codes.h"
 #include "car_editor/main_controls.h"
+#include "car_editor/preset_file.h"
 #include "car_editor/value_text.h"
 #include "game_link/mod_LFS.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 using namespace car_editor;
 using ui::Kind;
@@ -53,9 +56,11 @@ const ui::ControlSpec kSettingsPanel[] = {
     {cmd_Editor, Kind::Button, "Rim Editor", {120, 3240, 3015, 255}},
 };
 
-// The label that names a value box in messages.
-int LabelOf(int box) {
-    switch (box) {
+constexpr const char* kCarPresetFilter = "Pitwright Car Preset (*.pwcp)|*.pwcp";
+
+// The label that names a value control in messages.
+int LabelOf(int control) {
+    switch (control) {
     case txt_Engine:
         return Label2;
     case txt_HP:
@@ -64,8 +69,21 @@ int LabelOf(int box) {
         return Label4;
     case txt_Powerband:
         return Label5;
+    case cmb_DriveTrain:
+        return Label6;
     default:
         return Label8;
+    }
+}
+
+const char* WhatIsSelected(int list) {
+    switch (list) {
+    case cmb_Engine:
+        return "no engine layout is selected.";
+    case cmb_Cylinder:
+        return "no cylinder count is selected.";
+    default:
+        return "nothing is selected.";
     }
 }
 
@@ -182,6 +200,10 @@ void frm_Main::OnCommand(int id, int code) {
         return cmd_Apply_Click();
     case cmd_Editor:
         return cmd_Editor_Click();
+    case cmd_Save:
+        return cmd_Save_Click();
+    case cmd_Load:
+        return cmd_Load_Click();
     default:
         return;
     }
@@ -303,25 +325,33 @@ void frm_Main::WriteAt(std::initializer_list<const char*> keys, Value value,
     }
 }
 
+std::string frm_Main::NotANumber(int box, const std::string& text) const {
+    return ui::Text(Control(LabelOf(box))) + " '" + text + "' is not a number.";
+}
+
+std::string frm_Main::NothingSelected(int list) const {
+    return ui::Text(Control(LabelOf(list))) + " " + WhatIsSelected(list);
+}
+
 void frm_Main::WriteFloatRow(int box, std::initializer_list<const char*> keys,
                              std::vector<std::string>& skipped) {
     const std::string text = ui::Text(Control(box));
     if (text == kUnknown) return;
     if (auto value = ReadValueText(text, ui::DecimalSeparator()))
         return WriteAt(keys, *value, skipped);
-    skipped.push_back(ui::Text(Control(LabelOf(box))) + " '" + text + "' is not a number.");
+    skipped.push_back(NotANumber(box, text));
 }
 
-void frm_Main::WriteListRow(const char* what, std::optional<std::uint8_t> value,
+void frm_Main::WriteListRow(int list, std::optional<std::uint8_t> value,
                             std::initializer_list<const char*> keys,
                             std::vector<std::string>& skipped) {
     if (value) return WriteAt(keys, *value, skipped);
-    skipped.push_back(ui::Text(Control(Label8)) + " no " + what + " is selected.");
+    skipped.push_back(NothingSelected(list));
 }
 
 namespace {
 
-std::optional<std::uint8_t> SelectedEngine(HWND list) {
+std::optional<std::uint8_t> SelectedIndexByte(HWND list) {
     const int index = ui::SelectedIndex(list);
     if (index < 0) return std::nullopt;
     return static_cast<std::uint8_t>(index);
@@ -344,10 +374,102 @@ void frm_Main::WriteCarMemory() {
     WriteFloatRow(txt_HP, {"Offset_HP"}, skipped);
     WriteFloatRow(txt_Torque, {"Offset_Torque"}, skipped);
     WriteFloatRow(txt_Powerband, {"Offset_PB"}, skipped);
-    WriteListRow("engine layout", SelectedEngine(Control(cmb_Engine)), {"Offset_Engine"}, skipped);
-    WriteListRow("cylinder count", SelectedCylinders(Control(cmb_Cylinder)),
+    WriteListRow(cmb_Engine, SelectedIndexByte(Control(cmb_Engine)), {"Offset_Engine"}, skipped);
+    WriteListRow(cmb_Cylinder, SelectedCylinders(Control(cmb_Cylinder)),
                  {"Offset_Cylinder", "Offset_CylinderMax"}, skipped);
     WriteAt({"Offset_DT"}, DriveTrainCode(ui::SelectedIndex(Control(cmb_DriveTrain))), skipped);
     WriteAt({"Offset_Turbo"}, TurboCode(ui::IsChecked(Control(check_Turbo))), skipped);
-    ui::ReportNotApplied(hwnd(), skipped);
+    ui::ReportProblems(hwnd(), "These values were not applied:", skipped);
+}
+
+void frm_Main::cmd_Save_Click() {
+    CMD.Run(hwnd(), ui::DialogKind::Save, kCarPresetFilter,
+            [this](const std::string& path) { SaveCarPresetTo(path); });
+}
+
+void frm_Main::cmd_Load_Click() {
+    CMD.Run(hwnd(), ui::DialogKind::Open, kCarPresetFilter,
+            [this](const std::string& path) { LoadCarPresetFrom(path); });
+}
+
+// A box that shows "Unknown" is kept as a NaN, which loads back as "Unknown" and is never
+// written to the game.
+float frm_Main::PresetFloat(int box, std::vector<std::string>& problems) const {
+    const std::string text = ui::Text(Control(box));
+    if (text == kUnknown) return std::numeric_limits<float>::quiet_NaN();
+    if (auto value = ReadValueText(text, ui::DecimalSeparator())) return *value;
+    problems.push_back(NotANumber(box, text));
+    return 0.0f;
+}
+
+std::uint8_t frm_Main::PresetIndex(int list, std::vector<std::string>& problems) const {
+    const auto index = SelectedIndexByte(Control(list));
+    if (!index) problems.push_back(NothingSelected(list));
+    return index.value_or(0);
+}
+
+void frm_Main::SaveCarPresetTo(const std::string& path) {
+    std::vector<std::string> problems;
+    const std::uint8_t engine = PresetIndex(cmb_Engine, problems);
+    const std::uint8_t turbo = ui::IsChecked(Control(check_Turbo)) ? 1 : 0;
+    const std::uint8_t cylinder = PresetIndex(cmb_Cylinder, problems);
+    const float engineCC = PresetFloat(txt_Engine, problems);
+    const float hp = PresetFloat(txt_HP, problems);
+    const float torque = PresetFloat(txt_Torque, problems);
+    const float powerband = PresetFloat(txt_Powerband, problems);
+    const std::uint8_t driveTrain = PresetIndex(cmb_DriveTrain, problems);
+    const std::string comment = ui::Text(Control(txt_Comment));
+    if (comment.size() > mod_LFS::kMaxTextBytes)
+        problems.push_back(ui::Text(Control(Label1)) + " longer than 65535 characters.");
+    if (!problems.empty()) return ui::ReportProblems(hwnd(), "The preset was not saved:", problems);
+    try {
+        mod_LFS::SaveCarPreset(state_.strCurrentCar, engine, turbo, cylinder, engineCC, hp, torque,
+                               powerband, driveTrain, comment, path);
+    } catch (const mod_LFS::PresetFileError& error) {
+        ui::ShowWarning(hwnd(), error.what());
+    }
+}
+
+void frm_Main::PutFloat(int box, float value) {
+    ui::SetText(Control(box), std::isnan(value) ? std::string(kUnknown)
+                                                : ValueText(value, ui::DecimalSeparator()));
+}
+
+// Why a preset file that names the current car must not reach the window, if it must not.
+std::optional<std::string> frm_Main::Refusal(const mod_LFS::CarPresetFile& file,
+                                             const std::string& path) const {
+    if (!file.complete)
+        return "The preset file '" + path + "' is damaged: it ends inside its record.";
+    if (auto unfit = mod_LFS::UnfitMember(file.preset))
+        return "The preset file '" + path + "' cannot be loaded: " + *unfit + " does not fit.";
+    return std::nullopt;
+}
+
+void frm_Main::LoadCarPresetFrom(const std::string& path) {
+    mod_LFS::CarPresetFile file;
+    try {
+        file = mod_LFS::LoadCarPreset(path);
+    } catch (const mod_LFS::PresetFileError& error) {
+        ui::ShowWarning(hwnd(), error.what());
+        return;
+    }
+    const mod_LFS::CarPreset& preset = file.preset;
+    if (preset.strCarCode != state_.strCurrentCar) {
+        ui::ShowMessage(hwnd(), "Preset file does not match current Car", "Error", MB_OK);
+        return;
+    }
+    if (auto refusal = Refusal(file, path)) {
+        ui::ShowWarning(hwnd(), *refusal);
+        return;
+    }
+    PutFloat(txt_HP, preset.sngHP);
+    PutFloat(txt_Torque, preset.sngTorque);
+    PutFloat(txt_Powerband, preset.sngPowerband);
+    ui::SetText(Control(txt_Comment), preset.strComment);
+    PutFloat(txt_Engine, preset.sngEngineCC);
+    ui::SelectIndex(Control(cmb_DriveTrain), preset.bytDriveTrain);
+    ui::SelectIndex(Control(cmb_Engine), preset.bytEngine);
+    ui::SelectIndex(Control(cmb_Cylinder), preset.bytCylinder);
+    ui::SetChecked(Control(check_Turbo), preset.bytTurbo == 1);
+    WriteCarMemory();
 }

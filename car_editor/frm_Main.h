@@ -1,7 +1,9 @@
 #pragma once
 
+#include "car_editor/car_preset.h"
 #include "game_link/game_monitor.h"
 #include "rim_editor/frm_Rim.h"
+#include "ui/file_dialog.h"
 #include "ui/window.h"
 
 #include <cstdint>
@@ -55,12 +57,25 @@ class frm_Main : public ui::Window, public game_link::MonitorView {
                  std::vector<std::string>& skipped);
     void WriteFloatRow(int box, std::initializer_list<const char*> keys,
                        std::vector<std::string>& skipped);
-    void WriteListRow(const char* what, std::optional<std::uint8_t> value,
+    void WriteListRow(int list, std::optional<std::uint8_t> value,
                       std::initializer_list<const char*> keys, std::vector<std::string>& skipped);
+    std::string NotANumber(int box, const std::string& text) const;
+    std::string NothingSelected(int list) const;
+
+    void cmd_Save_Click();
+    void cmd_Load_Click();
+    float PresetFloat(int box, std::vector<std::string>& problems) const;
+    std::uint8_t PresetIndex(int list, std::vector<std::string>& problems) const;
+    void SaveCarPresetTo(const std::string& path);
+    void PutFloat(int box, float value);
+    std::optional<std::string> Refusal(const mod_LFS::CarPresetFile& file,
+                                       const std::string& path) const;
+    void LoadCarPresetFrom(const std::string& path);
 
     game_link::MonitorPlatform& platform_;
     game_link::AttachmentState state_;
     frm_Rim rim_;
+    ui::CommonDialog CMD;
     HWND errorPanel_ = nullptr;
     HWND settingsPanel_ = nullptr;
 };

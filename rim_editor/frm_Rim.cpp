@@ -1,7 +1,9 @@
 #include "rim_editor/frm_Rim.h"
 
+#include "car_editor/preset_file.h"
 #include "game_link/mod_LFS.h"
 #include "rim_editor/rim_controls.h"
+#include "rim_editor/rim_preset_file.h"
 #include "rim_editor/rim_values.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
@@ -140,7 +142,63 @@ void frm_Rim::cmd_Apply_Click() {
         }
     }
     ui::Enable(Control(cmd_Apply), false);
-    ui::ReportNotApplied(hwnd(), skipped);
+    ui::ReportProblems(hwnd(), "These values were not applied:", skipped);
+}
+
+void frm_Rim::cmd_Save_Click() {
+    CMD.Run(hwnd(), ui::DialogKind::Save, "Pitwright Rim Preset(*.pwrp)|*.pwrp",
+            [this](const std::string& path) { SaveRimPresetTo(path); });
+}
+
+void frm_Rim::cmd_Load_Click() {
+    CMD.Run(hwnd(), ui::DialogKind::Open, "Pitwright Rim Preset (*.pwrp)|*.pwrp",
+            [this](const std::string& path) { LoadRimPresetFrom(path); });
+}
+
+void frm_Rim::SaveRimPresetTo(const std::string& path) {
+    mod_LFS::RimPreset preset;
+    for (int index = 0; index < kRimCount; ++index)
+        preset.intRims[static_cast<std::size_t>(index)] =
+            static_cast<std::int16_t>(GetScrollPos(Control(Opt1 + index), SB_CTL));
+    try {
+        mod_LFS::SaveRimPreset(preset, path);
+    } catch (const mod_LFS::PresetFileError& error) {
+        ui::ShowWarning(hwnd(), error.what());
+    }
+}
+
+void frm_Rim::LoadRimPresetFrom(const std::string& path) {
+    mod_LFS::RimPreset preset;
+    try {
+        preset = mod_LFS::LoadRimPreset(path);
+    } catch (const mod_LFS::PresetFileError& error) {
+        ui::ShowWarning(hwnd(), error.what());
+        return;
+    }
+    if (auto index = mod_LFS::FirstOutOfRange(preset)) {
+        ui::ShowWarning(hwnd(),
+                        "The rim preset file '" + path + "' cannot be loaded: Option " +
+                            std::to_string(*index + 1) + " holds " +
+                            std::to_string(preset.intRims[static_cast<std::size_t>(*index)]) +
+                            ", outside 0 to 24.");
+        return;
+    }
+    for (int index = 0; index < kRimCount; ++index)
+        SetSlider(index, preset.intRims[static_cast<std::size_t>(index)]);
+    cmd_Apply_Click();
+}
+
+void frm_Rim::OnClick(int id) {
+    switch (id) {
+    case cmd_Apply:
+        return cmd_Apply_Click();
+    case cmd_Save:
+        return cmd_Save_Click();
+    case cmd_Load:
+        return cmd_Load_Click();
+    default:
+        return;
+    }
 }
 
 void frm_Rim::OnScroll(HWND slider, int code, int thumb) {
@@ -176,7 +234,7 @@ LRESULT frm_Rim::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         OnScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == cmd_Apply) cmd_Apply_Click();
+        if (HIWORD(wParam) == BN_CLICKED) OnClick(LOWORD(wParam));
         return 0;
     case DM_GETDEFID:
         return ui::DefaultButtonId(hwnd(), cmd_Apply);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game_link/game_monitor.h"
+#include "ui/file_dialog.h"
 #include "ui/window.h"
 
 #include <string>
@@ -23,6 +24,8 @@ class frm_Rim : public ui::Window {
     HWND Control(int id) const;
     void Opt1_Change(int index);
     void cmd_Apply_Click();
+    void cmd_Save_Click();
+    void cmd_Load_Click();
 
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -31,10 +34,14 @@ class frm_Rim : public ui::Window {
     void Form_Load();
     void ReadRimValues();
     void SetSlider(int index, int value);
+    void OnClick(int id);
     void OnScroll(HWND slider, int code, int thumb);
+    void SaveRimPresetTo(const std::string& path);
+    void LoadRimPresetFrom(const std::string& path);
     std::string RimAddress(int index);
 
     const game_link::AttachmentState& state_;
     game_link::MonitorPlatform& settings_;
     HWND panel_ = nullptr;
+    ui::CommonDialog CMD;
 };

@@ -8,12 +8,16 @@ int ShowMessage(HWND owner, const std::string& text, const std::string& title, U
     return g_messageBox(owner, text.c_str(), title.c_str(), type);
 }
 
-void ReportNotApplied(HWND owner, const std::vector<std::string>& skipped) {
-    if (skipped.empty()) return;
-    std::string text = "These values were not applied:";
-    for (const std::string& line : skipped)
-        text += "\r\n" + line;
+void ShowWarning(HWND owner, const std::string& text) {
     ShowMessage(owner, text, "Pitwright v2", MB_OK | MB_ICONWARNING);
+}
+
+void ReportProblems(HWND owner, const std::string& heading, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    std::string text = heading;
+    for (const std::string& line : lines)
+        text += "\r\n" + line;
+    ShowWarning(owner, text);
 }
 
 } // namespace ui

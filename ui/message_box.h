@@ -12,7 +12,10 @@ extern MessageBoxFunction g_messageBox;
 
 int ShowMessage(HWND owner, const std::string& text, const std::string& title, UINT type);
 
-// After an Apply: one message that lists every value that could not be written, if any.
-void ReportNotApplied(HWND owner, const std::vector<std::string>& skipped);
+// A message about something the user asked for that could not be done.
+void ShowWarning(HWND owner, const std::string& text);
+
+// One message under a heading that lists every problem of a command, if there is any.
+void ReportProblems(HWND owner, const std::string& heading, const std::vector<std::string>& lines);
 
 } // namespace ui
