@@ -2,7 +2,7 @@
 set(bin_dir ${CMAKE_BINARY_DIR}/bin)
 
 # Every product and test program links the C++ runtime statically: only system DLLs are imported.
-add_link_options(-static)
+add_link_options(-static $<$<CONFIG:Release>:-s>)
 
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -55,3 +55,5 @@ add_test(NAME core_tests_win COMMAND core_tests_win)
 pitwright_win_test(mod_ini_test tests/win/mod_ini_test.cpp)
 pitwright_win_test(mod_lfs_test tests/win/mod_lfs_test.cpp tests/win/stand_in_process.cpp)
 add_dependencies(mod_lfs_test stand_in)
+pitwright_win_test(end_to_end_test tests/win/end_to_end_test.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp)
+add_dependencies(end_to_end_test pitwright stand_in)
