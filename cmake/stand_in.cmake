@@ -1,6 +1,12 @@
 # The game stand-in. Linked at the game's image base without ASLR, so that its static memory
 # covers the game's fixed addresses (the car code at 668D30 hex among them).
-add_executable(stand_in WIN32 stand_in/main.cpp)
+add_executable(stand_in WIN32
+    stand_in/main.cpp
+    stand_in/game_memory.cpp
+    stand_in/game_setup.cpp
+    stand_in/car_view.cpp
+    stand_in/cars.cpp)
+target_include_directories(stand_in PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(stand_in PRIVATE pitwright_warnings)
 target_compile_definitions(stand_in PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(stand_in PRIVATE

@@ -22,6 +22,12 @@ prepare_wine_prefix() {
     fi
 }
 
+# Without a window manager (a virtual display) Wine waits two seconds for each window it hides or
+# destroys unless it manages the windows itself: N there, Y on a desktop.
+wine_manages_windows() {
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$1" /f >/dev/null 2>&1
+}
+
 # Waits for this prefix's programs to end; stops them (and only them) if they do not.
 finish_wine() {
     timeout 60 wineserver -w || wineserver -k || true

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ libgtest-dev googletest
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine wine64 xvfb xauth imagemagick
+    wine wine64 xvfb xauth x11-utils imagemagick
 )
 
 missing=()

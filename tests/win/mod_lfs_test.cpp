@@ -1,0 +1,249 @@
+// The game link against a real second process: the game stand-in, under Wine or Windows.
+#include "game_link/mod_LFS.h"
+#include "settings/mod_INI.h"
+#include "tests/win/stand_in_process.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using ProcessHandle = std::unique_ptr<void, decltype(&CloseHandle)>;
+
+const std::string kNoCar(3, '\0');
+
+ProcessHandle Open(const StandInProcess& game) {
+    ProcessHandle process(
+        mod_LFS::g_processApi.OpenProcess(mod_LFS::kProcessAccess, FALSE, game.processId()),
+        CloseHandle);
+    EXPECT_NE(process.get(), nullptr);
+    return process;
+}
+
+std::string TestFolder() {
+    const std::string settings = mod_INI::SettingsPath();
+    return settings.substr(0, settings.find_last_of('\\'));
+}
+
+// The address that the test program's Settings.ini gives a car's value.
+std::string Address(const std::string& car, const std::string& key) {
+    return mod_INI::ReadIni(car, key, mod_INI::SettingsPath());
+}
+
+LPVOID At(const std::string& address) {
+    return reinterpret_cast<LPVOID>(std::strtoull(address.c_str(), nullptr, 16));
+}
+
+// Direct platform access, so that the checks do not lean on the code under test.
+Bytes RawRead(HANDLE process, const std::string& address, std::size_t size) {
+    Bytes bytes(size);
+    EXPECT_TRUE(ReadProcessMemory(process, At(address), bytes.data(), size, nullptr));
+    return bytes;
+}
+
+void RawWrite(HANDLE process, const std::string& address, const Bytes& bytes) {
+    EXPECT_TRUE(WriteProcessMemory(process, At(address), bytes.data(), bytes.size(), nullptr));
+}
+
+class GameLinkTest : public testing::Test {
+  protected:
+    // The version check reads VersionOffset from the Settings.ini next to the test program:
+    // the default one, which describes the stand-in's build.
+    void SetUp() override {
+        ASSERT_TRUE(CopyFileA((StandInProcess::binFolder() + "\\Settings.ini").c_str(),
+                              mod_INI::SettingsPath().c_str(), FALSE));
+    }
+    void TearDown() override { mod_LFS::g_processApi = mod_LFS::kWindowsProcessApi; }
+};
+
+TEST_F(GameLinkTest, FindsOpensAndChecksTheGameBuild) {
+    struct Case {
+        const char* arguments;
+        bool rightBuild;
+    };
+    for (const Case c : {Case{"", true}, Case{"--wrong-build", false}}) {
+        const StandInProcess game(c.arguments);
+        const mod_LFS::ProcessApi& api = mod_LFS::g_processApi;
+        const HWND window = api.FindWindowA(nullptr, mod_LFS::kGameTitle);
+        EXPECT_EQ(window, game.window());
+        DWORD processId = 0;
+        api.GetWindowThreadProcessId(window, &processId);
+        EXPECT_EQ(processId, game.processId());
+        EXPECT_EQ(mod_LFS::CheckGameVersion(Open(game).get()), c.rightBuild) << c.arguments;
+    }
+}
+
+TEST_F(GameLinkTest, CarCodeKeepsItsNulsAndFollowsThePlayersPick) {
+    const StandInProcess game("--car XR");
+    const ProcessHandle process = Open(game);
+    EXPECT_EQ(mod_LFS::GetCurrentCar(process.get()), std::string("XR\0", 3));
+    for (const std::string& code :
+         {std::string("XRT"), std::string("BF1"), kNoCar, std::string("XR\0", 3)}) {
+        game.selectCar(code);
+        EXPECT_EQ(mod_LFS::GetCurrentCar(process.get()), code);
+    }
+}
+
+TEST_F(GameLinkTest, ValuesTravelInTheGamesByteOrderAndWidth) {
+    const StandInProcess game;
+    const ProcessHandle process = Open(game);
+    const std::string single = Address("XRT", "Offset_HP");
+    const std::string byte = Address("XRT", "Offset_DT");
+
+    RawWrite(process.get(), single, {0x00, 0x00, 0x80, 0x3F});
+    EXPECT_EQ(mod_LFS::ReadSingle(single, process.get()), 1.0f);
+    RawWrite(process.get(), single, {1, 2, 3, 4, 5});
+    mod_LFS::WriteSingle(single, 1.0f, process.get());
+    EXPECT_EQ(RawRead(process.get(), single, 5), (Bytes{0x00, 0x00, 0x80, 0x3F, 5}));
+
+    RawWrite(process.get(), byte, {1, 2});
+    mod_LFS::WriteByte(byte, 0xA7, process.get());
+    EXPECT_EQ(RawRead(process.get(), byte, 2), (Bytes{0xA7, 2}));
+    EXPECT_EQ(mod_LFS::ReadByte(byte, process.get()), 0xA7);
+}
+
+// "0" is what a missing key gives; 10 hex lies in the first page, which no process maps.
+TEST_F(GameLinkTest, AddressZeroAndUnmappedMemoryReadZeroAndTakeNoWrites) {
+    const StandInProcess game;
+    const ProcessHandle process = Open(game);
+    for (const std::string address : {"0", "10"}) {
+        mod_LFS::WriteSingle(address, 5.0f, process.get());
+        mod_LFS::WriteByte(address, 5, process.get());
+        EXPECT_EQ(mod_LFS::ReadSingle(address, process.get()), 0.0f) << address;
+        EXPECT_EQ(mod_LFS::ReadByte(address, process.get()), 0) << address;
+    }
+}
+
+// A failed read leaves the buffer as it was, as ReadProcessMemory does.
+BOOL WINAPI FailingRead(HANDLE, LPCVOID, LPVOID, SIZE_T, SIZE_T* done) {
+    if (done) *done = 0;
+    return FALSE;
+}
+
+TEST_F(GameLinkTest, FailedReadsGiveZerosAndFailedWritesPassUnnoticed) {
+    const StandInProcess game("--car FZR");
+    const ProcessHandle process = Open(game);
+    mod_LFS::ProcessApi failingRead = mod_LFS::kWindowsProcessApi;
+    failingRead.ReadProcessMemory = FailingRead;
+    struct Case {
+        const char* what;
+        mod_LFS::ProcessApi api;
+        HANDLE process;
+    };
+    const Case cases[] = {{"failing read", failingRead, process.get()},
+                          {"handle 0", mod_LFS::kWindowsProcessApi, nullptr}};
+    for (const Case& c : cases) {
+        mod_LFS::g_processApi = c.api;
+        EXPECT_FALSE(mod_LFS::CheckGameVersion(c.process)) << c.what;
+        EXPECT_EQ(mod_LFS::GetCurrentCar(c.process), kNoCar) << c.what;
+        EXPECT_EQ(mod_LFS::ReadSingle(Address("FZR", "Offset_HP"), c.process), 0.0f) << c.what;
+        EXPECT_EQ(mod_LFS::ReadByte(Address("FZR", "Offset_DT"), c.process), 0) << c.what;
+    }
+    mod_LFS::g_processApi = mod_LFS::kWindowsProcessApi;
+    mod_LFS::WriteByte(Address("FZR", "Offset_DT"), 3, nullptr);
+    EXPECT_EQ(mod_LFS::ReadByte(Address("FZR", "Offset_DT"), process.get()), 1);
+}
+
+int g_platformCalls = 0;
+
+BOOL WINAPI CountedRead(HANDLE, LPCVOID, LPVOID, SIZE_T, SIZE_T*) {
+    ++g_platformCalls;
+    return FALSE;
+}
+
+BOOL WINAPI CountedWrite(HANDLE, LPVOID, LPCVOID, SIZE_T, SIZE_T*) {
+    ++g_platformCalls;
+    return FALSE;
+}
+
+TEST_F(GameLinkTest, AddressTextThatIsNotHexFailsBeforeAnyPlatformCall) {
+    mod_LFS::g_processApi.ReadProcessMemory = CountedRead;
+    mod_LFS::g_processApi.WriteProcessMemory = CountedWrite;
+    const auto expectAddressError = [](const std::string& text, auto call) {
+        try {
+            call();
+            ADD_FAILURE() << "no error for '" << text << "'";
+        } catch (const mod_LFS::AddressError& error) {
+            EXPECT_EQ(error.text(), text);
+        }
+    };
+    for (const std::string text : {"", "0x600020", " 600020", "600020 ", "-1", "1G", "100000000"}) {
+        expectAddressError(text, [&] { mod_LFS::ReadSingle(text, nullptr); });
+        expectAddressError(text, [&] { mod_LFS::WriteSingle(text, 1.0f, nullptr); });
+        expectAddressError(text, [&] { mod_LFS::ReadByte(text, nullptr); });
+        expectAddressError(text, [&] { mod_LFS::WriteByte(text, 1, nullptr); });
+    }
+    std::ofstream(mod_INI::SettingsPath(), std::ios::trunc)
+        << "[Settings]\nVersionOffset=0x5FF000\n";
+    expectAddressError("0x5FF000", [] { mod_LFS::CheckGameVersion(nullptr); });
+    EXPECT_EQ(g_platformCalls, 0);
+}
+
+// What later tests rely on: every car of the default Settings.ini sits in the stand-in where its
+// section says, with its values in the game's codes.
+TEST_F(GameLinkTest, StandInHoldsEveryCarOfTheDefaultSettings) {
+    const StandInProcess game;
+    const ProcessHandle process = Open(game);
+    const HANDLE p = process.get();
+    char sections[4096];
+    const DWORD length =
+        GetPrivateProfileSectionNamesA(sections, sizeof sections, mod_INI::SettingsPath().c_str());
+    int carsWithRims = 0;
+    for (const char* car = sections; car < sections + length; car += std::strlen(car) + 1) {
+        if (std::string(car) == "Settings") continue;
+        const auto single = [&](const char* key) {
+            return mod_LFS::ReadSingle(Address(car, key), p);
+        };
+        const auto byte = [&](const char* key) { return mod_LFS::ReadByte(Address(car, key), p); };
+        SCOPED_TRACE(car);
+        EXPECT_NE(Address(car, "Name"), "0");
+        EXPECT_GT(single("Offset_EngineCC"), 0.0f);
+        EXPECT_EQ(single("Offset_EngineMax"), single("Offset_EngineCC"));
+        EXPECT_GT(single("Offset_HP"), 0.0f);
+        EXPECT_GE(byte("Offset_DT"), 1);
+        EXPECT_LE(byte("Offset_DT"), 3);
+        EXPECT_TRUE(byte("Offset_Turbo") == 12 || byte("Offset_Turbo") == 13);
+        EXPECT_LE(byte("Offset_Engine"), 2);
+        EXPECT_GE(byte("Offset_Cylinder"), 1);
+        EXPECT_LE(byte("Offset_Cylinder"), 12);
+        EXPECT_EQ(byte("Offset_CylinderMax"), byte("Offset_Cylinder"));
+        if (Address(car, "RimEditor") != "1") continue;
+        ++carsWithRims;
+        for (int rim = 1; rim <= 29; ++rim) {
+            const float value = single(("Offset_Rims" + std::to_string(rim)).c_str());
+            EXPECT_GE(value, 0.0f) << rim;
+            EXPECT_LE(value, 24.0f) << rim;
+        }
+    }
+    EXPECT_GE(carsWithRims, 2);
+}
+
+TEST_F(GameLinkTest, StandInRefusesToStartOnABadSettingsFileOrOption) {
+    const std::string file = TestFolder() + "\\bad.ini";
+    struct Case {
+        const char* settings;
+        const char* arguments;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"[Settings]\nVersionOffset=10\n", "", "[Settings] VersionOffset"},
+        {"[XRT]\nName=XR GT Turbo\nOffset_HP=FFFFFFFF\n", "", "[XRT] Offset_HP"},
+        {"[XFG]\nName=XF GTI\nOffset_Rims29=0x600000\n", "", "[XFG] Offset_Rims29"},
+        {"", "--car ZZZ", "ZZZ"},
+        {"", "--fast", "--fast"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(file, std::ios::trunc) << c.settings;
+        const auto exit = StandInProcess::runToExit("--settings \"" + file + "\" " + c.arguments);
+        EXPECT_NE(exit.status, 0u) << c.named;
+        EXPECT_NE(exit.output.find(c.named), std::string::npos) << exit.output;
+    }
+    DeleteFileA(file.c_str());
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "tests/win/stand_in_process.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 20000;
+constexpr DWORD kStopTimeoutMs = 5000;
+constexpr DWORD kPollMs = 20;
+
+using Handle = std::unique_ptr<void, decltype(&CloseHandle)>;
+
+std::string ParentFolder(const std::string& path) {
+    return path.substr(0, path.find_last_of('\\'));
+}
+
+PROCESS_INFORMATION Start(const std::string& arguments, STARTUPINFOA& startup,
+                          BOOL inheritHandles) {
+    std::string commandLine = "\"" + StandInProcess::binFolder() + "\\stand_in.exe\" " + arguments;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, inheritHandles, 0, nullptr,
+                        nullptr, &startup, &info))
+        throw std::runtime_error("cannot start " + commandLine + ": error " +
+                                 std::to_string(GetLastError()));
+    return info;
+}
+
+struct WindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK MatchGameWindow(HWND window, LPARAM lParam) {
+    auto& search = *reinterpret_cast<WindowSearch*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char title[32];
+    const int length = GetWindowTextA(window, title, sizeof title);
+    if (owner != search.processId || !IsWindowVisible(window) ||
+        std::string_view(title, length) != "Live for Speed")
+        return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+// The stand-in keeps each list item's car code in the item's data: the three bytes, first lowest.
+LPARAM PackCode(std::string_view code) {
+    LPARAM packed = 0;
+    for (std::size_t i = 0; i < code.size(); ++i)
+        packed |= LPARAM{static_cast<unsigned char>(code[i])} << (8 * i);
+    return packed;
+}
+
+} // namespace
+
+StandInProcess::StandInProcess(const std::string& arguments) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    info_ = Start(arguments, startup, FALSE);
+    try {
+        waitForWindow();
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+StandInProcess::~StandInProcess() {
+    stop();
+}
+
+void StandInProcess::waitForWindow() {
+    for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
+        WindowSearch search{processId(), nullptr};
+        EnumWindows(MatchGameWindow, reinterpret_cast<LPARAM>(&search));
+        window_ = search.found;
+        if (window_) return;
+        if (WaitForSingleObject(info_.hProcess, kPollMs) == WAIT_OBJECT_0) {
+            DWORD status = 0;
+            GetExitCodeProcess(info_.hProcess, &status);
+            throw std::runtime_error("the stand-in ended at start with status " +
+                                     std::to_string(status));
+        }
+    }
+    throw std::runtime_error("the stand-in showed no window \"Live for Speed\"");
+}
+
+// Asks politely first; a stand-in that does not close in time is ended.
+void StandInProcess::stop() {
+    if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(info_.hProcess, window_ ? kStopTimeoutMs : 0) != WAIT_OBJECT_0) {
+        TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, kStopTimeoutMs);
+    }
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+}
+
+void StandInProcess::selectCar(std::string_view code) const {
+    const HWND list = FindWindowExA(window_, nullptr, "ListBox", nullptr);
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT item = 0; item < count; ++item) {
+        if (SendMessageA(list, LB_GETITEMDATA, item, 0) != PackCode(code)) continue;
+        SendMessageA(list, LB_SETCURSEL, item, 0);
+        SendMessageA(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
+        return;
+    }
+    throw std::invalid_argument("the stand-in lists no car '" + std::string(code) + "'");
+}
+
+StandInProcess::Exit StandInProcess::runToExit(const std::string& arguments) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
+        throw std::runtime_error("cannot create a pipe");
+    const Handle reader(readEnd, CloseHandle);
+    Handle writer(writeEnd, CloseHandle);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    const PROCESS_INFORMATION info = Start(arguments, startup, TRUE);
+    const Handle process(info.hProcess, CloseHandle);
+    const Handle thread(info.hThread, CloseHandle);
+    writer.reset(); // the pipe ends when the stand-in does
+    // A refusal is a few lines: they fit the pipe, so waiting first cannot block the stand-in.
+    if (WaitForSingleObject(info.hProcess, kStartTimeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(info.hProcess, 1);
+        WaitForSingleObject(info.hProcess, kStopTimeoutMs);
+        throw std::runtime_error("the stand-in started with: " + arguments);
+    }
+    Exit exit{};
+    GetExitCodeProcess(info.hProcess, &exit.status);
+    char buffer[512];
+    DWORD length = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &length, nullptr) && length > 0)
+        exit.output.append(buffer, length);
+    return exit;
+}
+
+std::string StandInProcess::binFolder() {
+    char path[MAX_PATH];
+    const std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+    // <build>\tests\<name>\<name>.exe
+    return ParentFolder(ParentFolder(ParentFolder(program))) + "\\bin";
+}

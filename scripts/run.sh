@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The README's run command: builds everything and starts the programs with Wine. On a display it
+# runs them until they are closed; without one (or under CI) it runs them on a virtual display,
+# saves a screenshot of each program's window and exits.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+# Each program as its file in the build's bin folder and the title of its main window.
+programs=(
+    "stand_in.exe|Live for Speed"
+    "pitwright.exe|Pitwright v2"
+)
+screenshots=$win_build/screenshots
+pids=()
+
+start_programs() {
+    cd "$win_build/bin"
+    for program in "${programs[@]}"; do
+        wine "${program%%|*}" &
+        pids+=($!)
+    done
+}
+
+# Waits until an X window of that title exists; fails if the programs ended before.
+wait_for_window() {
+    local title=$1
+    for ((tries = 0; tries < 300; tries++)); do
+        xwininfo -name "$title" >/dev/null 2>&1 && return 0
+        kill -0 "${pids[@]}" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "run: no window \"$title\" appeared" >&2
+    return 1
+}
+
+screenshot() {
+    local file=$1 title=$2
+    wait_for_window "$title" || return 1
+    sleep 1 # the first paint
+    import -window "$(xwininfo -name "$title" | awk '/Window id:/ {print $4}')" "$screenshots/$file"
+    echo "run: screenshot of \"$title\" saved to $screenshots/$file"
+}
+
+# Runs on the virtual display that xvfb-run provides.
+take_screenshots() {
+    mkdir -p "$screenshots"
+    wine_manages_windows N
+    start_programs
+    local status=0
+    for program in "${programs[@]}"; do
+        local file=${program%%|*}
+        screenshot "${file%.exe}.png" "${program#*|}" || status=1
+    done
+    kill "${pids[@]}" 2>/dev/null || true
+    wait "${pids[@]}" 2>/dev/null || true
+    finish_wine
+    return $status
+}
+
+if [[ ${1:-} == --screenshots ]]; then
+    take_screenshots
+    exit
+fi
+
+"$root/scripts/setup.sh"
+configure_and_build
+prepare_wine_prefix
+
+if [[ -n ${DISPLAY:-} && ${CI:-} != true ]]; then
+    wine_manages_windows Y
+    start_programs
+    wait "${pids[@]}" || true
+    finish_wine
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" --screenshots
+fi

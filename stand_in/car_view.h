@@ -1,0 +1,11 @@
+#pragma once
+
+#include "stand_in/game_setup.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+// The text the window shows for the selected car: its values as they stand in the game memory
+// now, so that another program's writes show at the next refresh. Lines end in CR LF.
+std::string DescribeCar(std::string_view code, std::span<const CarPlacement> placements);

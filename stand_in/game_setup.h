@@ -1,0 +1,36 @@
+#pragma once
+
+#include "stand_in/cars.h"
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Anything that keeps the stand-in from starting; main prints it and exits with a failure.
+class StartError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::string car = "XRT";  // three bytes: the car selected at start
+    std::string settingsFile; // full path
+    bool wrongBuild = false;  // spell the version marker in lower case
+};
+
+// The command line after the program name: --car CODE (two letters end in a NUL; "none" is no
+// car), --settings PATH, --wrong-build.
+Options ParseOptions(std::span<const char* const> arguments);
+
+// A car that the settings file supports, and the game address of each of its values, by key.
+struct CarPlacement {
+    const Car* car;
+    std::map<std::string, std::uint32_t> addresses;
+};
+
+// Writes the version marker, every supported car's starting values and the selected car's code
+// into the game memory, at the addresses the settings file gives.
+std::vector<CarPlacement> SetUpGameMemory(const Options& options);
