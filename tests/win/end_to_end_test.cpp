@@ -1,0 +1,273 @@
+// The real pitwright.exe against the real game stand-in: two processes of one Wine prefix (or one
+// Windows session), the test driving Pitwright's windows as a player does and looking into the
+// stand-in's memory to see what Pitwright read and wrote.
+#include "car_editor/main_controls.h"
+#include "car_editor/value_text.h"
+#include "game_link/mod_LFS.h"
+#include "rim_editor/rim_controls.h"
+#include "settings/mod_INI.h"
+#include "tests/win/pitwright_process.h"
+#include "tests/win/stand_in_process.h"
+#include "ui/controls.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace car_editor;
+
+const std::array<std::string, 3> kDriveTrains = {"RWD", "FWD", "AWD"};
+const std::array<std::string, 3> kEngineLayouts = {"In-Line", "Flat", "V"};
+const std::string kNotRunning = "Live for Speed is not running.";
+constexpr int kRimCount = 29;
+
+// The default Settings.ini next to both programs: it places the stand-in's cars, and it tells
+// Pitwright where to find them.
+std::string Setting(const std::string& section, const std::string& key) {
+    return mod_INI::ReadIni(section, key, StandInProcess::binFolder() + "\\Settings.ini");
+}
+
+std::vector<std::string> SupportedCars() {
+    char sections[4096];
+    const DWORD length = GetPrivateProfileSectionNamesA(
+        sections, sizeof sections, (StandInProcess::binFolder() + "\\Settings.ini").c_str());
+    std::vector<std::string> cars;
+    for (const char* section = sections; section < sections + length;
+         section += std::strlen(section) + 1)
+        if (std::string(section) != "Settings") cars.emplace_back(section);
+    return cars;
+}
+
+// The game code of a section: a two-letter code ends in a NUL.
+std::string CarCode(std::string section) {
+    section.resize(3, '\0');
+    return section;
+}
+
+std::string RimKey(int index) {
+    return "Offset_Rims" + std::to_string(index + 1);
+}
+
+// The stand-in's memory, seen through the game link at the addresses of the car's section.
+class GameMemory {
+  public:
+    explicit GameMemory(const StandInProcess& game)
+        : process_(OpenProcess(mod_LFS::kProcessAccess, FALSE, game.processId()), CloseHandle) {}
+
+    float single(const std::string& car, const std::string& key) const {
+        return mod_LFS::ReadSingle(Setting(car, key), process_.get());
+    }
+    std::uint8_t byte(const std::string& car, const std::string& key) const {
+        return mod_LFS::ReadByte(Setting(car, key), process_.get());
+    }
+    void writeSingle(const std::string& car, const std::string& key, float value) const {
+        mod_LFS::WriteSingle(Setting(car, key), value, process_.get());
+    }
+
+  private:
+    std::unique_ptr<void, decltype(&CloseHandle)> process_;
+};
+
+std::optional<float> BoxValue(const PitwrightProcess& app, int box) {
+    return ReadValueText(app.text(app.control(box)), ui::DecimalSeparator());
+}
+
+std::string Number(const std::string& whole, const std::string& fraction) {
+    return whole + ui::DecimalSeparator() + fraction;
+}
+
+bool ShowsError(const PitwrightProcess& app, const std::string& message) {
+    return PitwrightProcess::isVisible(app.control(frame_Error)) &&
+           !PitwrightProcess::isVisible(app.control(frame_Settings)) &&
+           app.text(app.control(lbl_Error)) == message;
+}
+
+// The monitor titles the panel right after it has read the car, in the same tick.
+bool ShowsCar(const PitwrightProcess& app, const std::string& car) {
+    return PitwrightProcess::isVisible(app.control(frame_Settings)) &&
+           !PitwrightProcess::isVisible(app.control(frame_Error)) &&
+           app.text(app.control(frame_Settings)) == "Settings - " + Setting(car, "Name");
+}
+
+const char* RimEditorState(const PitwrightProcess& app) {
+    const HWND rim = app.rimEditor();
+    if (!rim) return "absent";
+    return PitwrightProcess::isVisible(rim) ? "shown" : "hidden";
+}
+
+std::string Situation(const PitwrightProcess& app) {
+    const bool error = PitwrightProcess::isVisible(app.control(frame_Error));
+    return std::string(error ? "error" : "settings") + " state; error panel: '" +
+           app.text(app.control(lbl_Error)) + "', settings panel: '" +
+           app.text(app.control(frame_Settings)) + "', rim editor " + RimEditorState(app);
+}
+
+// Every value control against the game's memory; returns how many boxes showed "Unknown".
+int ExpectShowsValuesOf(const PitwrightProcess& app, const GameMemory& game,
+                        const std::string& car) {
+    SCOPED_TRACE(car);
+    int unknown = 0;
+    const std::pair<int, const char*> floats[] = {{txt_Engine, "Offset_EngineCC"},
+                                                  {txt_HP, "Offset_HP"},
+                                                  {txt_Torque, "Offset_Torque"},
+                                                  {txt_Powerband, "Offset_PB"}};
+    for (const auto& [box, key] : floats) {
+        const bool known = Setting(car, key) != "0";
+        if (known)
+            EXPECT_EQ(BoxValue(app, box), game.single(car, key)) << key;
+        else
+            EXPECT_EQ(app.text(app.control(box)), kUnknown) << key;
+        EXPECT_EQ(PitwrightProcess::isEnabled(app.control(box)), known) << key;
+        unknown += !known;
+    }
+    EXPECT_EQ(app.text(app.control(cmb_DriveTrain)),
+              kDriveTrains.at(game.byte(car, "Offset_DT") - 1));
+    const bool turbo = game.byte(car, "Offset_Turbo") == 13;
+    EXPECT_EQ(app.isChecked(app.control(check_Turbo)), turbo);
+    EXPECT_EQ(app.text(app.control(check_Turbo)), turbo ? "On" : "Off");
+    EXPECT_EQ(app.text(app.control(cmb_Engine)),
+              kEngineLayouts.at(game.byte(car, "Offset_Engine")));
+    EXPECT_EQ(app.text(app.control(cmb_Cylinder)),
+              std::to_string(game.byte(car, "Offset_Cylinder")));
+    EXPECT_EQ(PitwrightProcess::isEnabled(app.control(cmd_Editor)),
+              Setting(car, "RimEditor") == "1");
+    return unknown;
+}
+
+TEST(EndToEnd, FollowsTheGameStartingAndClosing) {
+    PitwrightProcess app;
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsError(app, kNotRunning); })) << Situation(app);
+    EXPECT_EQ(app.rimEditor(), nullptr);
+
+    std::optional<StandInProcess> game(std::in_place, "--car FZR");
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "FZR"); })) << Situation(app);
+    EXPECT_EQ(BoxValue(app, txt_HP), GameMemory(*game).single("FZR", "Offset_HP"));
+
+    app.click(app.control(cmd_Editor));
+    ASSERT_STREQ(RimEditorState(app), "shown");
+
+    game.reset();
+    EXPECT_TRUE(app.waitUntil([&] { return ShowsError(app, kNotRunning) && !app.rimEditor(); }))
+        << Situation(app);
+}
+
+TEST(EndToEnd, ShowsEverySupportedCarAndSaysWhyItCannotShowOne) {
+    const StandInProcess game("--car BF1");
+    const GameMemory memory(game);
+    PitwrightProcess app;
+    const std::string unsupported = "The Car 'BF1' is not supported yet.";
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsError(app, unsupported); })) << Situation(app);
+
+    game.selectCar(std::string(3, '\0'));
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsError(app, "Please select a car."); }))
+        << Situation(app);
+
+    const std::vector<std::string> cars = SupportedCars();
+    ASSERT_GE(cars.size(), 2u);
+    int unknownBoxes = 0;
+    for (const std::string& car : cars) {
+        game.selectCar(CarCode(car));
+        ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, car); })) << Situation(app);
+        unknownBoxes += ExpectShowsValuesOf(app, memory, car);
+    }
+    EXPECT_GT(unknownBoxes, 0) << "no car of the default Settings.ini lacks a value";
+
+    // Coming back to a car reads the game again: what it holds now, not what was shown before.
+    const std::string& first = cars.front();
+    memory.writeSingle(first, "Offset_HP", 301.25f);
+    game.selectCar(CarCode(first));
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, first); })) << Situation(app);
+    EXPECT_EQ(app.text(app.control(txt_HP)), Number("301", "25"));
+}
+
+TEST(EndToEnd, ApplyWritesTheEditedValuesIntoTheGame) {
+    const StandInProcess game("--car FXO");
+    const GameMemory memory(game);
+    PitwrightProcess app;
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "FXO"); })) << Situation(app);
+    const float torque = memory.single("FXO", "Offset_Torque");
+    ASSERT_NE(memory.byte("FXO", "Offset_Cylinder"), 8);
+    ASSERT_EQ(memory.byte("FXO", "Offset_Turbo"), 13);
+
+    app.setText(app.control(txt_Engine), Number("2", "5"));
+    app.setText(app.control(txt_HP), Number("333", "5"));
+    app.select(app.control(cmb_Engine), 2);
+    app.select(app.control(cmb_Cylinder), 7);
+    app.select(app.control(cmb_DriveTrain), 2);
+    app.click(app.control(check_Turbo));
+    EXPECT_EQ(app.text(app.control(check_Turbo)), "Off");
+    ASSERT_TRUE(PitwrightProcess::isEnabled(app.control(cmd_Apply)));
+    app.click(app.control(cmd_Apply));
+    EXPECT_FALSE(PitwrightProcess::isEnabled(app.control(cmd_Apply)));
+
+    EXPECT_EQ(memory.single("FXO", "Offset_EngineCC"), 2.5f);
+    EXPECT_EQ(memory.single("FXO", "Offset_EngineMax"), 2.5f);
+    EXPECT_EQ(memory.single("FXO", "Offset_HP"), 333.5f);
+    EXPECT_EQ(memory.single("FXO", "Offset_Torque"), torque);
+    EXPECT_EQ(memory.byte("FXO", "Offset_Engine"), 2);
+    EXPECT_EQ(memory.byte("FXO", "Offset_Cylinder"), 8);
+    EXPECT_EQ(memory.byte("FXO", "Offset_CylinderMax"), 8);
+    EXPECT_EQ(memory.byte("FXO", "Offset_DT"), 3);
+    EXPECT_EQ(memory.byte("FXO", "Offset_Turbo"), 12);
+}
+
+TEST(EndToEnd, RimEditorShowsAndWritesTheRimValues) {
+    const StandInProcess game("--car XFG");
+    const GameMemory memory(game);
+    PitwrightProcess app;
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "XFG"); })) << Situation(app);
+    EXPECT_STRNE(RimEditorState(app), "shown");
+
+    app.click(app.control(cmd_Editor));
+    ASSERT_STREQ(RimEditorState(app), "shown");
+    EXPECT_EQ(app.text(app.rimControl(rim_editor::frame_Settings)), "Rim Editor - XF GTI");
+    bool halfway = false;
+    for (int i = 0; i < kRimCount; ++i) {
+        const float value = memory.single("XFG", RimKey(i));
+        halfway |= value - std::floor(value) == 0.5f;
+        // The default rounding mode takes a halfway value to the even neighbour.
+        const int expected = static_cast<int>(std::nearbyint(value));
+        EXPECT_EQ(PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + i)), expected)
+            << RimKey(i) << " holds " << value;
+        EXPECT_EQ(app.text(app.rimControl(rim_editor::lbl_Val + i)), std::to_string(expected))
+            << RimKey(i);
+    }
+    EXPECT_TRUE(halfway) << "the stand-in's XFG has no halfway rim value";
+
+    constexpr int moved = 4;
+    const int before = PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + moved));
+    ASSERT_LT(before, 24);
+    app.stepSliderRight(app.rimControl(rim_editor::Opt1 + moved));
+    EXPECT_EQ(app.text(app.rimControl(rim_editor::lbl_Val + moved)), std::to_string(before + 1));
+    app.click(app.rimControl(rim_editor::cmd_Apply));
+    EXPECT_FALSE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::cmd_Apply)));
+
+    // All 29 are written, as the whole numbers the sliders hold.
+    EXPECT_EQ(memory.single("XFG", RimKey(moved)), static_cast<float>(before + 1));
+    for (int i = 0; i < kRimCount; ++i)
+        EXPECT_EQ(memory.single("XFG", RimKey(i)),
+                  static_cast<float>(
+                      PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + i))))
+            << RimKey(i);
+
+    EXPECT_TRUE(app.close()) << "the open rim editor kept the program from ending";
+}
+
+TEST(EndToEnd, WrongGameBuildNamesTheRequiredVersion) {
+    const std::string title = Setting("Settings", "VersionTitle");
+    ASSERT_NE(title, "0");
+    const StandInProcess game("--wrong-build");
+    PitwrightProcess app;
+    EXPECT_TRUE(app.waitUntil([&] {
+        return ShowsError(app,
+                          "Invalid Live for Speed Version, Patch '" + title + "' is required.");
+    })) << Situation(app);
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "tests/win/pitwright_process.h"
+
+#include "tests/win/stand_in_process.h"
+
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 20000;
+constexpr DWORD kConditionTimeoutMs = 10000;
+constexpr UINT kAnswerTimeoutMs = 5000;
+constexpr DWORD kStopTimeoutMs = 5000;
+constexpr DWORD kPollMs = 20;
+
+constexpr std::string_view kMainTitle = "Pitwright v2";
+constexpr std::string_view kRimTitle = " Rim Editor";
+
+struct TopLevelSearch {
+    DWORD processId;
+    std::string_view title;
+    bool visibleOnly;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTopLevel(HWND window, LPARAM lParam) {
+    auto& search = *reinterpret_cast<TopLevelSearch*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char title[64];
+    const int length = GetWindowTextA(window, title, sizeof title);
+    if (owner != search.processId || (search.visibleOnly && !IsWindowVisible(window)) ||
+        std::string_view(title, static_cast<std::size_t>(length)) != search.title)
+        return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+HWND FindTopLevel(DWORD processId, std::string_view title, bool visibleOnly) {
+    TopLevelSearch search{processId, title, visibleOnly, nullptr};
+    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+struct ControlSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchControl(HWND window, LPARAM lParam) {
+    auto& search = *reinterpret_cast<ControlSearch*>(lParam);
+    if (GetDlgCtrlID(window) != search.id) return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+// EnumChildWindows visits grandchildren too: the controls inside the panels.
+HWND FindDescendant(HWND window, int id) {
+    if (!window) return nullptr;
+    ControlSearch search{id, nullptr};
+    EnumChildWindows(window, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+} // namespace
+
+PitwrightProcess::PitwrightProcess() {
+    std::string commandLine = "\"" + StandInProcess::binFolder() + "\\pitwright.exe\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info_))
+        throw std::runtime_error("cannot start " + commandLine + ": error " +
+                                 std::to_string(GetLastError()));
+    try {
+        waitForWindow();
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+PitwrightProcess::~PitwrightProcess() {
+    stop();
+}
+
+void PitwrightProcess::waitForWindow() {
+    for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
+        window_ = FindTopLevel(processId(), kMainTitle, true);
+        if (window_) return;
+        if (WaitForSingleObject(info_.hProcess, kPollMs) == WAIT_OBJECT_0)
+            throw std::runtime_error("pitwright.exe ended at start");
+    }
+    throw std::runtime_error("pitwright.exe showed no window \"Pitwright v2\"");
+}
+
+bool PitwrightProcess::close() {
+    if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    return WaitForSingleObject(info_.hProcess, window_ ? kStopTimeoutMs : 0) == WAIT_OBJECT_0;
+}
+
+// A program that does not end when its window is closed is ended all the same.
+void PitwrightProcess::stop() {
+    if (!close()) {
+        TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, kStopTimeoutMs);
+    }
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+}
+
+HWND PitwrightProcess::control(int id) const {
+    return FindDescendant(window_, id);
+}
+
+HWND PitwrightProcess::rimEditor() const {
+    return FindTopLevel(processId(), kRimTitle, false);
+}
+
+HWND PitwrightProcess::rimControl(int id) const {
+    return FindDescendant(rimEditor(), id);
+}
+
+LRESULT PitwrightProcess::send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {
+    DWORD_PTR result = 0;
+    if (!window) throw std::invalid_argument("no such window");
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kAnswerTimeoutMs,
+                             &result))
+        throw std::runtime_error("pitwright.exe did not answer message " + std::to_string(message));
+    return static_cast<LRESULT>(result);
+}
+
+std::string PitwrightProcess::text(HWND window) const {
+    std::string text(static_cast<std::size_t>(send(window, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(
+        send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+int PitwrightProcess::selectedIndex(HWND list) const {
+    return static_cast<int>(send(list, CB_GETCURSEL, 0, 0));
+}
+
+bool PitwrightProcess::isChecked(HWND checkBox) const {
+    return send(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void PitwrightProcess::setText(HWND window, const std::string& text) const {
+    send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void PitwrightProcess::select(HWND list, int index) const {
+    if (send(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0) != index)
+        throw std::out_of_range("the list has no item " + std::to_string(index));
+    send(GetParent(list), WM_COMMAND,
+         MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(list)), CBN_SELCHANGE),
+         reinterpret_cast<LPARAM>(list));
+}
+
+void PitwrightProcess::click(HWND button) const {
+    send(button, BM_CLICK, 0, 0);
+}
+
+void PitwrightProcess::stepSliderRight(HWND slider) const {
+    send(GetParent(slider), WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(slider));
+}
+
+bool PitwrightProcess::waitUntil(const std::function<bool()>& condition) const {
+    for (DWORD waited = 0; waited < kConditionTimeoutMs; waited += kPollMs) {
+        if (condition()) return true;
+        if (WaitForSingleObject(info_.hProcess, kPollMs) == WAIT_OBJECT_0)
+            throw std::runtime_error("pitwright.exe has ended");
+    }
+    return condition();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <windows.h>
+
+// pitwright.exe of this build (bin/pitwright.exe) running as a process of its own, driven the way
+// a user drives it: through window messages sent across the process boundary. It is ready once
+// constructed: its window "Pitwright v2" is shown. Destruction ends it, so that it never outlives
+// a test.
+class PitwrightProcess {
+  public:
+    PitwrightProcess();
+    ~PitwrightProcess();
+    PitwrightProcess(const PitwrightProcess&) = delete;
+    PitwrightProcess& operator=(const PitwrightProcess&) = delete;
+
+    DWORD processId() const { return info_.dwProcessId; }
+    HWND window() const { return window_; }
+
+    // A control of the main window by its id (car_editor::MainControl), among all descendants;
+    // nullptr when there is none.
+    HWND control(int id) const;
+    // A control of the rim editor window by its id (rim_editor::RimControl); nullptr when there is
+    // no rim editor window or no such control.
+    HWND rimControl(int id) const;
+    // The rim editor window, shown or hidden; nullptr when it does not exist.
+    HWND rimEditor() const;
+
+    // What the program shows. A drop-down list's text is its selected item's.
+    std::string text(HWND window) const;
+    int selectedIndex(HWND list) const;
+    bool isChecked(HWND checkBox) const;
+    static bool isEnabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
+    static bool isVisible(HWND window) { return IsWindowVisible(window) != FALSE; }
+    static int sliderPosition(HWND slider) { return GetScrollPos(slider, SB_CTL); }
+
+    // What a user does.
+    void setText(HWND window, const std::string& text) const;
+    // Selects the item as a click on it does: the list notifies its parent of the change.
+    void select(HWND list, int index) const;
+    void click(HWND button) const;
+    // One click on a slider's right arrow.
+    void stepSliderRight(HWND slider) const;
+
+    // Polls until condition holds, while the program's 100 ms tick does its work. False when it
+    // does not hold within a few seconds. Throws when the program has ended meanwhile.
+    bool waitUntil(const std::function<bool()>& condition) const;
+
+    // Closes the main window as the user does; true when the program has ended in time.
+    bool close();
+
+  private:
+    // A message that the program must have handled when this returns; throws when it does not
+    // answer (a modal message box that nobody closes, for instance).
+    LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const;
+    void waitForWindow();
+    void stop();
+
+    PROCESS_INFORMATION info_{};
+    HWND window_ = nullptr;
+};
