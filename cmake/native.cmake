@@ -4,14 +4,7 @@ find_package(GTest REQUIRED)
 set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 target_compile_options(pitwright_core PRIVATE ${sanitizers})
 
-add_executable(core_tests
-    tests/core/hex_address_test.cpp
-    tests/core/game_monitor_test.cpp
-    tests/core/value_text_test.cpp
-    tests/core/byte_codes_test.cpp
-    tests/core/rim_values_test.cpp
-    tests/core/car_preset_test.cpp
-    tests/core/rim_preset_test.cpp)
+add_executable(core_tests ${core_test_sources})
 target_compile_options(core_tests PRIVATE ${sanitizers})
 target_link_options(core_tests PRIVATE ${sanitizers})
 target_link_libraries(core_tests PRIVATE pitwright_core pitwright_warnings GTest::gtest_main)
