@@ -41,14 +41,7 @@ function(pitwright_win_test name)
     add_test(NAME ${name} COMMAND ${name})
 endfunction()
 
-add_executable(core_tests_win
-    tests/core/hex_address_test.cpp
-    tests/core/game_monitor_test.cpp
-    tests/core/value_text_test.cpp
-    tests/core/byte_codes_test.cpp
-    tests/core/rim_values_test.cpp
-    tests/core/car_preset_test.cpp
-    tests/core/rim_preset_test.cpp)
+add_executable(core_tests_win ${core_test_sources})
 target_link_libraries(core_tests_win PRIVATE pitwright_core pitwright_warnings gtest gtest_main)
 add_test(NAME core_tests_win COMMAND core_tests_win)
 
@@ -57,3 +50,7 @@ pitwright_win_test(mod_lfs_test tests/win/mod_lfs_test.cpp tests/win/stand_in_pr
 add_dependencies(mod_lfs_test stand_in)
 pitwright_win_test(end_to_end_test tests/win/end_to_end_test.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp)
 add_dependencies(end_to_end_test pitwright stand_in)
+pitwright_win_test(main_window_test tests/win/main_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
+pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
+pitwright_win_test(preset_end_to_end_test tests/win/preset_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp)
+add_dependencies(preset_end_to_end_test pitwright stand_in)

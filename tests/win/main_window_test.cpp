@@ -1,0 +1,498 @@
+// The main window driven through window messages, with the game served by a fake.
+#include "car_editor/main_controls.h"
+#include "tests/win/editor_fixture.h"
+
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace {
+
+using namespace car_editor;
+using driver::Checked;
+using driver::Enabled;
+using driver::Selection;
+using driver::Text;
+using driver::Visible;
+using Strings = std::vector<std::string>;
+
+std::string DecimalSeparator() {
+    char separator[8]{};
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
+    return separator;
+}
+
+class MainWindowTest : public EditorTest {
+  protected:
+    explicit MainWindowTest(bool newWindow = false) : EditorTest(newWindow) {}
+    std::string TextOf(int id) const { return Text(Main(id)); }
+    void ClickApply() { driver::Click(Main(cmd_Apply)); }
+    SIZE ClientSize() const {
+        RECT client{};
+        GetClientRect(main.hwnd(), &client);
+        return {client.right, client.bottom};
+    }
+};
+
+// The window as the program starts it.
+class MainWindowAtStartTest : public MainWindowTest {
+  protected:
+    MainWindowAtStartTest() : MainWindowTest(true) {}
+};
+
+TEST_F(MainWindowAtStartTest, HasBothPanelsFilledListsAndNothingSelected) {
+    EXPECT_EQ(Text(main.hwnd()), "Pitwright v2");
+    EXPECT_EQ(ClientSize().cx, driver::PixelsX(3495));
+    EXPECT_EQ(ClientSize().cy, driver::PixelsY(4680));
+    for (int id = frame_Error; id <= cmd_Editor; ++id) {
+        if (id == Image1) continue; // inside the picture box
+        EXPECT_TRUE(Visible(Main(id)) && Enabled(Main(id))) << "control " << id;
+    }
+    EXPECT_EQ(driver::Items(Main(cmb_DriveTrain)), (Strings{"RWD", "FWD", "AWD"}));
+    EXPECT_EQ(driver::Items(Main(cmb_Engine)), (Strings{"In-Line", "Flat", "V"}));
+    EXPECT_EQ(driver::Items(Main(cmb_Cylinder)),
+              (Strings{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+    for (int list : {cmb_DriveTrain, cmb_Engine, cmb_Cylinder})
+        EXPECT_EQ(Selection(Main(list)), -1) << "list " << list;
+    EXPECT_FALSE(Checked(Main(check_Turbo)));
+    EXPECT_EQ(TextOf(check_Turbo), "Off");
+    EXPECT_EQ(TextOf(lbl_Error), "Live for Speed is not running.");
+    EXPECT_EQ(TextOf(frame_Settings), "Settings - XR GT Turbo");
+}
+
+TEST_F(MainWindowTest, DisplayErrorShowsOnePanelAtTheHeightOfItsState) {
+    struct Call {
+        bool bolError;
+        const char* strError;
+        const char* shownMessage;
+    };
+    const Call calls[] = {
+        {true, "Please select a car.", "Please select a car."},
+        {true, "Please select a car.", "Please select a car."},
+        {true, "Live for Speed is not running.", "Live for Speed is not running."},
+        {false, "", "Live for Speed is not running."},
+        {false, "ignored", "Live for Speed is not running."},
+        {true, "", ""},
+        {false, "", ""},
+    };
+    for (const Call& call : calls) {
+        main.DisplayError(call.bolError, call.strError);
+        const std::string context =
+            std::string(call.bolError ? "error " : "settings ") + "'" + call.strError + "'";
+        EXPECT_EQ(ClientSize().cy, driver::PixelsY(call.bolError ? 1470 : 4680)) << context;
+        EXPECT_EQ(ClientSize().cx, driver::PixelsX(3495)) << context;
+        EXPECT_EQ(Visible(Main(frame_Error)), call.bolError) << context;
+        EXPECT_EQ(Visible(Main(frame_Settings)), !call.bolError) << context;
+        EXPECT_EQ(TextOf(lbl_Error), call.shownMessage) << context;
+    }
+}
+
+TEST_F(MainWindowTest, TabVisitsTheSettingsInTheirOrder) {
+    Load(kFzr);
+    const int order[] = {txt_Engine, txt_HP,       txt_Torque,  txt_Powerband,  cmd_Apply,
+                         cmd_Save,   cmd_Load,     txt_Comment, cmb_DriveTrain, check_Turbo,
+                         cmb_Engine, cmb_Cylinder, cmd_Editor};
+    std::vector<HWND> expected;
+    for (int id : order)
+        expected.push_back(Main(id));
+    EXPECT_EQ(driver::TabCycle(main.hwnd(), Main(txt_Engine)), expected);
+}
+
+TEST_F(MainWindowTest, EnterPressesApplyUnlessAnotherButtonHasTheFocus) {
+    Load(kFzr);
+    driver::Type(Main(txt_HP), "200");
+    driver::PressEnter(main.hwnd(), Main(txt_HP));
+    EXPECT_EQ(game.GetFloat(kFzr.At("Offset_HP")), 200.0f);
+    EXPECT_FALSE(Enabled(Main(cmd_Apply)));
+
+    driver::Type(Main(txt_HP), "300");
+    driver::PressEnter(main.hwnd(), Main(cmd_Editor));
+    EXPECT_TRUE(main.Rim().IsShown());
+    EXPECT_EQ(game.GetFloat(kFzr.At("Offset_HP")), 200.0f);
+    EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+}
+
+TEST_F(MainWindowTest, EveryValueChangeEnablesApplyButTheComment) {
+    Load(kXfg);
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool enablesApply;
+    };
+    const Change changes[] = {
+        {"engine size", [&] { driver::Type(Main(txt_Engine), "1600"); }, true},
+        {"power", [&] { driver::Type(Main(txt_HP), "160"); }, true},
+        {"torque", [&] { driver::Type(Main(txt_Torque), "190"); }, true},
+        {"powerband", [&] { driver::Type(Main(txt_Powerband), "7100"); }, true},
+        {"drive train", [&] { driver::Choose(Main(cmb_DriveTrain), 2); }, true},
+        {"engine layout", [&] { driver::Choose(Main(cmb_Engine), 1); }, true},
+        {"cylinders", [&] { driver::Choose(Main(cmb_Cylinder), 7); }, true},
+        {"turbo", [&] { driver::Click(Main(check_Turbo)); }, true},
+        {"comment", [&] { driver::Type(Main(txt_Comment), "wet setup"); }, false},
+    };
+    for (const Change& change : changes) {
+        ClickApply();
+        ASSERT_FALSE(Enabled(Main(cmd_Apply))) << change.what;
+        change.make();
+        EXPECT_EQ(Enabled(Main(cmd_Apply)), change.enablesApply) << change.what;
+    }
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(MainWindowTest, TurboCaptionFollowsTheTickWhoeverSetsIt) {
+    Load(kXfg, {.turbo = 13});
+    EXPECT_TRUE(Checked(Main(check_Turbo)));
+    EXPECT_EQ(TextOf(check_Turbo), "On");
+    ClickApply();
+    Load(kXfg, {.turbo = 12});
+    EXPECT_FALSE(Checked(Main(check_Turbo)));
+    EXPECT_EQ(TextOf(check_Turbo), "Off");
+    EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+
+    for (const char* caption : {"On", "Off"}) {
+        ClickApply();
+        driver::Click(Main(check_Turbo));
+        EXPECT_EQ(TextOf(check_Turbo), caption);
+        EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+    }
+}
+
+// Reading the car.
+
+TEST_F(MainWindowTest, ReadShowsEachValueInItsControl) {
+    Load(kXfg);
+    ClickApply();
+    Load(kXfg, {.engineCC = 1600,
+                .hp = 160,
+                .torque = 190,
+                .powerband = 7100,
+                .driveTrain = 3,
+                .turbo = 13,
+                .engine = 2,
+                .cylinders = 6});
+    EXPECT_EQ(TextOf(frame_Settings), "Settings - XF GTI");
+    EXPECT_TRUE(Visible(Main(frame_Settings)));
+    EXPECT_FALSE(Visible(Main(frame_Error)));
+    EXPECT_EQ(TextOf(txt_Engine), "1600");
+    EXPECT_EQ(TextOf(txt_HP), "160");
+    EXPECT_EQ(TextOf(txt_Torque), "190");
+    EXPECT_EQ(TextOf(txt_Powerband), "7100");
+    EXPECT_EQ(Selection(Main(cmb_DriveTrain)), 2);
+    EXPECT_TRUE(Checked(Main(check_Turbo)));
+    EXPECT_EQ(Selection(Main(cmb_Engine)), 2);
+    EXPECT_EQ(Selection(Main(cmb_Cylinder)), 5);
+    for (int id : {txt_Engine, txt_HP, txt_Torque, txt_Powerband, check_Turbo, cmd_Apply})
+        EXPECT_TRUE(Enabled(Main(id))) << "control " << id;
+    EXPECT_FALSE(Enabled(Main(cmd_Editor)));
+}
+
+TEST_F(MainWindowTest, ListBytesSelectTheirEntryOrLeaveThePreviousCarsSelection) {
+    struct Case {
+        const char* key;
+        int list;
+        std::uint8_t previousCar, code;
+        int selected;
+    };
+    const Case cases[] = {
+        {"Offset_DT", cmb_DriveTrain, 3, 0, 0},       {"Offset_DT", cmb_DriveTrain, 3, 1, 0},
+        {"Offset_DT", cmb_DriveTrain, 3, 2, 1},       {"Offset_DT", cmb_DriveTrain, 1, 3, 2},
+        {"Offset_DT", cmb_DriveTrain, 3, 4, 0},       {"Offset_DT", cmb_DriveTrain, 3, 5, 2},
+        {"Offset_DT", cmb_DriveTrain, 2, 255, 1},     {"Offset_Engine", cmb_Engine, 2, 0, 0},
+        {"Offset_Engine", cmb_Engine, 0, 1, 1},       {"Offset_Engine", cmb_Engine, 0, 2, 2},
+        {"Offset_Engine", cmb_Engine, 1, 3, 1},       {"Offset_Cylinder", cmb_Cylinder, 4, 1, 0},
+        {"Offset_Cylinder", cmb_Cylinder, 4, 12, 11}, {"Offset_Cylinder", cmb_Cylinder, 4, 0, 3},
+        {"Offset_Cylinder", cmb_Cylinder, 4, 13, 3},
+    };
+    for (const Case& c : cases) {
+        game.PutCar(kXfg, {});
+        game.PutByte(kXfg.At(c.key), c.previousCar);
+        Select(kXfg);
+        game.PutCar(kUf1, {});
+        game.PutByte(kUf1.At(c.key), c.code);
+        Select(kUf1);
+        EXPECT_EQ(Selection(Main(c.list)), c.selected) << c.key << " " << int{c.code};
+    }
+}
+
+TEST_F(MainWindowTest, TurboByteSetsTickAndAvailability) {
+    struct Case {
+        std::uint8_t previousCar, code;
+        bool enabled, ticked;
+    };
+    const Case cases[] = {
+        {13, 0, false, true}, {12, 0, false, false}, {13, 12, true, false},
+        {12, 13, true, true}, {13, 7, true, true},   {12, 7, true, false},
+    };
+    for (const Case& c : cases) {
+        Load(kXfg, {.turbo = c.previousCar});
+        Load(kUf1, {.turbo = c.code});
+        EXPECT_EQ(Enabled(Main(check_Turbo)), c.enabled) << int{c.code};
+        EXPECT_EQ(Checked(Main(check_Turbo)), c.ticked) << int{c.code};
+        EXPECT_EQ(TextOf(check_Turbo), c.ticked ? "On" : "Off") << int{c.code};
+    }
+}
+
+TEST_F(MainWindowTest, FloatShowsItsValueTextOrUnknownWithItsBoxDisabled) {
+    const std::string separator = DecimalSeparator();
+    struct Case {
+        float value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {0.0f, "Unknown"},
+        {-0.0f, "Unknown"},
+        {std::numeric_limits<float>::quiet_NaN(), "Unknown"},
+        {-12.5f, "-12" + separator + "5"},
+        {150.0f, "150"},
+        {0.5f, "0" + separator + "5"},
+    };
+    for (const Case& c : cases) {
+        Load(kXfg, {.hp = c.value});
+        EXPECT_EQ(TextOf(txt_HP), c.shown) << c.value;
+        EXPECT_EQ(Enabled(Main(txt_HP)), c.shown != "Unknown") << c.value;
+    }
+}
+
+TEST_F(MainWindowAtStartTest, FirstCarWithoutListEntriesLeavesTheListsUnselected) {
+    Load(kXfg, {.driveTrain = 5, .engine = 3, .cylinders = 0});
+    Load(kUf1, {.driveTrain = 9, .engine = 7, .cylinders = 13});
+    for (int list : {cmb_DriveTrain, cmb_Engine, cmb_Cylinder})
+        EXPECT_EQ(Selection(Main(list)), -1) << "list " << list;
+}
+
+TEST_F(MainWindowTest, CarSectionWithoutAddressesShowsWhatMissingValuesGive) {
+    Load(kXfg, {.driveTrain = 3, .turbo = 13, .engine = 2, .cylinders = 6});
+    settings.Set("BRE", "Name", "Bare");
+    settings.Write();
+    game.SelectCar("BRE");
+    Tick();
+    for (int box : {txt_Engine, txt_HP, txt_Torque, txt_Powerband}) {
+        EXPECT_EQ(TextOf(box), "Unknown") << "box " << box;
+        EXPECT_FALSE(Enabled(Main(box))) << "box " << box;
+    }
+    EXPECT_EQ(Selection(Main(cmb_DriveTrain)), 0);
+    EXPECT_FALSE(Enabled(Main(check_Turbo)));
+    EXPECT_TRUE(Checked(Main(check_Turbo)));
+    EXPECT_EQ(Selection(Main(cmb_Engine)), 0);
+    EXPECT_EQ(Selection(Main(cmb_Cylinder)), 5);
+    EXPECT_FALSE(Enabled(Main(cmd_Editor)));
+    EXPECT_EQ(TextOf(frame_Settings), "Settings - Bare");
+}
+
+TEST_F(MainWindowTest, RimEditorIsOfferedForARimEditorSettingOfOne) {
+    struct Case {
+        std::optional<std::string> setting;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"1", true}, {"1.0", true},  {"0", false},          {"2", false},
+        {"", false}, {"yes", false}, {std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        if (c.setting)
+            settings.Set(kXfg.code, "RimEditor", *c.setting);
+        else
+            settings.Remove(kXfg.code, "RimEditor");
+        // The car before offers the opposite, so that each case changes the button.
+        settings.Set(kRb4.code, "RimEditor", c.offered ? "0" : "1").Write();
+        Load(kRb4);
+        Load(kXfg);
+        EXPECT_EQ(Enabled(Main(cmd_Editor)), c.offered) << c.setting.value_or("(missing)");
+    }
+}
+
+TEST_F(MainWindowTest, AddressThatIsNotHexReadsAsZeroWithoutAWord) {
+    settings.Set(kXfg.code, "Offset_HP", "XYZ")
+        .Set(kXfg.code, "Offset_DT", "")
+        .Set(kXfg.code, "Offset_Cylinder", "0x17")
+        .Write();
+    Load(kUf1, {.driveTrain = 3, .cylinders = 6});
+    Load(kXfg, {.hp = 150, .torque = 190, .driveTrain = 3, .cylinders = 8});
+    EXPECT_EQ(TextOf(txt_HP), "Unknown");
+    EXPECT_FALSE(Enabled(Main(txt_HP)));
+    EXPECT_EQ(TextOf(txt_Torque), "190");
+    EXPECT_EQ(Selection(Main(cmb_DriveTrain)), 0);
+    EXPECT_EQ(Selection(Main(cmb_Cylinder)), 5);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+// Applying the car.
+
+TEST_F(MainWindowTest, ApplyWritesEveryRowAtItsAddresses) {
+    Load(kXfg);
+    driver::Type(Main(txt_Engine), "1600");
+    driver::Type(Main(txt_HP), "160" + DecimalSeparator() + "5");
+    driver::Type(Main(txt_Torque), "190");
+    driver::Type(Main(txt_Powerband), "7100");
+    driver::Choose(Main(cmb_Engine), 2);
+    driver::Choose(Main(cmb_Cylinder), 5);
+    driver::Choose(Main(cmb_DriveTrain), 2);
+    driver::Click(Main(check_Turbo));
+    ClickApply();
+
+    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineCC")), 1600.0f);
+    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineMax")), 1600.0f);
+    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 160.5f);
+    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_Torque")), 190.0f);
+    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_PB")), 7100.0f);
+    EXPECT_EQ(game.GetByte(kXfg.At("Offset_Engine")), 2);
+    EXPECT_EQ(game.GetByte(kXfg.At("Offset_Cylinder")), 6);
+    EXPECT_EQ(game.GetByte(kXfg.At("Offset_CylinderMax")), 6);
+    EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), 3);
+    EXPECT_EQ(game.GetByte(kXfg.At("Offset_Turbo")), 13);
+    EXPECT_FALSE(Enabled(Main(cmd_Apply)));
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(MainWindowTest, ApplyLeavesUnknownValuesAlone) {
+    Load(kXfg, {.engineCC = 0, .hp = 0});
+    game.ForgetWrites();
+    ClickApply();
+    for (const char* key : {"Offset_EngineCC", "Offset_EngineMax", "Offset_HP"})
+        EXPECT_FALSE(game.Written(kXfg.At(key))) << key;
+    for (const char* key : {"Offset_Torque", "Offset_PB", "Offset_Turbo"})
+        EXPECT_TRUE(game.Written(kXfg.At(key))) << key;
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(MainWindowTest, ApplyWritesTheTurboCodeOfTheTickAlsoWhileTheBoxIsDisabled) {
+    struct Case {
+        std::uint8_t previousCar, code, written;
+    };
+    for (const Case c : {Case{12, 0, 12}, Case{13, 0, 13}, Case{13, 7, 13}, Case{12, 7, 12},
+                         Case{12, 13, 13}, Case{13, 12, 12}}) {
+        Load(kXfg, {.turbo = c.previousCar});
+        Load(kUf1, {.turbo = c.code});
+        ClickApply();
+        EXPECT_EQ(game.GetByte(kUf1.At("Offset_Turbo")), c.written) << int{c.code};
+    }
+}
+
+TEST_F(MainWindowAtStartTest, ApplyWithoutADriveTrainSelectionWritesZero) {
+    Load(kXfg, {.driveTrain = 7});
+    ASSERT_EQ(Selection(Main(cmb_DriveTrain)), -1);
+    ClickApply();
+    EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), 0);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(MainWindowTest, ApplySkipsABoxThatIsNotANumberAndNamesIt) {
+    const std::string otherSeparator = DecimalSeparator() == "." ? "," : ".";
+    for (const std::string& text :
+         {"1" + otherSeparator + "5", std::string(), std::string("abc")}) {
+        Load(kXfg);
+        driver::Type(Main(txt_HP), text);
+        driver::Type(Main(txt_Torque), "195");
+        game.ForgetWrites();
+        boxes.texts.clear();
+        ClickApply();
+        EXPECT_FALSE(game.Written(kXfg.At("Offset_HP"))) << text;
+        EXPECT_EQ(game.GetFloat(kXfg.At("Offset_Torque")), 195.0f) << text;
+        for (const char* key :
+             {"Offset_EngineMax", "Offset_PB", "Offset_CylinderMax", "Offset_Turbo"})
+            EXPECT_TRUE(game.Written(kXfg.At(key))) << text << " " << key;
+        ASSERT_EQ(boxes.texts.size(), 1u) << text;
+        EXPECT_NE(boxes.texts[0].find("General HP:"), std::string::npos) << boxes.texts[0];
+        EXPECT_NE(boxes.texts[0].find("'" + text + "'"), std::string::npos) << boxes.texts[0];
+        EXPECT_FALSE(Enabled(Main(cmd_Apply))) << text;
+    }
+}
+
+TEST_F(MainWindowTest, ApplySkipsAnAddressThatIsNotHexAndNamesItsKey) {
+    settings.Set(kXfg.code, "Offset_EngineMax", "XYZ").Write();
+    Load(kXfg);
+    driver::Type(Main(txt_Engine), "1600");
+    ClickApply();
+    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineCC")), 1600.0f);
+    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineMax")), 0.0f);
+    EXPECT_TRUE(game.Written(kXfg.At("Offset_Turbo")));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    for (const char* part : {"Offset_EngineMax", "XYZ", "Settings.ini"})
+        EXPECT_NE(boxes.texts[0].find(part), std::string::npos) << boxes.texts[0];
+    EXPECT_FALSE(Enabled(Main(cmd_Apply)));
+}
+
+// The game monitor through the ticks.
+
+struct Situation {
+    const char* name;
+    std::function<void(fake::FakeGame&, fake::SettingsIni&)> arrange;
+    std::string message; // empty: the settings panel
+};
+
+class MonitorTest : public MainWindowTest, public testing::WithParamInterface<Situation> {};
+
+TEST_P(MonitorTest, ShowsTheMessageOfTheSituation) {
+    GetParam().arrange(game, settings);
+    settings.Write();
+    Tick();
+    Tick();
+    const Situation& situation = GetParam();
+    const bool error = !situation.message.empty();
+    EXPECT_EQ(Visible(Main(frame_Error)), error);
+    EXPECT_EQ(Visible(Main(frame_Settings)), !error);
+    if (error) {
+        EXPECT_EQ(TextOf(lbl_Error), situation.message);
+    }
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+const Situation kSituations[] = {
+    {"NotRunning", [](auto& game, auto&) { game.running = false; },
+     "Live for Speed is not running."},
+    {"NoAccess", [](auto& game, auto&) { game.openFails = true; },
+     "Unable to access the Live for Speed process."},
+    {"WrongBuild", [](auto& game, auto&) { game.PutBytes(fake::kVersionOffset, "Live for Speeb"); },
+     "Invalid Live for Speed Version, Patch '0.7F' is required."},
+    {"NoCar", [](auto& game, auto&) { game.SelectCar(""); }, "Please select a car."},
+    {"BlankCar", [](auto& game, auto&) { game.SelectCar("   "); }, "Please select a car."},
+    {"UnsupportedCar", [](auto& game, auto&) { game.SelectCar("XRT"); },
+     "The Car 'XRT' is not supported yet."},
+    {"SupportedCar", [](auto& game, auto&) { game.SelectCar("XFG"); }, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Situations, MonitorTest, testing::ValuesIn(kSituations),
+                         [](const auto& situation) { return std::string(situation.param.name); });
+
+TEST_F(MainWindowTest, AttachingShowsTheSettingsPanelAndTheNextTickReadsTheCar) {
+    game.PutCar(kXfg, {.hp = 222});
+    game.SelectCar(kXfg.code);
+    Tick();
+    EXPECT_TRUE(Visible(Main(frame_Settings)));
+    EXPECT_FALSE(Visible(Main(frame_Error)));
+    EXPECT_NE(TextOf(txt_HP), "222");
+    Tick();
+    EXPECT_EQ(TextOf(txt_HP), "222");
+}
+
+TEST_F(MainWindowTest, VersionOffsetThatIsNotAnAddressIsReportedAndItsHandleReleased) {
+    settings.Set("Settings", "VersionOffset", "5FF00X").Write();
+    Tick();
+    Tick();
+    EXPECT_EQ(game.ClosedHandles().size(), 2u);
+    EXPECT_TRUE(Visible(Main(frame_Error)));
+    for (const char* part : {"VersionOffset", "5FF00X", "Settings.ini"})
+        EXPECT_NE(TextOf(lbl_Error).find(part), std::string::npos) << TextOf(lbl_Error);
+
+    settings.Set("Settings", "VersionOffset", fake::Hex(fake::kVersionOffset)).Write();
+    Tick();
+    EXPECT_TRUE(Visible(Main(frame_Settings)));
+    game.running = false;
+    Tick();
+    EXPECT_EQ(game.ClosedHandles().size(), 3u);
+}
+
+TEST_F(MainWindowTest, GameThatComesBackWithTheSameCarIsReadAgain) {
+    Load(kXfg, {.hp = 150});
+    game.running = false;
+    Tick();
+    EXPECT_EQ(TextOf(lbl_Error), "Live for Speed is not running.");
+    game.PutCar(kXfg, {.hp = 250});
+    game.running = true;
+    Tick();
+    Tick();
+    EXPECT_TRUE(Visible(Main(frame_Settings)));
+    EXPECT_EQ(TextOf(txt_HP), "250");
+}
+
+} // namespace

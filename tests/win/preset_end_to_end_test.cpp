@@ -1,0 +1,347 @@
+// Preset files end to end: the real pitwright.exe saves and loads them through the system's own
+// open and save dialogs, which the test drives as a player does, while the real game stand-in
+// shows whether a load reached the game.
+#include "car_editor/main_controls.h"
+#include "car_editor/value_text.h"
+#include "game_link/mod_LFS.h"
+#include "rim_editor/rim_controls.h"
+#include "settings/mod_INI.h"
+#include "tests/win/file_dialog_driver.h"
+#include "tests/win/pitwright_process.h"
+#include "tests/win/stand_in_process.h"
+#include "ui/controls.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace car_editor;
+namespace dialogs = file_dialog_driver;
+
+constexpr int kRimCount = 29;
+constexpr std::size_t kRimFileBytes = 58;
+// What the file-type list of each dialog offers.
+const std::string kCarPresetType = "Pitwright Car Preset (*.pwcp)";
+const std::string kRimSaveType = "Pitwright Rim Preset(*.pwrp)";
+const std::string kRimOpenType = "Pitwright Rim Preset (*.pwrp)";
+constexpr UINT kSettleTimeoutMs = 10000;
+
+std::string Setting(const std::string& section, const std::string& key) {
+    return mod_INI::ReadIni(section, key, StandInProcess::binFolder() + "\\Settings.ini");
+}
+
+std::string RimKey(int index) {
+    return "Offset_Rims" + std::to_string(index + 1);
+}
+
+std::string Number(const std::string& whole, const std::string& fraction) {
+    return whole + ui::DecimalSeparator() + fraction;
+}
+
+// The stand-in's memory, seen through the game link at the addresses of the car's section.
+class GameMemory {
+  public:
+    explicit GameMemory(const StandInProcess& game)
+        : process_(OpenProcess(mod_LFS::kProcessAccess, FALSE, game.processId()), CloseHandle) {}
+
+    float single(const std::string& car, const std::string& key) const {
+        return mod_LFS::ReadSingle(Setting(car, key), process_.get());
+    }
+    std::uint8_t byte(const std::string& car, const std::string& key) const {
+        return mod_LFS::ReadByte(Setting(car, key), process_.get());
+    }
+
+  private:
+    std::unique_ptr<void, decltype(&CloseHandle)> process_;
+};
+
+// Every engine and drivetrain value of the car in the game: the floats, then the byte codes.
+std::vector<double> CarInGame(const GameMemory& game, const std::string& car) {
+    std::vector<double> values;
+    for (const char* key :
+         {"Offset_EngineCC", "Offset_EngineMax", "Offset_HP", "Offset_Torque", "Offset_PB"})
+        values.push_back(game.single(car, key));
+    for (const char* key :
+         {"Offset_DT", "Offset_Turbo", "Offset_Engine", "Offset_Cylinder", "Offset_CylinderMax"})
+        values.push_back(game.byte(car, key));
+    return values;
+}
+
+std::vector<float> RimsInGame(const GameMemory& game, const std::string& car) {
+    std::vector<float> values;
+    for (int i = 0; i < kRimCount; ++i)
+        values.push_back(game.single(car, RimKey(i)));
+    return values;
+}
+
+// The panel's caption alone does not tell: it names a car before any has been read.
+bool ShowsCar(const PitwrightProcess& app, const GameMemory& game, const std::string& car) {
+    return PitwrightProcess::isVisible(app.control(frame_Settings)) &&
+           app.text(app.control(frame_Settings)) == "Settings - " + Setting(car, "Name") &&
+           ReadValueText(app.text(app.control(txt_HP)), ui::DecimalSeparator()) ==
+               game.single(car, "Offset_HP");
+}
+
+// Everything of the main window that a car preset holds, as the window shows it.
+std::vector<std::string> CarWindow(const PitwrightProcess& app) {
+    std::vector<std::string> shown;
+    for (int control : {txt_Engine, txt_HP, txt_Torque, txt_Powerband, txt_Comment, cmb_DriveTrain,
+                        cmb_Engine, cmb_Cylinder, check_Turbo})
+        shown.push_back(app.text(app.control(control)));
+    shown.push_back(app.isChecked(app.control(check_Turbo)) ? "ticked" : "not ticked");
+    return shown;
+}
+
+std::vector<int> Sliders(const PitwrightProcess& app) {
+    std::vector<int> values;
+    for (int i = 0; i < kRimCount; ++i)
+        values.push_back(PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + i)));
+    return values;
+}
+
+std::vector<float> AsFloats(const std::vector<int>& values) {
+    return {values.begin(), values.end()};
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string Slice(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t size) {
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+            bytes.begin() + static_cast<std::ptrdiff_t>(offset + size)};
+}
+
+// The files hold their numbers little-endian, as this machine does.
+float FloatAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    float value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+// Element i of a rim preset file: the 16-bit two's complement at offset 2 * i, low byte first.
+std::vector<int> RimFileValues(const std::vector<std::uint8_t>& bytes) {
+    std::vector<int> values;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2)
+        values.push_back(static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8));
+    return values;
+}
+
+// A folder of the test's own beside the test program, for the files that it saves; it goes with
+// them when the test ends.
+class PresetFolder {
+  public:
+    PresetFolder() : path_(TestProgramFolder() + "\\" + CurrentTestName()) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directory(path_);
+    }
+    ~PresetFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    PresetFolder(const PresetFolder&) = delete;
+    PresetFolder& operator=(const PresetFolder&) = delete;
+
+    std::string file(const std::string& name) const { return path_ + "\\" + name; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+  private:
+    static std::string TestProgramFolder() {
+        char path[MAX_PATH];
+        const std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+        return program.substr(0, program.find_last_of('\\'));
+    }
+    static std::string CurrentTestName() {
+        return testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    std::string path_;
+};
+
+// Pitwright runs a command on its window's thread, so a message sent to the window is answered
+// once the command has run, or from inside a message box that the command shows.
+void Settle(const PitwrightProcess& app) {
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutA(app.window(), WM_NULL, 0, 0, SMTO_NORMAL, kSettleTimeoutMs, &ignored))
+        throw std::runtime_error("pitwright.exe did not finish the command");
+}
+
+// A command that did its work says nothing; a message box that it showed anyway is reported and
+// closed, so that the test goes on.
+void ExpectNoMessageBox(const PitwrightProcess& app) {
+    for (const dialogs::MessageBoxView& box : dialogs::MessageBoxes(app.processId())) {
+        ADD_FAILURE() << "message box '" << box.title << "': " << box.text;
+        dialogs::Press(box.window, IDOK);
+        dialogs::WaitUntilClosed(box.window);
+    }
+}
+
+enum class Replace { NotAsked, Yes };
+
+// Presses a preset button of Pitwright and goes through the dialog it opens as a player does:
+// types the path, presses OK, and answers Yes when asked whether to replace the file. Returns
+// once the command has run or shows a message box.
+void RunPresetCommand(const PitwrightProcess& app, HWND button, const std::string& path,
+                      const std::string& fileType, Replace replace = Replace::NotAsked) {
+    SCOPED_TRACE(app.text(button) + " " + path);
+    // Posted: the dialog runs inside the click, and a sent click would wait for it to close.
+    PostMessageA(button, BM_CLICK, 0, 0);
+    const HWND dialog = dialogs::WaitForFileDialog(app.processId());
+    if (!dialog)
+        throw std::runtime_error("the button opened no file dialog; shown:\n" +
+                                 dialogs::DescribeWindows(app.processId()));
+    // Every command leaves the name empty, and offers its own single file type.
+    const dialogs::FileDialogView shown = dialogs::ReadFileDialog(dialog);
+    EXPECT_EQ(shown.fileName, "");
+    EXPECT_EQ(shown.fileType, fileType);
+    EXPECT_EQ(shown.fileTypeCount, 1);
+
+    dialogs::ChooseFile(dialog, path);
+    if (replace == Replace::Yes) {
+        const auto question = dialogs::WaitForMessageBox(app.processId(), dialog);
+        if (!question) throw std::runtime_error("the dialog did not ask before replacing " + path);
+        dialogs::Press(question->window, IDYES);
+    }
+    if (!dialogs::WaitUntilClosed(dialog))
+        throw std::runtime_error("the file dialog stayed open for " + path);
+    Settle(app);
+}
+
+TEST(PresetEndToEnd, CarPresetThroughTheSystemDialogsComesBackOntoItsOwnCarOnly) {
+    const PresetFolder folder;
+    const StandInProcess game("--car XRT");
+    const GameMemory memory(game);
+    PitwrightProcess app;
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, memory, "XRT"); }));
+    ASSERT_TRUE(PitwrightProcess::isEnabled(app.control(check_Turbo))) << "XRT has a turbo";
+
+    const std::string comment = "Dry track\r\nshort gears";
+    app.setText(app.control(txt_Engine), Number("2", "25"));
+    app.setText(app.control(txt_HP), Number("301", "5"));
+    app.setText(app.control(txt_Torque), Number("298", "75"));
+    app.setText(app.control(txt_Powerband), "7250");
+    app.select(app.control(cmb_DriveTrain), 2);
+    app.select(app.control(cmb_Engine), 2);
+    app.select(app.control(cmb_Cylinder), 5);
+    app.click(app.control(check_Turbo));
+    app.setText(app.control(txt_Comment), comment);
+    const std::vector<std::string> saved = CarWindow(app);
+    ASSERT_EQ(saved.back(), "not ticked");
+
+    const std::string path = folder.file("XR GT Turbo.pwcp");
+    RunPresetCommand(app, app.control(cmd_Save), path, kCarPresetType);
+    ExpectNoMessageBox(app);
+    const std::vector<std::uint8_t> file = FileBytes(path);
+    ASSERT_EQ(file.size(), 27 + comment.size());
+    EXPECT_EQ(Slice(file, 0, 5), std::string("\x03\x00XRT", 5));
+    EXPECT_EQ(file[5], 2) << "drive-train index";
+    for (const auto& [offset, value] :
+         {std::pair{6u, 2.25f}, {10u, 301.5f}, {14u, 298.75f}, {18u, 7250.0f}})
+        EXPECT_EQ(FloatAt(file, offset), value) << "the float at " << offset;
+    EXPECT_EQ(std::vector<int>(file.begin() + 22, file.begin() + 25), (std::vector<int>{5, 2, 0}))
+        << "cylinder index, engine-layout index, turbo";
+    EXPECT_EQ(file[25] | file[26] << 8, static_cast<int>(comment.size()));
+    EXPECT_EQ(Slice(file, 27, comment.size()), comment);
+
+    app.setText(app.control(txt_Engine), Number("1", "5"));
+    app.setText(app.control(txt_HP), "200");
+    app.setText(app.control(txt_Torque), "250");
+    app.setText(app.control(txt_Powerband), "5000");
+    app.select(app.control(cmb_DriveTrain), 1);
+    app.select(app.control(cmb_Engine), 1);
+    app.select(app.control(cmb_Cylinder), 2);
+    app.click(app.control(check_Turbo));
+    app.setText(app.control(txt_Comment), "another setup");
+    RunPresetCommand(app, app.control(cmd_Load), path, kCarPresetType);
+    ExpectNoMessageBox(app);
+    EXPECT_EQ(CarWindow(app), saved);
+    EXPECT_FALSE(PitwrightProcess::isEnabled(app.control(cmd_Apply)));
+    // The game had its own values until now: only the load's Apply can have put these there.
+    EXPECT_EQ(CarInGame(memory, "XRT"),
+              (std::vector<double>{2.25, 2.25, 301.5, 298.75, 7250, 3, 12, 2, 6, 6}));
+
+    // The same file while another car is selected: refused, and an edit not yet applied stays.
+    game.selectCar("FXO");
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, memory, "FXO"); }));
+    app.setText(app.control(txt_HP), Number("199", "5"));
+    const std::vector<std::string> window = CarWindow(app);
+    const std::vector<double> fxo = CarInGame(memory, "FXO");
+    const std::vector<double> xrt = CarInGame(memory, "XRT");
+    RunPresetCommand(app, app.control(cmd_Load), path, kCarPresetType);
+    const auto box = dialogs::WaitForMessageBox(app.processId(), app.window());
+    ASSERT_TRUE(box) << "no message box over the main window";
+    EXPECT_EQ(box->text, "Preset file does not match current Car");
+    EXPECT_EQ(box->title, "Error");
+    EXPECT_EQ(box->buttons, std::vector<int>{IDOK});
+    EXPECT_FALSE(box->icon);
+    dialogs::Press(box->window, IDOK);
+    ASSERT_TRUE(dialogs::WaitUntilClosed(box->window));
+    Settle(app);
+    EXPECT_EQ(CarWindow(app), window);
+    EXPECT_TRUE(PitwrightProcess::isEnabled(app.control(cmd_Apply)));
+    EXPECT_EQ(CarInGame(memory, "FXO"), fxo);
+    EXPECT_EQ(CarInGame(memory, "XRT"), xrt);
+}
+
+TEST(PresetEndToEnd, RimPresetSavedOnOneCarLoadsOntoAnotherAndSavingOverItAsksFirst) {
+    const PresetFolder folder;
+    const StandInProcess game("--car XFG");
+    const GameMemory memory(game);
+    PitwrightProcess app;
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, memory, "XFG"); }));
+    app.click(app.control(cmd_Editor));
+    ASSERT_TRUE(app.rimEditor() && PitwrightProcess::isVisible(app.rimEditor()));
+
+    constexpr int moved = 4;
+    const HWND slider = app.rimControl(rim_editor::Opt1 + moved);
+    const int before = PitwrightProcess::sliderPosition(slider);
+    ASSERT_LT(before, 24);
+    app.stepSliderRight(slider);
+    const std::vector<int> saved = Sliders(app);
+    ASSERT_EQ(saved[moved], before + 1);
+
+    // Typed without an extension, the name is used as typed.
+    const std::string path = folder.file("XF GTI rims");
+    RunPresetCommand(app, app.rimControl(rim_editor::cmd_Save), path, kRimSaveType);
+    ExpectNoMessageBox(app);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"XF GTI rims"});
+    const std::vector<std::uint8_t> file = FileBytes(path);
+    EXPECT_EQ(file.size(), kRimFileBytes);
+    EXPECT_EQ(RimFileValues(file), saved);
+
+    game.selectCar("XRT");
+    ASSERT_TRUE(app.waitUntil([&] {
+        return ShowsCar(app, memory, "XRT") &&
+               app.text(app.rimControl(rim_editor::frame_Settings)) == "Rim Editor - XR GT Turbo";
+    }));
+    app.click(app.control(cmd_Editor));
+    ASSERT_NE(Sliders(app), saved) << "the two cars' rims must differ";
+    RunPresetCommand(app, app.rimControl(rim_editor::cmd_Load), path, kRimOpenType);
+    ExpectNoMessageBox(app);
+    EXPECT_EQ(Sliders(app), saved);
+    EXPECT_FALSE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::cmd_Apply)));
+    EXPECT_EQ(RimsInGame(memory, "XRT"), AsFloats(saved));
+
+    // Saving over the file asks first; answered Yes, the file holds the sliders' new values.
+    app.stepSliderRight(app.rimControl(rim_editor::Opt1 + moved));
+    const std::vector<int> changed = Sliders(app);
+    RunPresetCommand(app, app.rimControl(rim_editor::cmd_Save), path, kRimSaveType, Replace::Yes);
+    ExpectNoMessageBox(app);
+    EXPECT_EQ(RimFileValues(FileBytes(path)), changed);
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+// The rim editor window driven through window messages, with the game served by a fake.
+#include "car_editor/main_controls.h"
+#include "rim_editor/rim_controls.h"
+#include "tests/win/editor_fixture.h"
+
+#include <limits>
+
+namespace {
+
+using driver::Enabled;
+using driver::Text;
+using Rims = std::array<float, 29>;
+
+// Whole numbers 1 to 24 and back, so that a row read from another row's address shows.
+Rims DistinctRims() {
+    Rims rims{};
+    for (int index = 0; index < 29; ++index)
+        rims[static_cast<std::size_t>(index)] = static_cast<float>(1 + index % 24);
+    return rims;
+}
+
+class RimWindowTest : public EditorTest {
+  protected:
+    frm_Rim& rim() { return main.Rim(); }
+    HWND Slider(int index) { return Rim(rim_editor::Opt1 + index); }
+    HWND ValueLabel(int index) { return Rim(rim_editor::lbl_Val + index); }
+    std::string Caption() { return Text(GetDlgItem(rim().hwnd(), rim_editor::frame_Settings)); }
+    void PressRimEditor() { driver::Click(Main(car_editor::cmd_Editor)); }
+    void CloseAsTheUserDoes() { SendMessageA(rim().hwnd(), WM_CLOSE, 0, 0); }
+
+    // What the 29 sliders show, and that each value label agrees with its slider.
+    Rims Sliders() {
+        Rims shown{};
+        for (int index = 0; index < 29; ++index) {
+            const int value = driver::SliderValue(Slider(index));
+            shown[static_cast<std::size_t>(index)] = static_cast<float>(value);
+            EXPECT_EQ(Text(ValueLabel(index)), std::to_string(value)) << "row " << index + 1;
+        }
+        return shown;
+    }
+    void LoadWithRims(const fake::TestCar& car, const Rims& rims) {
+        game.PutRims(car, rims);
+        Load(car);
+    }
+};
+
+int RimEditorWindows() {
+    int count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM counter) {
+            char name[64]{};
+            GetClassNameA(window, name, sizeof name);
+            if (std::string(name) == "PitwrightRimEditor") ++*reinterpret_cast<int*>(counter);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// Lifecycle: absent, hidden, shown.
+
+TEST_F(RimWindowTest, StaysAbsentWhileNoCarWithRimsIsRead) {
+    game.running = false;
+    Tick();
+    EXPECT_EQ(rim().hwnd(), nullptr);
+    game.running = true;
+    Load(kXfg);
+    EXPECT_EQ(rim().hwnd(), nullptr);
+    EXPECT_EQ(RimEditorWindows(), 0);
+}
+
+TEST_F(RimWindowTest, ReadingACarWithRimsCreatesItHiddenWithThatCarsValues) {
+    const Rims rims = DistinctRims();
+    LoadWithRims(kFzr, rims);
+    ASSERT_NE(rim().hwnd(), nullptr);
+    EXPECT_FALSE(rim().IsShown());
+    EXPECT_EQ(Sliders(), rims);
+    EXPECT_EQ(Caption(), "Rim Editor - FZ50 GTR");
+}
+
+TEST_F(RimWindowTest, ButtonTwiceGivesOneWindowAndDoesNotReadAgain) {
+    LoadWithRims(kFzr, DistinctRims());
+    game.PutRims(kFzr, Rims{});
+    PressRimEditor();
+    PressRimEditor();
+    EXPECT_TRUE(rim().IsShown());
+    EXPECT_EQ(RimEditorWindows(), 1);
+    EXPECT_EQ(Sliders(), DistinctRims());
+}
+
+TEST_F(RimWindowTest, ReadingAnotherCarWithRimsReadsItsValuesAndTitlesTheWindow) {
+    LoadWithRims(kFzr, DistinctRims());
+    PressRimEditor();
+    Rims others{};
+    others.fill(20.0f);
+    LoadWithRims(kRb4, others);
+    EXPECT_TRUE(rim().IsShown());
+    EXPECT_EQ(Caption(), "Rim Editor - RB4 GT");
+    EXPECT_EQ(Sliders(), others);
+}
+
+TEST_F(RimWindowTest, CarWithoutRimsClosesAShownWindowAndLeavesAHiddenOne) {
+    LoadWithRims(kFzr, DistinctRims());
+    Load(kXfg);
+    ASSERT_NE(rim().hwnd(), nullptr);
+    EXPECT_FALSE(rim().IsShown());
+    EXPECT_EQ(Sliders(), DistinctRims());
+
+    Load(kFzr);
+    PressRimEditor();
+    Load(kXfg);
+    EXPECT_EQ(rim().hwnd(), nullptr);
+}
+
+TEST_F(RimWindowTest, GameGoingAwayClosesAShownWindowAndLeavesAHiddenOne) {
+    LoadWithRims(kFzr, DistinctRims());
+    game.running = false;
+    Tick();
+    ASSERT_NE(rim().hwnd(), nullptr);
+    EXPECT_FALSE(rim().IsShown());
+
+    game.running = true;
+    Load(kFzr);
+    PressRimEditor();
+    game.running = false;
+    Tick();
+    EXPECT_EQ(rim().hwnd(), nullptr);
+}
+
+TEST_F(RimWindowTest, WindowMadeAgainByTheButtonReadsAndTitlesItselfForTheCurrentCar) {
+    LoadWithRims(kFzr, DistinctRims());
+    PressRimEditor();
+    CloseAsTheUserDoes();
+    ASSERT_EQ(rim().hwnd(), nullptr);
+    Rims changed{};
+    changed.fill(3.0f);
+    game.PutRims(kFzr, changed);
+    PressRimEditor();
+    EXPECT_TRUE(rim().IsShown());
+    EXPECT_EQ(Caption(), "Rim Editor - FZ50 GTR");
+    EXPECT_EQ(Sliders(), changed);
+}
+
+TEST_F(RimWindowTest, IsAToolWindowWithoutOwner) {
+    Load(kFzr);
+    PressRimEditor();
+    EXPECT_EQ(Text(rim().hwnd()), " Rim Editor");
+    EXPECT_TRUE(GetWindowLongPtrA(rim().hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_EQ(GetWindow(rim().hwnd(), GW_OWNER), nullptr);
+    EXPECT_TRUE(Enabled(main.hwnd()));
+    RECT client{};
+    GetClientRect(rim().hwnd(), &client);
+    EXPECT_EQ(client.right, driver::PixelsX(6975));
+    EXPECT_EQ(client.bottom, driver::PixelsY(6135));
+}
+
+TEST_F(RimWindowTest, TabVisitsTheFirstSliderTheButtonsThenTheOtherSliders) {
+    Load(kFzr);
+    PressRimEditor();
+    std::vector<HWND> expected{Slider(0), Rim(rim_editor::cmd_Load), Rim(rim_editor::cmd_Save),
+                               Rim(rim_editor::cmd_Apply)};
+    for (int index = 1; index < 29; ++index)
+        expected.push_back(Slider(index));
+    EXPECT_EQ(driver::TabCycle(rim().hwnd(), Slider(0)), expected);
+}
+
+// Load step, sliders and Apply.
+
+TEST_F(RimWindowTest, LoadStepRoundsHalfToEvenAndLimitsToTheSlider) {
+    struct Row {
+        float game;
+        int shown;
+    };
+    const Row rows[] = {
+        {12.5f, 12},
+        {13.5f, 14},
+        {0.49f, 0},
+        {0.5f, 0},
+        {2.5f, 2},
+        {23.6f, 24},
+        {24.5f, 24},
+        {30.0f, 24},
+        {-3.0f, 0},
+        {-0.5f, 0},
+        {1e9f, 24},
+        {-1e9f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    Rims rims = DistinctRims();
+    Rims expected = DistinctRims();
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+        rims[row] = rows[row].game;
+        expected[row] = static_cast<float>(rows[row].shown);
+    }
+    LoadWithRims(kFzr, rims);
+    EXPECT_EQ(Sliders(), expected);
+}
+
+TEST_F(RimWindowTest, WithoutAGameEverySliderIsZeroAndApplyIsEnabled) {
+    LoadWithRims(kFzr, DistinctRims());
+    PressRimEditor();
+    CloseAsTheUserDoes();
+    game.running = false;
+    Tick();
+    game.ForgetWrites();
+    PressRimEditor();
+    EXPECT_EQ(Sliders(), Rims{});
+    EXPECT_TRUE(Enabled(Rim(rim_editor::cmd_Apply)));
+
+    driver::Click(Rim(rim_editor::cmd_Apply));
+    EXPECT_TRUE(game.NothingWritten());
+    EXPECT_FALSE(Enabled(Rim(rim_editor::cmd_Apply)));
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(RimWindowTest, SliderStepUpdatesItsLabelAndEnablesApply) {
+    // Each step starts where the one before ended; a drag moves the value when it is let go.
+    struct Step {
+        WORD code;
+        int thumb, to;
+    };
+    const Step steps[] = {
+        {SB_LINERIGHT, 0, 6},   {SB_LINELEFT, 0, 5},
+        {SB_PAGERIGHT, 0, 6},   {SB_PAGELEFT, 0, 5},
+        {SB_RIGHT, 0, 24},      {SB_LINERIGHT, 0, 24},
+        {SB_LEFT, 0, 0},        {SB_PAGELEFT, 0, 0},
+        {SB_THUMBTRACK, 17, 0}, {SB_THUMBPOSITION, 17, 17},
+    };
+    Rims rims{};
+    rims[3] = 5.0f;
+    LoadWithRims(kFzr, rims);
+    PressRimEditor();
+    driver::Click(Rim(rim_editor::cmd_Apply));
+    int from = 5;
+    for (const Step& step : steps) {
+        driver::Scroll(Slider(3), step.code, step.thumb);
+        rims[3] = static_cast<float>(step.to);
+        EXPECT_EQ(Sliders(), rims) << "from " << from << " by " << step.code;
+        EXPECT_EQ(Enabled(Rim(rim_editor::cmd_Apply)), from != step.to)
+            << "from " << from << " by " << step.code;
+        if (Enabled(Rim(rim_editor::cmd_Apply))) driver::Click(Rim(rim_editor::cmd_Apply));
+        from = step.to;
+    }
+}
+
+TEST_F(RimWindowTest, ApplyWritesAll29AsWholeNumbers) {
+    Rims rims = DistinctRims();
+    rims[0] = 12.5f;
+    LoadWithRims(kFzr, rims);
+    PressRimEditor();
+    driver::Scroll(Slider(28), SB_LINERIGHT);
+    driver::Click(Rim(rim_editor::cmd_Apply));
+
+    Rims expected = DistinctRims();
+    expected[0] = 12.0f;
+    expected[28] += 1.0f;
+    for (int index = 0; index < 29; ++index)
+        EXPECT_EQ(game.GetFloat(kFzr.Rim(index)), expected[static_cast<std::size_t>(index)])
+            << "row " << index + 1;
+    EXPECT_FALSE(Enabled(Rim(rim_editor::cmd_Apply)));
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(RimWindowTest, EnterPressesApply) {
+    LoadWithRims(kFzr, DistinctRims());
+    PressRimEditor();
+    driver::Scroll(Slider(0), SB_LINERIGHT);
+    driver::PressEnter(rim().hwnd(), Slider(0));
+    EXPECT_EQ(game.GetFloat(kFzr.Rim(0)), 2.0f);
+    EXPECT_FALSE(Enabled(Rim(rim_editor::cmd_Apply)));
+}
+
+TEST_F(RimWindowTest, RimKeyThatIsNotAnAddressReadsZeroAndApplyNamesIt) {
+    settings.Set(kFzr.code, "Offset_Rims7", "ZZ").Write();
+    Rims expected = DistinctRims();
+    expected[6] = 0.0f;
+    LoadWithRims(kFzr, DistinctRims());
+    EXPECT_EQ(Sliders(), expected);
+    EXPECT_TRUE(boxes.texts.empty());
+
+    PressRimEditor();
+    game.PutRims(kFzr, Rims{});
+    driver::Click(Rim(rim_editor::cmd_Apply));
+    for (int index = 0; index < 29; ++index)
+        EXPECT_EQ(game.GetFloat(kFzr.Rim(index)), expected[static_cast<std::size_t>(index)])
+            << "row " << index + 1;
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    for (const char* part : {"Offset_Rims7", "ZZ", "Settings.ini"})
+        EXPECT_NE(boxes.texts[0].find(part), std::string::npos) << boxes.texts[0];
+    EXPECT_FALSE(Enabled(Rim(rim_editor::cmd_Apply)));
+}
+
+} // namespace

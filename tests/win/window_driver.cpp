@@ -1,0 +1,120 @@
+#include "tests/win/window_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace driver {
+
+namespace {
+
+int ScreenDpi(int axis) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, axis);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+} // namespace
+
+void Type(HWND edit, const std::string& text) {
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Choose(HWND list, int index) {
+    SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageA(GetParent(list), WM_COMMAND,
+                 MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(list)), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+}
+
+void Click(HWND button) {
+    if (!IsWindowEnabled(button)) {
+        ADD_FAILURE() << "a user cannot click the disabled " << Text(button);
+        return;
+    }
+    SendMessageA(button, BM_CLICK, 0, 0);
+}
+
+void Scroll(HWND slider, WORD code, int thumb) {
+    SendMessageA(GetParent(slider), WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(thumb)),
+                 reinterpret_cast<LPARAM>(slider));
+}
+
+void PressEnter(HWND window, HWND focus) {
+    SetFocus(focus);
+    MSG message{focus, WM_KEYDOWN, VK_RETURN, 0x001C0001, static_cast<DWORD>(GetMessageTime()), {}};
+    IsDialogMessageA(window, &message);
+}
+
+std::string Text(HWND control) {
+    char text[512]{};
+    const int length = GetWindowTextA(control, text, sizeof text);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+int Selection(HWND list) {
+    return static_cast<int>(SendMessageA(list, CB_GETCURSEL, 0, 0));
+}
+
+std::vector<std::string> Items(HWND list) {
+    std::vector<std::string> items;
+    const auto count = SendMessageA(list, CB_GETCOUNT, 0, 0);
+    for (WPARAM index = 0; index < static_cast<WPARAM>(count); ++index) {
+        char item[64]{};
+        SendMessageA(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(item));
+        items.emplace_back(item);
+    }
+    return items;
+}
+
+bool Checked(HWND checkBox) {
+    return SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+bool Enabled(HWND control) {
+    return IsWindowEnabled(control);
+}
+
+bool Visible(HWND control) {
+    return IsWindowVisible(control);
+}
+
+int SliderValue(HWND slider) {
+    return GetScrollPos(slider, SB_CTL);
+}
+
+std::vector<HWND> TabCycle(HWND window, HWND first) {
+    std::vector<HWND> cycle{first};
+    for (HWND next = GetNextDlgTabItem(window, first, FALSE); next && next != first;
+         next = GetNextDlgTabItem(window, next, FALSE)) {
+        cycle.push_back(next);
+        if (cycle.size() > 64) break; // a cycle that misses first
+    }
+    return cycle;
+}
+
+int PixelsY(int twips) {
+    return MulDiv(twips, ScreenDpi(LOGPIXELSY), 1440);
+}
+
+int PixelsX(int twips) {
+    return MulDiv(twips, ScreenDpi(LOGPIXELSX), 1440);
+}
+
+MessageBoxes* MessageBoxes::current_ = nullptr;
+
+MessageBoxes::MessageBoxes() : previous_(ui::g_messageBox) {
+    current_ = this;
+    ui::g_messageBox = Record;
+}
+
+MessageBoxes::~MessageBoxes() {
+    ui::g_messageBox = previous_;
+    current_ = nullptr;
+}
+
+int WINAPI MessageBoxes::Record(HWND, const char* text, const char*, UINT) {
+    current_->texts.emplace_back(text);
+    return IDOK;
+}
+
+} // namespace driver

@@ -1,0 +1,53 @@
+#pragma once
+
+// Drives windows as a user does, through the messages that a user's actions produce.
+#include "ui/message_box.h"
+
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace driver {
+
+// Typing into a text box: the edit control notifies its parent by itself.
+void Type(HWND edit, const std::string& text);
+// Choosing a list item: the selection, then the notification the list sends its parent.
+void Choose(HWND list, int index);
+// A click on an enabled button or check box.
+void Click(HWND button);
+// A step of a horizontal scroll bar (SB_LINERIGHT, ...; thumb: the position of a drag), as its
+// parent hears of it.
+void Scroll(HWND slider, WORD code, int thumb = 0);
+// Enter with the focus on focus, through the dialog handling of the program's message loop.
+void PressEnter(HWND window, HWND focus);
+
+std::string Text(HWND control);
+int Selection(HWND list);
+std::vector<std::string> Items(HWND list);
+bool Checked(HWND checkBox);
+bool Enabled(HWND control);
+bool Visible(HWND control);
+int SliderValue(HWND slider);
+// The controls that Tab visits from first on, first included, until it comes back to first.
+std::vector<HWND> TabCycle(HWND window, HWND first);
+
+// Twips as pixels at the screen's DPI.
+int PixelsY(int twips);
+int PixelsX(int twips);
+
+// Records the message boxes the program would show while it lives.
+class MessageBoxes {
+  public:
+    MessageBoxes();
+    ~MessageBoxes();
+    MessageBoxes(const MessageBoxes&) = delete;
+    MessageBoxes& operator=(const MessageBoxes&) = delete;
+    std::vector<std::string> texts;
+
+  private:
+    static int WINAPI Record(HWND owner, const char* text, const char* title, UINT type);
+    static MessageBoxes* current_;
+    ui::MessageBoxFunction previous_;
+};
+
+} // namespace driver
