@@ -15,17 +15,18 @@ configure_and_build() {
     cmake --build "$win_build"
 }
 
+# Creates the prefix on first use. Managed: Y lets Wine leave its windows to the desktop's window
+# manager; N is for a virtual display, which has none, where Wine would otherwise wait two seconds
+# for each window it hides or destroys. Ends with the prefix's wineserver, so that the programs
+# run next start theirs on the display they are given.
 prepare_wine_prefix() {
+    local managed=$1
     if [[ ! -f $WINEPREFIX/system.reg ]]; then
         mkdir -p "$WINEPREFIX"
         wine wineboot --init >/dev/null 2>&1
     fi
-}
-
-# Without a window manager (a virtual display) Wine waits two seconds for each window it hides or
-# destroys unless it manages the windows itself: N there, Y on a desktop.
-wine_manages_windows() {
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$1" /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1
+    wineserver -w
 }
 
 # Waits for this prefix's programs to end; stops them (and only them) if they do not.

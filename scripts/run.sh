@@ -44,7 +44,6 @@ screenshot() {
 # Runs on the virtual display that xvfb-run provides.
 take_screenshots() {
     mkdir -p "$screenshots"
-    wine_manages_windows N
     start_programs
     local status=0
     for program in "${programs[@]}"; do
@@ -64,13 +63,12 @@ fi
 
 "$root/scripts/setup.sh"
 configure_and_build
-prepare_wine_prefix
-
 if [[ -n ${DISPLAY:-} && ${CI:-} != true ]]; then
-    wine_manages_windows Y
+    prepare_wine_prefix Y
     start_programs
     wait "${pids[@]}" || true
     finish_wine
 else
+    prepare_wine_prefix N
     xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" --screenshots
 fi

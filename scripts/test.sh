@@ -8,8 +8,7 @@ configure_and_build
 
 ctest --test-dir "$native_build" --output-on-failure
 
-prepare_wine_prefix
-wine_manages_windows N
+prepare_wine_prefix N
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     source "$0/scripts/env.sh"
     ctest --test-dir "$win_build" --output-on-failure
