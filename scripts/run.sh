@@ -13,12 +13,9 @@ programs=(
 screenshots=$win_build/screenshots
 pids=()
 
-start_programs() {
-    cd "$win_build/bin"
-    for program in "${programs[@]}"; do
-        wine "${program%%|*}" &
-        pids+=($!)
-    done
+start_program() {
+    (cd "$win_build/bin" && exec wine "${1%%|*}") &
+    pids+=($!)
 }
 
 # Waits until an X window of that title exists; fails if the programs ended before.
@@ -44,10 +41,11 @@ screenshot() {
 # Runs on the virtual display that xvfb-run provides.
 take_screenshots() {
     mkdir -p "$screenshots"
-    start_programs
     local status=0
+    # One after the other, so that no window covers the one before in its screenshot.
     for program in "${programs[@]}"; do
         local file=${program%%|*}
+        start_program "$program"
         screenshot "${file%.exe}.png" "${program#*|}" || status=1
     done
     kill "${pids[@]}" 2>/dev/null || true
@@ -65,7 +63,7 @@ fi
 configure_and_build
 if [[ -n ${DISPLAY:-} && ${CI:-} != true ]]; then
     prepare_wine_prefix Y
-    start_programs
+    for program in "${programs[@]}"; do start_program "$program"; done
     wait "${pids[@]}" || true
     finish_wine
 else

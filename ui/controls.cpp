@@ -81,6 +81,8 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
         InvalidateRect(panel, nullptr, TRUE);
         return result;
     }
+    // DM_GETDEFID: a multi-line edit asks its parent which button Enter presses.
+    case DM_GETDEFID:
     case WM_COMMAND:
     case WM_HSCROLL:
     case WM_CTLCOLORSTATIC:
