@@ -112,9 +112,50 @@ MessageBoxes::~MessageBoxes() {
     current_ = nullptr;
 }
 
-int WINAPI MessageBoxes::Record(HWND, const char* text, const char*, UINT) {
+void MessageBoxes::Clear() {
+    texts.clear();
+    shown.clear();
+}
+
+int WINAPI MessageBoxes::Record(HWND, const char* text, const char* title, UINT type) {
     current_->texts.emplace_back(text);
+    current_->shown.push_back({text, title, type});
     return IDOK;
+}
+
+FileDialogs* FileDialogs::current_ = nullptr;
+
+FileDialogs::FileDialogs() : previous_(ui::g_fileDialog) {
+    current_ = this;
+    ui::g_fileDialog = Answer;
+}
+
+FileDialogs::~FileDialogs() {
+    ui::g_fileDialog = previous_;
+    current_ = nullptr;
+    EXPECT_TRUE(answers_.empty()) << answers_.size() << " file dialog answers were not taken";
+}
+
+void FileDialogs::Choose(const std::string& name) {
+    answers_.emplace_back(name);
+}
+
+void FileDialogs::Cancel() {
+    answers_.emplace_back(std::nullopt);
+}
+
+bool FileDialogs::Answer(HWND, ui::DialogKind kind, const std::string& filter,
+                         std::string& fileName) {
+    current_->opened.push_back({kind, filter, fileName});
+    auto& answers = current_->answers_;
+    if (answers.empty()) {
+        ADD_FAILURE() << "a file dialog opened that the test did not answer";
+        return false;
+    }
+    const std::optional<std::string> answer = answers.front();
+    answers.pop_front();
+    if (answer) fileName = *answer;
+    return answer.has_value();
 }
 
 } // namespace driver

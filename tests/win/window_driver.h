@@ -1,8 +1,11 @@
 #pragma once
 
 // Drives windows as a user does, through the messages that a user's actions produce.
+#include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -38,16 +41,52 @@ int PixelsX(int twips);
 // Records the message boxes the program would show while it lives.
 class MessageBoxes {
   public:
+    struct Box {
+        std::string text, title;
+        UINT type; // buttons and icon: MB_OK, MB_ICONWARNING, ...
+    };
+
     MessageBoxes();
     ~MessageBoxes();
     MessageBoxes(const MessageBoxes&) = delete;
     MessageBoxes& operator=(const MessageBoxes&) = delete;
     std::vector<std::string> texts;
+    std::vector<Box> shown; // the same boxes, with their titles and types
+    void Clear();
 
   private:
     static int WINAPI Record(HWND owner, const char* text, const char* title, UINT type);
     static MessageBoxes* current_;
     ui::MessageBoxFunction previous_;
+};
+
+// Answers the file dialogs that the program opens while it lives, in the order the answers were
+// given, and records how each dialog was opened. A dialog without an answer, and an answer that no
+// dialog took, fail the test.
+class FileDialogs {
+  public:
+    struct Opened {
+        ui::DialogKind kind;
+        std::string filter;
+        std::string fileName; // the name the dialog showed when it opened
+    };
+
+    FileDialogs();
+    ~FileDialogs();
+    FileDialogs(const FileDialogs&) = delete;
+    FileDialogs& operator=(const FileDialogs&) = delete;
+
+    // The next dialog closes with OK on name, as the user typed or picked it.
+    void Choose(const std::string& name);
+    void Cancel();
+    std::vector<Opened> opened;
+
+  private:
+    static bool Answer(HWND owner, ui::DialogKind kind, const std::string& filter,
+                       std::string& fileName);
+    static FileDialogs* current_;
+    ui::FileDialogFunction previous_;
+    std::deque<std::optional<std::string>> answers_; // nullopt: cancel
 };
 
 } // namespace driver

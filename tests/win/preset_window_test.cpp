@@ -1,0 +1,737 @@
+// The preset commands of the main window and the rim editor, driven through window messages, with
+// the file dialog answered in advance and the game served by a fake.
+#include "car_editor/car_preset.h"
+#include "car_editor/main_controls.h"
+#include "rim_editor/rim_controls.h"
+#include "rim_editor/rim_preset.h"
+#include "tests/win/editor_fixture.h"
+#include "ui/controls.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <tuple>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace car_editor;
+using driver::Enabled;
+using driver::Selection;
+using driver::Text;
+using Box = driver::MessageBoxes::Box;
+using Bytes = std::vector<std::uint8_t>;
+using Name = std::optional<std::string>; // a dialog's answer: a name, or nullopt for a cancel
+
+constexpr const char* kCarFilter = "Pitwright Car Preset (*.pwcp)|*.pwcp";
+constexpr const char* kRimSaveFilter = "Pitwright Rim Preset(*.pwrp)|*.pwrp";
+constexpr const char* kRimOpenFilter = "Pitwright Rim Preset (*.pwrp)|*.pwrp";
+constexpr const char* kMismatch = "Preset file does not match current Car";
+
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string file(path, length);
+    return file.substr(0, file.find_last_of('\\'));
+}
+
+std::string CurrentDirectory() {
+    char path[MAX_PATH];
+    return std::string(path, GetCurrentDirectoryA(MAX_PATH, path));
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Join(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// How the system words an error code in a message.
+std::string SystemReason(DWORD error) {
+    char reason[512]{};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   reason, sizeof reason, nullptr);
+    std::string text = reason;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+void ExpectNames(const std::string& message, const std::vector<std::string>& parts) {
+    for (const std::string& part : parts)
+        EXPECT_NE(message.find(part), std::string::npos) << "'" << part << "' in: " << message;
+}
+
+// The files of one test, in a folder under the test program's folder that is also the current
+// directory while the test runs: a name without a folder would land there.
+class PresetFolder {
+  public:
+    PresetFolder() {
+        fs::remove_all(path_);
+        fs::create_directory(path_);
+        SetCurrentDirectoryA(path_.c_str());
+    }
+    ~PresetFolder() {
+        SetCurrentDirectoryA(previous_.c_str());
+        fs::remove_all(path_);
+    }
+    PresetFolder(const PresetFolder&) = delete;
+    PresetFolder& operator=(const PresetFolder&) = delete;
+
+    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+    // Every file and folder below, with the bytes of each file.
+    std::map<std::string, Bytes> Contents() const {
+        std::map<std::string, Bytes> contents;
+        for (const auto& entry : fs::recursive_directory_iterator(path_))
+            contents[entry.path().lexically_relative(path_).string()] =
+                entry.is_directory() ? Bytes{} : ReadBytes(entry.path().string());
+        return contents;
+    }
+
+  private:
+    std::string previous_ = CurrentDirectory();
+    std::string path_ = ProgramFolder() + "\\preset_files";
+};
+
+class PresetTest : public EditorTest {
+  protected:
+    explicit PresetTest(bool newWindow = false) : EditorTest(newWindow) {}
+
+    void Press(HWND button, const Name& name) {
+        name ? dialogs.Choose(*name) : dialogs.Cancel();
+        driver::Click(button);
+    }
+
+    // Runs the command of button with the dialog answered by name. It must leave the window (what
+    // shown reads of it), the game and the files as they were; returns the messages it showed.
+    template <typename Shown>
+    std::vector<Box> WithoutChange(Shown shown, HWND button, const Name& name) {
+        const auto window = shown();
+        const auto files = folder.Contents();
+        game.ForgetWrites();
+        boxes.Clear();
+        Press(button, name);
+        EXPECT_EQ(shown(), window);
+        EXPECT_TRUE(game.NothingWritten());
+        EXPECT_EQ(folder.Contents(), files);
+        return boxes.shown;
+    }
+
+    // One message naming the path and the system's reason for error.
+    void ExpectFileError(const std::vector<Box>& shown, const std::string& path, DWORD error) {
+        ASSERT_EQ(shown.size(), 1u);
+        ExpectNames(shown[0].text, {path, SystemReason(error)});
+    }
+
+    PresetFolder folder;
+    driver::FileDialogs dialogs;
+};
+
+// Car presets.
+
+// The main window's values as the user sees them.
+struct CarWindow {
+    std::string engine, hp, torque, powerband, comment;
+    int driveTrain = -1, engineLayout = -1, cylinders = -1;
+    bool turbo = false;
+    std::string turboCaption;
+    bool apply = false;
+    bool operator==(const CarWindow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CarWindow& w) {
+    return out << "{" << w.engine << ", " << w.hp << ", " << w.torque << ", " << w.powerband
+               << ", comment of " << w.comment.size() << " '" << w.comment.substr(0, 40)
+               << "', lists " << w.driveTrain << " " << w.engineLayout << " " << w.cylinders
+               << ", turbo " << w.turbo << " '" << w.turboCaption << "', apply " << w.apply << "}";
+}
+
+// A record whose every member differs from what the fixture's cars show.
+mod_LFS::CarPreset Preset(const std::string& code) {
+    return {code, 0, 2000, 250, 300, 8000, 7, 1, 1, "from a file"};
+}
+
+class CarPresetTest : public PresetTest {
+  protected:
+    explicit CarPresetTest(bool newWindow = false) : PresetTest(newWindow) {}
+    // The comment is no value of the game: nothing but this clears what a test before left.
+    void SetUp() override {
+        PresetTest::SetUp();
+        driver::Type(Main(txt_Comment), "");
+    }
+
+    CarWindow Shown() const {
+        return {Text(Main(txt_Engine)),
+                Text(Main(txt_HP)),
+                Text(Main(txt_Torque)),
+                Text(Main(txt_Powerband)),
+                ui::Text(Main(txt_Comment)),
+                Selection(Main(cmb_DriveTrain)),
+                Selection(Main(cmb_Engine)),
+                Selection(Main(cmb_Cylinder)),
+                driver::Checked(Main(check_Turbo)),
+                Text(Main(check_Turbo)),
+                Enabled(Main(cmd_Apply))};
+    }
+    // Enters the values of w, as the user does; the caption and Apply follow by themselves.
+    void Fill(const CarWindow& w) {
+        driver::Type(Main(txt_Engine), w.engine);
+        driver::Type(Main(txt_HP), w.hp);
+        driver::Type(Main(txt_Torque), w.torque);
+        driver::Type(Main(txt_Powerband), w.powerband);
+        driver::Type(Main(txt_Comment), w.comment);
+        driver::Choose(Main(cmb_DriveTrain), w.driveTrain);
+        driver::Choose(Main(cmb_Engine), w.engineLayout);
+        driver::Choose(Main(cmb_Cylinder), w.cylinders);
+        if (driver::Checked(Main(check_Turbo)) != w.turbo) driver::Click(Main(check_Turbo));
+    }
+    void SaveAs(const Name& name) { Press(Main(cmd_Save), name); }
+    void OpenPreset(const Name& name) { Press(Main(cmd_Load), name); }
+    std::vector<Box> Refused(int button, const Name& name) {
+        return WithoutChange([this] { return Shown(); }, Main(button), name);
+    }
+
+    const std::string path = folder / "preset.pwcp";
+};
+
+class CarPresetAtStartTest : public CarPresetTest {
+  protected:
+    CarPresetAtStartTest() : CarPresetTest(true) {}
+};
+
+TEST_F(CarPresetTest, SaveThenLoadRestoresEveryControlAndAppliesIt) {
+    const std::string comment = "Wet track\r\nsoft springs";
+    Load(kXfg);
+    // The largest index of every list and a ticked turbo, so that none is refused as unfit.
+    Fill({.engine = "1600",
+          .hp = "160" + ui::DecimalSeparator() + "5",
+          .torque = "190",
+          .powerband = "7100",
+          .comment = comment,
+          .driveTrain = 2,
+          .engineLayout = 2,
+          .cylinders = 11,
+          .turbo = true,
+          .turboCaption = "On",
+          .apply = true});
+    CarWindow saved = Shown();
+    SaveAs(path);
+    const Bytes file = ReadBytes(path);
+    EXPECT_EQ(file.size(), 27 + comment.size());
+    EXPECT_EQ(file,
+              mod_LFS::EncodeCarPreset({"XFG", 2, 1600, 160.5f, 190, 7100, 11, 2, 1, comment}));
+
+    Fill({.engine = "1800",
+          .hp = "170",
+          .torque = "200",
+          .powerband = "7500",
+          .comment = "other",
+          .driveTrain = 0,
+          .engineLayout = 0,
+          .cylinders = 0,
+          .turbo = false,
+          .turboCaption = "Off",
+          .apply = true});
+    driver::Click(Main(cmd_Apply));
+    game.ForgetWrites();
+    OpenPreset(path);
+    saved.apply = false;
+    EXPECT_EQ(Shown(), saved);
+    const std::pair<const char*, float> floats[] = {{"Offset_EngineCC", 1600},
+                                                    {"Offset_EngineMax", 1600},
+                                                    {"Offset_HP", 160.5f},
+                                                    {"Offset_Torque", 190},
+                                                    {"Offset_PB", 7100}};
+    for (const auto& [key, value] : floats)
+        EXPECT_EQ(game.GetFloat(kXfg.At(key)), value) << key;
+    const std::pair<const char*, std::uint8_t> bytes[] = {{"Offset_DT", 3},
+                                                          {"Offset_Turbo", 13},
+                                                          {"Offset_Engine", 2},
+                                                          {"Offset_Cylinder", 12},
+                                                          {"Offset_CylinderMax", 12}};
+    for (const auto& [key, value] : bytes)
+        EXPECT_EQ(game.GetByte(kXfg.At(key)), value) << key;
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(CarPresetTest, UnknownBoxIsStoredAsNaNAndLoadsBackWithoutReachingTheGame) {
+    struct Case {
+        int box;
+        float fake::CarValues::*value;
+        std::size_t offset;
+        std::vector<const char*> keys;
+    };
+    const Case cases[] = {
+        {txt_Engine, &fake::CarValues::engineCC, 6, {"Offset_EngineCC", "Offset_EngineMax"}},
+        {txt_HP, &fake::CarValues::hp, 10, {"Offset_HP"}},
+        {txt_Torque, &fake::CarValues::torque, 14, {"Offset_Torque"}},
+        {txt_Powerband, &fake::CarValues::powerband, 18, {"Offset_PB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys[0]);
+        fake::CarValues unknown;
+        unknown.*c.value = 0;
+        Load(kXfg, unknown);
+        ASSERT_EQ(Text(Main(c.box)), "Unknown");
+        SaveAs(path);
+        const Bytes file = ReadBytes(path);
+        ASSERT_GE(file.size(), c.offset + 4);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, file.data() + c.offset, sizeof bits);
+        EXPECT_EQ(bits & 0x7FC00000u, 0x7FC00000u) << std::hex << bits << " is no quiet NaN";
+
+        const fake::CarValues known;
+        Load(kXfg, known);
+        game.ForgetWrites();
+        OpenPreset(path);
+        EXPECT_EQ(Text(Main(c.box)), "Unknown");
+        EXPECT_TRUE(Enabled(Main(c.box)));
+        for (const char* key : c.keys)
+            EXPECT_FALSE(game.Written(kXfg.At(key))) << key;
+        EXPECT_EQ(game.GetFloat(kXfg.At(c.keys[0])), known.*c.value);
+        EXPECT_TRUE(game.Written(kXfg.At("Offset_Turbo")));
+        EXPECT_FALSE(Enabled(Main(cmd_Apply)));
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(CarPresetTest, FileOfAnotherCarCodeOrEmptyGivesTheErrorBoxAndChangesNothing) {
+    const std::pair<const char*, Bytes> files[] = {
+        {"another car", mod_LFS::EncodeCarPreset(Preset("UF1"))},
+        {"another letter case", mod_LFS::EncodeCarPreset(Preset("xfg"))},
+        {"an empty file", {}},
+    };
+    Load(kXfg);
+    driver::Type(Main(txt_HP), "165");
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        WriteBytes(path, bytes);
+        const std::vector<Box> shown = Refused(cmd_Load, path);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, kMismatch);
+        EXPECT_EQ(shown[0].title, "Error");
+        EXPECT_EQ(shown[0].type, UINT{MB_OK}); // OK only, no icon
+    }
+}
+
+TEST_F(CarPresetTest, SavingOverALongerFileKeepsItsLengthAndTheNewRecordLoads) {
+    const Bytes old(100, 0xEE);
+    WriteBytes(path, old);
+    Load(kXfg);
+    driver::Type(Main(txt_Comment), "x");
+    SaveAs(path);
+    const Bytes record = mod_LFS::EncodeCarPreset({"XFG", 1, 1400, 150, 180, 7000, 3, 0, 0, "x"});
+    EXPECT_EQ(ReadBytes(path), Join(record, Bytes(old.begin() + 28, old.end())));
+
+    driver::Type(Main(txt_HP), "999");
+    driver::Type(Main(txt_Comment), "changed");
+    OpenPreset(path);
+    EXPECT_EQ(Text(Main(txt_HP)), "150");
+    EXPECT_EQ(ui::Text(Main(txt_Comment)), "x");
+    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 150.0f);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(CarPresetTest, CancelOrANameWithoutFolderTouchesNoFileAndChangesNothing) {
+    // A file that the current directory holds under the typed name, and that would fill the
+    // window if it were read.
+    WriteBytes(path, mod_LFS::EncodeCarPreset(Preset("XFG")));
+    Load(kXfg);
+    const std::pair<int, Name> commands[] = {
+        {cmd_Save, std::nullopt},
+        {cmd_Save, "preset.pwcp"},
+        {cmd_Load, std::nullopt},
+        {cmd_Load, "preset.pwcp"},
+    };
+    for (const auto& [button, name] : commands) {
+        SCOPED_TRACE((button == cmd_Save ? "save " : "load ") + name.value_or("cancelled"));
+        EXPECT_TRUE(Refused(button, name).empty());
+    }
+}
+
+TEST_F(CarPresetTest, EveryDialogOpensEmptyWithTheCarFilterAndItsKind) {
+    Load(kXfg);
+    const std::string saved = folder / "saved.pwcp";
+    WriteBytes(folder / "other.pwcp", mod_LFS::EncodeCarPreset(Preset("UF1")));
+    Bytes damaged = mod_LFS::EncodeCarPreset(Preset("XFG"));
+    damaged.resize(12);
+    WriteBytes(folder / "damaged.pwcp", damaged);
+    struct Step {
+        const char* what;
+        int button;
+        Name name;
+    };
+    const Step steps[] = {
+        {"save", cmd_Save, saved},
+        {"load", cmd_Load, saved},
+        {"cancelled load", cmd_Load, std::nullopt},
+        {"save without a folder", cmd_Save, "bare.pwcp"},
+        {"load of another car", cmd_Load, folder / "other.pwcp"},
+        {"load of a damaged file", cmd_Load, folder / "damaged.pwcp"},
+        {"save into a missing folder", cmd_Save, folder / "missing\\preset.pwcp"},
+        {"cancelled save", cmd_Save, std::nullopt},
+        {"load at the end", cmd_Load, saved},
+    };
+    for (const Step& step : steps)
+        Press(Main(step.button), step.name);
+    ASSERT_EQ(dialogs.opened.size(), std::size(steps));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(std::string(steps[i].what) +
+                     (i ? std::string(" after ") + steps[i - 1].what : ""));
+        const driver::FileDialogs::Opened& opened = dialogs.opened[i];
+        EXPECT_EQ(opened.kind,
+                  steps[i].button == cmd_Save ? ui::DialogKind::Save : ui::DialogKind::Open);
+        EXPECT_EQ(opened.filter, kCarFilter);
+        EXPECT_EQ(opened.fileName, "");
+    }
+}
+
+TEST_F(CarPresetTest, SaveRefusesABoxThatIsNotANumberOrATooLongCommentNamingIt) {
+    // Lines, so that the box wraps them; the lengths end inside a line.
+    const auto comment = [](std::size_t bytes) {
+        std::string text;
+        while (text.size() < bytes)
+            text += "Soft springs, wet track.\r\n";
+        return text.substr(0, bytes);
+    };
+    struct Case {
+        const char* what;
+        int box;
+        std::string text;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {"a word", txt_Torque, "abc", {"Torque:", "'abc'"}},
+        {"an empty box", txt_Powerband, "", {"Powerband:", "''"}},
+        {"a comment of 65536 bytes", txt_Comment, comment(65536), {"Comment (Preset):", "65535"}},
+    };
+    const Bytes old = mod_LFS::EncodeCarPreset(Preset("XFG"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(kXfg);
+        driver::Type(Main(txt_Comment), "");
+        driver::Type(Main(c.box), c.text);
+        WriteBytes(path, old);
+        const std::vector<Box> shown = Refused(cmd_Save, path);
+        ASSERT_EQ(shown.size(), 1u);
+        ExpectNames(shown[0].text, c.named);
+    }
+
+    // The longest comment that a record holds is saved whole.
+    Load(kXfg);
+    driver::Type(Main(txt_Comment), comment(65535));
+    SaveAs(path);
+    const Bytes file = ReadBytes(path);
+    ASSERT_EQ(file.size(), 27u + 65535u);
+    EXPECT_EQ(std::string(file.begin() + 27, file.end()), comment(65535));
+    EXPECT_EQ(file[25], 0xFF);
+    EXPECT_EQ(file[26], 0xFF);
+}
+
+TEST_F(CarPresetAtStartTest, SaveRefusesAListWithoutSelectionNamingIt) {
+    Load(kXfg, {.driveTrain = 7, .engine = 7, .cylinders = 0});
+    for (int list : {cmb_DriveTrain, cmb_Engine, cmb_Cylinder})
+        ASSERT_EQ(Selection(Main(list)), -1) << "list " << list;
+    struct Step {
+        const char* what;
+        std::function<void()> choose;
+        std::vector<std::string> named, unnamed;
+    };
+    const Step steps[] = {
+        {"no list chosen", [] {}, {"Drive Train:", "engine layout", "cylinder"}, {}},
+        {"drive train chosen",
+         [&] { driver::Choose(Main(cmb_DriveTrain), 1); },
+         {"engine layout", "cylinder"},
+         {"Drive Train:"}},
+        {"engine layout chosen",
+         [&] { driver::Choose(Main(cmb_Engine), 1); },
+         {"cylinder"},
+         {"Drive Train:", "engine layout"}},
+    };
+    WriteBytes(path, mod_LFS::EncodeCarPreset(Preset("XFG")));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.choose();
+        const std::vector<Box> shown = Refused(cmd_Save, path);
+        ASSERT_EQ(shown.size(), 1u);
+        ExpectNames(shown[0].text, step.named);
+        for (const std::string& part : step.unnamed)
+            EXPECT_EQ(shown[0].text.find(part), std::string::npos) << part;
+    }
+
+    driver::Choose(Main(cmb_Cylinder), 5);
+    const std::string chosen = folder / "chosen.pwcp";
+    SaveAs(chosen);
+    EXPECT_EQ(ReadBytes(chosen), mod_LFS::EncodeCarPreset({"XFG", 1, 1400, 150, 180, 7000, 5, 1, 0,
+                                                           ui::Text(Main(txt_Comment))}));
+}
+
+TEST_F(CarPresetTest, LoadRefusesAFileThatEndsInsideItsRecord) {
+    const Bytes record = mod_LFS::EncodeCarPreset(Preset("XFG"));
+    Load(kXfg);
+    // Cut inside the code length, the code, the drive train, a float, the three bytes, the
+    // comment length or the comment: before the code is whole, it matches no car.
+    for (std::size_t length = 0; length < record.size(); ++length) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
+        WriteBytes(path,
+                   Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)));
+        const std::vector<Box> shown = Refused(cmd_Load, path);
+        ASSERT_EQ(shown.size(), 1u);
+        if (length < 5)
+            EXPECT_EQ(shown[0].text, kMismatch);
+        else
+            ExpectNames(shown[0].text, {path, "damaged"});
+    }
+}
+
+TEST_F(CarPresetTest, LoadRefusesAStoredIndexOrStateThatItsControlCannotTake) {
+    struct Case {
+        std::uint8_t mod_LFS::CarPreset::*member;
+        std::uint8_t value;
+        const char* named;
+    };
+    const Case cases[] = {
+        {&mod_LFS::CarPreset::bytDriveTrain, 3, "drive"},
+        {&mod_LFS::CarPreset::bytCylinder, 12, "cylinder"},
+        {&mod_LFS::CarPreset::bytEngine, 3, "engine"},
+        {&mod_LFS::CarPreset::bytTurbo, 2, "turbo"},
+    };
+    Load(kXfg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.named) + " " + std::to_string(c.value));
+        mod_LFS::CarPreset preset = Preset("XFG");
+        preset.*c.member = c.value;
+        WriteBytes(path, mod_LFS::EncodeCarPreset(preset));
+        const std::vector<Box> shown = Refused(cmd_Load, path);
+        ASSERT_EQ(shown.size(), 1u);
+        ExpectNames(shown[0].text, {path, c.named, std::to_string(c.value)});
+    }
+}
+
+TEST_F(CarPresetTest, FileThatCannotBeReadOrWrittenGivesThePathAndTheSystemsReason) {
+    fs::create_directory(folder / "folder.pwcp");
+    struct Case {
+        const char* what;
+        int button;
+        std::string path;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"load of a missing file", cmd_Load, folder / "missing.pwcp", ERROR_FILE_NOT_FOUND},
+        {"load of a folder", cmd_Load, folder / "folder.pwcp", ERROR_ACCESS_DENIED},
+        {"save into a missing folder", cmd_Save, folder / "missing\\preset.pwcp",
+         ERROR_PATH_NOT_FOUND},
+    };
+    Load(kXfg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectFileError(Refused(c.button, c.path), c.path, c.error);
+    }
+}
+
+// Rim presets.
+
+using Values = std::array<int, 29>;
+
+// Every element from 1 to 24 and none 0; ramps of different starts differ in every element.
+Values Ramp(int start) {
+    Values values{};
+    for (int index = 0; index < 29; ++index)
+        values[static_cast<std::size_t>(index)] = 1 + (start + index) % 24;
+    return values;
+}
+
+Bytes RimFile(const Values& values) {
+    mod_LFS::RimPreset preset;
+    for (std::size_t index = 0; index < values.size(); ++index)
+        preset.intRims[index] = static_cast<std::int16_t>(values[index]);
+    const auto bytes = mod_LFS::EncodeRimPreset(preset);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+struct RimWindow {
+    Values sliders;
+    bool apply;
+    bool operator==(const RimWindow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RimWindow& w) {
+    for (int value : w.sliders)
+        out << value << " ";
+    return out << "apply " << w.apply;
+}
+
+class RimPresetTest : public PresetTest {
+  protected:
+    RimWindow Shown() {
+        RimWindow shown{{}, Enabled(Rim(rim_editor::cmd_Apply))};
+        for (int index = 0; index < 29; ++index) {
+            const int value = driver::SliderValue(Rim(rim_editor::Opt1 + index));
+            shown.sliders[static_cast<std::size_t>(index)] = value;
+            EXPECT_EQ(Text(Rim(rim_editor::lbl_Val + index)), std::to_string(value))
+                << "row " << index + 1;
+        }
+        return shown;
+    }
+    // The rim editor shown for car, which the game gives these rim values.
+    void ShowRims(const fake::TestCar& car, const Values& values) {
+        std::array<float, 29> rims{};
+        std::copy(values.begin(), values.end(), rims.begin());
+        game.PutRims(car, rims);
+        Load(car);
+        driver::Click(Main(car_editor::cmd_Editor));
+    }
+    // The game's rim values of car; -1 for one it does not have or that is no whole number.
+    Values GameRims(const fake::TestCar& car) const {
+        Values values{};
+        for (int index = 0; index < 29; ++index) {
+            const float value = game.GetFloat(car.Rim(index)).value_or(-1.0f);
+            values[static_cast<std::size_t>(index)] =
+                value == static_cast<int>(value) ? static_cast<int>(value) : -1;
+        }
+        return values;
+    }
+    void SaveAs(const Name& name) { Press(Rim(rim_editor::cmd_Save), name); }
+    void OpenPreset(const Name& name) { Press(Rim(rim_editor::cmd_Load), name); }
+    std::vector<Box> Refused(int button, const Name& name) {
+        return WithoutChange([this] { return Shown(); }, Rim(button), name);
+    }
+
+    const std::string path = folder / "rims.pwrp";
+};
+
+TEST_F(RimPresetTest, SaveStoresEachSliderAtTwiceItsIndexAndLoadsOntoAnotherCar) {
+    Values values = Ramp(0);
+    values[0] = 0;
+    values[28] = 24;
+    ShowRims(kFzr, values);
+    SaveAs(path);
+    const Bytes file = ReadBytes(path);
+    ASSERT_EQ(file.size(), 58u);
+    for (std::size_t index = 0; index < 29; ++index) {
+        EXPECT_EQ(file[2 * index], values[index]) << "element " << index;
+        EXPECT_EQ(file[2 * index + 1], 0) << "element " << index;
+    }
+
+    ShowRims(kRb4, Ramp(5));
+    game.ForgetWrites();
+    OpenPreset(path);
+    EXPECT_EQ(Shown(), (RimWindow{values, false}));
+    EXPECT_EQ(GameRims(kRb4), values);
+    for (int index = 0; index < 29; ++index)
+        EXPECT_FALSE(game.Written(kFzr.Rim(index))) << "element " << index;
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(RimPresetTest, ShortOrLongerFileLoadsWhatItHoldsAndZeroForTheRest) {
+    const Values fiveAndALowByte{5, 6, 7, 8, 9, 20};
+    const std::tuple<const char*, Bytes, Values> files[] = {
+        {"an empty file", {}, Values{}},
+        {"five elements and a byte", {5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 20}, fiveAndALowByte},
+        {"a longer file", Join(RimFile(Ramp(3)), {0xFF, 0xFF}), Ramp(3)},
+    };
+    for (const auto& [what, bytes, loaded] : files) {
+        SCOPED_TRACE(what);
+        ShowRims(kFzr, Ramp(7));
+        WriteBytes(path, bytes);
+        game.ForgetWrites();
+        OpenPreset(path);
+        EXPECT_EQ(Shown(), (RimWindow{loaded, false}));
+        EXPECT_EQ(GameRims(kFzr), loaded);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(RimPresetTest, ValueOutsideTheSlidersRangeRefusesTheWholeFile) {
+    ShowRims(kFzr, Ramp(7));
+    // In the last element, so that no slider before it may have moved.
+    for (int value : {-1, 25, 256, -32768}) {
+        SCOPED_TRACE(value);
+        Values values = Ramp(3);
+        values[28] = value;
+        WriteBytes(path, RimFile(values));
+        const std::vector<Box> shown = Refused(rim_editor::cmd_Load, path);
+        ASSERT_EQ(shown.size(), 1u);
+        ExpectNames(shown[0].text, {path, "Option 29", std::to_string(value)});
+    }
+}
+
+TEST_F(RimPresetTest, SavingOverALongerFileKeepsItsLength) {
+    const Bytes old(100, 0xEE);
+    WriteBytes(path, old);
+    ShowRims(kFzr, Ramp(2));
+    SaveAs(path);
+    EXPECT_EQ(ReadBytes(path), Join(RimFile(Ramp(2)), Bytes(old.begin() + 58, old.end())));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(RimPresetTest, EveryDialogOpensEmptyWithTheFilterOfItsKind) {
+    ShowRims(kFzr, Ramp(2));
+    const std::string saved = folder / "saved.pwrp";
+    struct Step {
+        const char* what;
+        int button;
+        Name name;
+    };
+    const Step steps[] = {
+        {"save", rim_editor::cmd_Save, saved},
+        {"load", rim_editor::cmd_Load, saved},
+        {"cancelled load", rim_editor::cmd_Load, std::nullopt},
+        {"cancelled save", rim_editor::cmd_Save, std::nullopt},
+        {"save without a folder", rim_editor::cmd_Save, "bare.pwrp"},
+        {"load of a missing file", rim_editor::cmd_Load, folder / "missing.pwrp"},
+        {"load without a folder", rim_editor::cmd_Load, "saved.pwrp"},
+        {"save at the end", rim_editor::cmd_Save, saved},
+    };
+    for (const Step& step : steps)
+        Press(Rim(step.button), step.name);
+    ASSERT_EQ(dialogs.opened.size(), std::size(steps));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(std::string(steps[i].what) +
+                     (i ? std::string(" after ") + steps[i - 1].what : ""));
+        const driver::FileDialogs::Opened& opened = dialogs.opened[i];
+        const bool save = steps[i].button == rim_editor::cmd_Save;
+        EXPECT_EQ(opened.kind, save ? ui::DialogKind::Save : ui::DialogKind::Open);
+        EXPECT_EQ(opened.filter, save ? kRimSaveFilter : kRimOpenFilter);
+        EXPECT_EQ(opened.fileName, "");
+    }
+    // Cancels and names without a folder wrote nothing.
+    EXPECT_EQ(folder.Contents(), (std::map<std::string, Bytes>{{"saved.pwrp", RimFile(Ramp(2))}}));
+}
+
+TEST_F(RimPresetTest, FileThatCannotBeReadOrWrittenGivesThePathAndTheSystemsReason) {
+    struct Case {
+        const char* what;
+        int button;
+        std::string path;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"load of a missing file", rim_editor::cmd_Load, folder / "missing.pwrp",
+         ERROR_FILE_NOT_FOUND},
+        {"save into a missing folder", rim_editor::cmd_Save, folder / "missing\\rims.pwrp",
+         ERROR_PATH_NOT_FOUND},
+    };
+    ShowRims(kFzr, Ramp(7));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectFileError(Refused(c.button, c.path), c.path, c.error);
+    }
+}
+
+} // namespace
