@@ -5,8 +5,10 @@
 #include "car_editor/value_text.h"
 #include "game_link/mod_LFS.h"
 #include "rim_editor/rim_controls.h"
+#include "rim_editor/rim_values.h"
 #include "settings/mod_INI.h"
 #include "tests/win/pitwright_process.h"
+#include "tests/win/stand_in_memory.h"
 #include "tests/win/stand_in_process.h"
 #include "ui/controls.h"
 
@@ -25,13 +27,7 @@ using namespace car_editor;
 const std::array<std::string, 3> kDriveTrains = {"RWD", "FWD", "AWD"};
 const std::array<std::string, 3> kEngineLayouts = {"In-Line", "Flat", "V"};
 const std::string kNotRunning = "Live for Speed is not running.";
-constexpr int kRimCount = 29;
-
-// The default Settings.ini next to both programs: it places the stand-in's cars, and it tells
-// Pitwright where to find them.
-std::string Setting(const std::string& section, const std::string& key) {
-    return mod_INI::ReadIni(section, key, StandInProcess::binFolder() + "\\Settings.ini");
-}
+using rim_editor::kRimCount;
 
 std::vector<std::string> SupportedCars() {
     char sections[4096];
@@ -50,36 +46,8 @@ std::string CarCode(std::string section) {
     return section;
 }
 
-std::string RimKey(int index) {
-    return "Offset_Rims" + std::to_string(index + 1);
-}
-
-// The stand-in's memory, seen through the game link at the addresses of the car's section.
-class GameMemory {
-  public:
-    explicit GameMemory(const StandInProcess& game)
-        : process_(OpenProcess(mod_LFS::kProcessAccess, FALSE, game.processId()), CloseHandle) {}
-
-    float single(const std::string& car, const std::string& key) const {
-        return mod_LFS::ReadSingle(Setting(car, key), process_.get());
-    }
-    std::uint8_t byte(const std::string& car, const std::string& key) const {
-        return mod_LFS::ReadByte(Setting(car, key), process_.get());
-    }
-    void writeSingle(const std::string& car, const std::string& key, float value) const {
-        mod_LFS::WriteSingle(Setting(car, key), value, process_.get());
-    }
-
-  private:
-    std::unique_ptr<void, decltype(&CloseHandle)> process_;
-};
-
 std::optional<float> BoxValue(const PitwrightProcess& app, int box) {
     return ReadValueText(app.text(app.control(box)), ui::DecimalSeparator());
-}
-
-std::string Number(const std::string& whole, const std::string& fraction) {
-    return whole + ui::DecimalSeparator() + fraction;
 }
 
 bool ShowsError(const PitwrightProcess& app, const std::string& message) {
@@ -229,14 +197,14 @@ TEST(EndToEnd, RimEditorShowsAndWritesTheRimValues) {
     EXPECT_EQ(app.text(app.rimControl(rim_editor::frame_Settings)), "Rim Editor - XF GTI");
     bool halfway = false;
     for (int i = 0; i < kRimCount; ++i) {
-        const float value = memory.single("XFG", RimKey(i));
+        const float value = memory.single("XFG", rim_editor::RimKey(i));
         halfway |= value - std::floor(value) == 0.5f;
         // The default rounding mode takes a halfway value to the even neighbour.
         const int expected = static_cast<int>(std::nearbyint(value));
         EXPECT_EQ(PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + i)), expected)
-            << RimKey(i) << " holds " << value;
+            << rim_editor::RimKey(i) << " holds " << value;
         EXPECT_EQ(app.text(app.rimControl(rim_editor::lbl_Val + i)), std::to_string(expected))
-            << RimKey(i);
+            << rim_editor::RimKey(i);
     }
     EXPECT_TRUE(halfway) << "the stand-in's XFG has no halfway rim value";
 
@@ -249,12 +217,12 @@ TEST(EndToEnd, RimEditorShowsAndWritesTheRimValues) {
     EXPECT_FALSE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::cmd_Apply)));
 
     // All 29 are written, as the whole numbers the sliders hold.
-    EXPECT_EQ(memory.single("XFG", RimKey(moved)), static_cast<float>(before + 1));
+    EXPECT_EQ(memory.single("XFG", rim_editor::RimKey(moved)), static_cast<float>(before + 1));
     for (int i = 0; i < kRimCount; ++i)
-        EXPECT_EQ(memory.single("XFG", RimKey(i)),
+        EXPECT_EQ(memory.single("XFG", rim_editor::RimKey(i)),
                   static_cast<float>(
                       PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + i))))
-            << RimKey(i);
+            << rim_editor::RimKey(i);
 
     EXPECT_TRUE(app.close()) << "the open rim editor kept the program from ending";
 }

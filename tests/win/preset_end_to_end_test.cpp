@@ -5,9 +5,11 @@
 #include "car_editor/value_text.h"
 #include "game_link/mod_LFS.h"
 #include "rim_editor/rim_controls.h"
+#include "rim_editor/rim_values.h"
 #include "settings/mod_INI.h"
 #include "tests/win/file_dialog_driver.h"
 #include "tests/win/pitwright_process.h"
+#include "tests/win/stand_in_memory.h"
 #include "tests/win/stand_in_process.h"
 #include "ui/controls.h"
 
@@ -26,42 +28,13 @@ namespace {
 using namespace car_editor;
 namespace dialogs = file_dialog_driver;
 
-constexpr int kRimCount = 29;
+using rim_editor::kRimCount;
 constexpr std::size_t kRimFileBytes = 58;
 // What the file-type list of each dialog offers.
 const std::string kCarPresetType = "Pitwright Car Preset (*.pwcp)";
 const std::string kRimSaveType = "Pitwright Rim Preset(*.pwrp)";
 const std::string kRimOpenType = "Pitwright Rim Preset (*.pwrp)";
 constexpr UINT kSettleTimeoutMs = 10000;
-
-std::string Setting(const std::string& section, const std::string& key) {
-    return mod_INI::ReadIni(section, key, StandInProcess::binFolder() + "\\Settings.ini");
-}
-
-std::string RimKey(int index) {
-    return "Offset_Rims" + std::to_string(index + 1);
-}
-
-std::string Number(const std::string& whole, const std::string& fraction) {
-    return whole + ui::DecimalSeparator() + fraction;
-}
-
-// The stand-in's memory, seen through the game link at the addresses of the car's section.
-class GameMemory {
-  public:
-    explicit GameMemory(const StandInProcess& game)
-        : process_(OpenProcess(mod_LFS::kProcessAccess, FALSE, game.processId()), CloseHandle) {}
-
-    float single(const std::string& car, const std::string& key) const {
-        return mod_LFS::ReadSingle(Setting(car, key), process_.get());
-    }
-    std::uint8_t byte(const std::string& car, const std::string& key) const {
-        return mod_LFS::ReadByte(Setting(car, key), process_.get());
-    }
-
-  private:
-    std::unique_ptr<void, decltype(&CloseHandle)> process_;
-};
 
 // Every engine and drivetrain value of the car in the game: the floats, then the byte codes.
 std::vector<double> CarInGame(const GameMemory& game, const std::string& car) {
@@ -78,7 +51,7 @@ std::vector<double> CarInGame(const GameMemory& game, const std::string& car) {
 std::vector<float> RimsInGame(const GameMemory& game, const std::string& car) {
     std::vector<float> values;
     for (int i = 0; i < kRimCount; ++i)
-        values.push_back(game.single(car, RimKey(i)));
+        values.push_back(game.single(car, rim_editor::RimKey(i)));
     return values;
 }
 
