@@ -168,7 +168,7 @@ LRESULT frm_Main::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_CTLCOLORSTATIC:
-        return ControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), lParam);
+        return ControlColour(reinterpret_cast<HDC>(wParam), lParam);
     case DM_GETDEFID:
         return ui::DefaultButtonId(hwnd(), cmd_Apply);
     case WM_CLOSE:
@@ -179,14 +179,14 @@ LRESULT frm_Main::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT frm_Main::ControlColour(HDC dc, HWND control, LPARAM lParam) {
-    switch (GetDlgCtrlID(control)) {
+LRESULT frm_Main::ControlColour(HDC dc, LPARAM control) {
+    switch (GetDlgCtrlID(reinterpret_cast<HWND>(control))) {
     case lbl_Error:
         return ui::StaticColour(dc, kErrorColour);
     case Picture1:
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     default:
-        return Window::HandleMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), lParam);
+        return Window::HandleMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), control);
     }
 }
 

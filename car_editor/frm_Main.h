@@ -45,7 +45,7 @@ class frm_Main : public ui::Window, public game_link::MonitorView {
     void check_Turbo_Click();
     void cmd_Editor_Click();
     void cmd_Apply_Click();
-    LRESULT ControlColour(HDC dc, HWND control, LPARAM lParam);
+    LRESULT ControlColour(HDC dc, LPARAM control);
 
     void ShowFloat(int box, const std::string& strCar, const char* key);
     void ShowTurbo(std::uint8_t code);
