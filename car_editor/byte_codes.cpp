@@ -26,12 +26,12 @@ TurboState TurboFromCode(std::uint8_t code) {
 }
 
 std::optional<int> EngineIndex(std::uint8_t code) {
-    if (code > 2) return std::nullopt;
+    if (code >= kEngineLayouts) return std::nullopt;
     return code;
 }
 
 std::optional<int> CylinderIndex(std::uint8_t count) {
-    if (count < 1 || count > 12) return std::nullopt;
+    if (count < 1 || count > kCylinderCounts) return std::nullopt;
     return count - 1;
 }
 

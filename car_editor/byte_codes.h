@@ -7,6 +7,11 @@
 // The game's byte codes and the list indexes and check box that show them.
 namespace car_editor {
 
+// How many entries the main window's lists hold: "RWD" to "AWD", "In-Line" to "V", "1" to "12".
+inline constexpr int kDriveTrains = 3;
+inline constexpr int kEngineLayouts = 3;
+inline constexpr int kCylinderCounts = 12;
+
 // Index to select in "RWD", "FWD", "AWD"; nullopt leaves the selection as it is.
 std::optional<int> DriveTrainIndex(std::uint8_t code);
 

@@ -1,5 +1,7 @@
 #include "car_editor/car_preset.h"
 
+#include "car_editor/byte_codes.h"
+
 #include <bit>
 #include <stdexcept>
 
@@ -127,12 +129,12 @@ std::optional<std::string> UnfitMember(const CarPreset& preset) {
         std::uint8_t value;
         std::uint8_t highest;
     };
-    // The highest values are the last indexes of the lists "RWD".."AWD", "1".."12" and
-    // "In-Line".."V", and the ticked state of the turbo check box.
-    const Member members[] = {{"drive-train index", preset.bytDriveTrain, 2},
-                              {"cylinder index", preset.bytCylinder, 11},
-                              {"engine-layout index", preset.bytEngine, 2},
-                              {"turbo state", preset.bytTurbo, 1}};
+    // The last indexes of the lists, and the ticked state of the turbo check box.
+    const Member members[] = {
+        {"drive-train index", preset.bytDriveTrain, car_editor::kDriveTrains - 1},
+        {"cylinder index", preset.bytCylinder, car_editor::kCylinderCounts - 1},
+        {"engine-layout index", preset.bytEngine, car_editor::kEngineLayouts - 1},
+        {"turbo state", preset.bytTurbo, 1}};
     for (const Member& m : members) {
         if (m.value > m.highest)
             return "the " + std::string(m.name) + " " + std::to_string(m.value);

@@ -1,15 +1,10 @@
 #include "rim_editor/rim_preset.h"
 
+#include "rim_editor/rim_values.h"
+
 #include <algorithm>
 
 namespace mod_LFS {
-
-namespace {
-
-constexpr std::int16_t kLowestRim = 0;
-constexpr std::int16_t kHighestRim = 24;
-
-} // namespace
 
 std::array<std::uint8_t, kRimPresetBytes> EncodeRimPreset(const RimPreset& preset) {
     std::array<std::uint8_t, kRimPresetBytes> bytes{};
@@ -34,7 +29,7 @@ RimPreset DecodeRimPreset(std::span<const std::uint8_t> bytes) {
 std::optional<int> FirstOutOfRange(const RimPreset& preset) {
     const auto& rims = preset.intRims;
     const auto found = std::find_if(rims.begin(), rims.end(), [](std::int16_t value) {
-        return value < kLowestRim || value > kHighestRim;
+        return value < rim_editor::kSliderMin || value > rim_editor::kSliderMax;
     });
     if (found == rims.end()) return std::nullopt;
     return static_cast<int>(found - rims.begin());
