@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, EveryValueChangeEnablesApplyButTheComment) {
         change.make();
         EXPECT_EQ(Enabled(Main(cmd_Apply)), change.enablesApply) << change.what;
     }
-    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(MainWindowTest, TurboCaptionFollowsTheTickWhoeverSetsIt) {
@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, AddressThatIsNotHexReadsAsZeroWithoutAWord) {
     EXPECT_EQ(TextOf(txt_Torque), "190");
     EXPECT_EQ(Selection(Main(cmb_DriveTrain)), 0);
     EXPECT_EQ(Selection(Main(cmb_Cylinder)), 5);
-    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // Applying the car.
@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, ApplyWritesEveryRowAtItsAddresses) {
     EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), 3);
     EXPECT_EQ(game.GetByte(kXfg.At("Offset_Turbo")), 13);
     EXPECT_FALSE(Enabled(Main(cmd_Apply)));
-    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(MainWindowTest, ApplyLeavesUnknownValuesAlone) {
@@ -352,7 +352,7 @@ TEST_F(MainWindowTest, ApplyLeavesUnknownValuesAlone) {
         EXPECT_FALSE(game.Written(kXfg.At(key))) << key;
     for (const char* key : {"Offset_Torque", "Offset_PB", "Offset_Turbo"})
         EXPECT_TRUE(game.Written(kXfg.At(key))) << key;
-    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(MainWindowTest, ApplyWritesTheTurboCodeOfTheTickAlsoWhileTheBoxIsDisabled) {
@@ -373,7 +373,7 @@ TEST_F(MainWindowAtStartTest, ApplyWithoutADriveTrainSelectionWritesZero) {
     ASSERT_EQ(Selection(Main(cmb_DriveTrain)), -1);
     ClickApply();
     EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), 0);
-    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(MainWindowTest, ApplySkipsABoxThatIsNotANumberAndNamesIt) {
@@ -384,16 +384,18 @@ TEST_F(MainWindowTest, ApplySkipsABoxThatIsNotANumberAndNamesIt) {
         driver::Type(Main(txt_HP), text);
         driver::Type(Main(txt_Torque), "195");
         game.ForgetWrites();
-        boxes.texts.clear();
+        boxes.shown.clear();
         ClickApply();
         EXPECT_FALSE(game.Written(kXfg.At("Offset_HP"))) << text;
         EXPECT_EQ(game.GetFloat(kXfg.At("Offset_Torque")), 195.0f) << text;
         for (const char* key :
              {"Offset_EngineMax", "Offset_PB", "Offset_CylinderMax", "Offset_Turbo"})
             EXPECT_TRUE(game.Written(kXfg.At(key))) << text << " " << key;
-        ASSERT_EQ(boxes.texts.size(), 1u) << text;
-        EXPECT_NE(boxes.texts[0].find("General HP:"), std::string::npos) << boxes.texts[0];
-        EXPECT_NE(boxes.texts[0].find("'" + text + "'"), std::string::npos) << boxes.texts[0];
+        ASSERT_EQ(boxes.shown.size(), 1u) << text;
+        EXPECT_NE(boxes.shown[0].text.find("General HP:"), std::string::npos)
+            << boxes.shown[0].text;
+        EXPECT_NE(boxes.shown[0].text.find("'" + text + "'"), std::string::npos)
+            << boxes.shown[0].text;
         EXPECT_FALSE(Enabled(Main(cmd_Apply))) << text;
     }
 }
@@ -406,9 +408,9 @@ TEST_F(MainWindowTest, ApplySkipsAnAddressThatIsNotHexAndNamesItsKey) {
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineCC")), 1600.0f);
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineMax")), 0.0f);
     EXPECT_TRUE(game.Written(kXfg.At("Offset_Turbo")));
-    ASSERT_EQ(boxes.texts.size(), 1u);
+    ASSERT_EQ(boxes.shown.size(), 1u);
     for (const char* part : {"Offset_EngineMax", "XYZ", "Settings.ini"})
-        EXPECT_NE(boxes.texts[0].find(part), std::string::npos) << boxes.texts[0];
+        EXPECT_NE(boxes.shown[0].text.find(part), std::string::npos) << boxes.shown[0].text;
     EXPECT_FALSE(Enabled(Main(cmd_Apply)));
 }
 
@@ -434,7 +436,7 @@ TEST_P(MonitorTest, ShowsTheMessageOfTheSituation) {
     if (error) {
         EXPECT_EQ(TextOf(lbl_Error), situation.message);
     }
-    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 const Situation kSituations[] = {

@@ -124,7 +124,7 @@ class PresetTest : public EditorTest {
         const auto window = shown();
         const auto files = folder.Contents();
         game.ForgetWrites();
-        boxes.Clear();
+        boxes.shown.clear();
         Press(button, name);
         EXPECT_EQ(shown(), window);
         EXPECT_TRUE(game.NothingWritten());

@@ -211,7 +211,7 @@ TEST_F(RimWindowTest, WithoutAGameEverySliderIsZeroAndApplyIsEnabled) {
     driver::Click(Rim(rim_editor::cmd_Apply));
     EXPECT_TRUE(game.NothingWritten());
     EXPECT_FALSE(Enabled(Rim(rim_editor::cmd_Apply)));
-    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(RimWindowTest, SliderStepUpdatesItsLabelAndEnablesApply) {
@@ -259,7 +259,7 @@ TEST_F(RimWindowTest, ApplyWritesAll29AsWholeNumbers) {
         EXPECT_EQ(game.GetFloat(kFzr.Rim(index)), expected[static_cast<std::size_t>(index)])
             << "row " << index + 1;
     EXPECT_FALSE(Enabled(Rim(rim_editor::cmd_Apply)));
-    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(RimWindowTest, EnterPressesApply) {
@@ -277,7 +277,7 @@ TEST_F(RimWindowTest, RimKeyThatIsNotAnAddressReadsZeroAndApplyNamesIt) {
     expected[6] = 0.0f;
     LoadWithRims(kFzr, DistinctRims());
     EXPECT_EQ(Sliders(), expected);
-    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 
     PressRimEditor();
     game.PutRims(kFzr, Rims{});
@@ -285,9 +285,9 @@ TEST_F(RimWindowTest, RimKeyThatIsNotAnAddressReadsZeroAndApplyNamesIt) {
     for (int index = 0; index < 29; ++index)
         EXPECT_EQ(game.GetFloat(kFzr.Rim(index)), expected[static_cast<std::size_t>(index)])
             << "row " << index + 1;
-    ASSERT_EQ(boxes.texts.size(), 1u);
+    ASSERT_EQ(boxes.shown.size(), 1u);
     for (const char* part : {"Offset_Rims7", "ZZ", "Settings.ini"})
-        EXPECT_NE(boxes.texts[0].find(part), std::string::npos) << boxes.texts[0];
+        EXPECT_NE(boxes.shown[0].text.find(part), std::string::npos) << boxes.shown[0].text;
     EXPECT_FALSE(Enabled(Rim(rim_editor::cmd_Apply)));
 }
 

@@ -112,13 +112,7 @@ MessageBoxes::~MessageBoxes() {
     current_ = nullptr;
 }
 
-void MessageBoxes::Clear() {
-    texts.clear();
-    shown.clear();
-}
-
 int WINAPI MessageBoxes::Record(HWND, const char* text, const char* title, UINT type) {
-    current_->texts.emplace_back(text);
     current_->shown.push_back({text, title, type});
     return IDOK;
 }

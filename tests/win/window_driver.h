@@ -50,9 +50,7 @@ class MessageBoxes {
     ~MessageBoxes();
     MessageBoxes(const MessageBoxes&) = delete;
     MessageBoxes& operator=(const MessageBoxes&) = delete;
-    std::vector<std::string> texts;
-    std::vector<Box> shown; // the same boxes, with their titles and types
-    void Clear();
+    std::vector<Box> shown;
 
   private:
     static int WINAPI Record(HWND owner, const char* text, const char* title, UINT type);
