@@ -1,4 +1,5 @@
-# Cross-compiles the Windows programs with Debian's mingw-w64 (posix thread model: GoogleTest needs std::mutex).
+# Cross-compiles the Windows programs for x86-64, for machines that cannot run 32-bit code (see
+# scripts/env.sh), with Debian's mingw-w64 (posix thread model: GoogleTest needs std::mutex).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # Installs every package that the build, the tests and the run command need. Quick when all is there.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 packages=(
     cmake ninja-build g++ libgtest-dev googletest
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    g++-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine64 xvfb xauth x11-utils imagemagick
 )
+if runs_32bit_code; then
+    # Wine's 32-bit side runs the 32-bit programs.
+    packages+=(wine32:i386)
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
+else
+    # Here the programs run as x86-64 builds. A 32-bit Wine that cannot start would take over
+    # the `wine` command and fail every program.
+    packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+    if dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
+        apt-get remove -y -qq wine32:i386 >/dev/null
+    fi
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -7,7 +7,7 @@
 namespace ui {
 
 // The modal message box. Tests put their own function here to see what would have been shown.
-using MessageBoxFunction = int (*)(HWND owner, const char* text, const char* title, UINT type);
+using MessageBoxFunction = int(WINAPI*)(HWND owner, const char* text, const char* title, UINT type);
 extern MessageBoxFunction g_messageBox;
 
 int ShowMessage(HWND owner, const std::string& text, const std::string& title, UINT type);

@@ -40,15 +40,14 @@ std::string Text(HWND window) {
     return text;
 }
 
+BOOL CALLBACK CollectWindow(HWND child, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
 std::vector<HWND> Descendants(HWND window) {
     std::vector<HWND> found;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
@@ -64,19 +63,18 @@ struct DialogSearch {
 };
 
 // The system's dialogs, message boxes among them, are top-level windows of the dialog class.
+BOOL CALLBACK CollectShownDialog(HWND window, LPARAM lParam) {
+    auto& dialogs = *reinterpret_cast<DialogSearch*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == dialogs.processId && IsWindowVisible(window) && ClassName(window) == "#32770")
+        dialogs.found.push_back(window);
+    return TRUE;
+}
+
 std::vector<HWND> ShownDialogs(DWORD processId) {
     DialogSearch search{processId, {}};
-    EnumWindows(
-        [](HWND window, LPARAM lParam) {
-            auto& dialogs = *reinterpret_cast<DialogSearch*>(lParam);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == dialogs.processId && IsWindowVisible(window) &&
-                ClassName(window) == "#32770")
-                dialogs.found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(CollectShownDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -122,22 +120,26 @@ MessageBoxView ReadMessageBox(HWND box) {
 
 } // namespace
 
+namespace {
+
+BOOL CALLBACK DescribeWindow(HWND window, LPARAM lParam) {
+    auto& found = *reinterpret_cast<std::pair<DWORD, std::string>*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != found.first || !IsWindowVisible(window)) return TRUE;
+    found.second += "[" + ClassName(window) + " '" + Text(window) + "'";
+    for (HWND child : Descendants(window))
+        found.second += " " + ClassName(child) + "#" + std::to_string(GetDlgCtrlID(child)) +
+                        (IsWindowVisible(child) ? "" : "(hidden)");
+    found.second += "]\n";
+    return TRUE;
+}
+
+} // namespace
+
 std::string DescribeWindows(DWORD processId) {
     std::pair<DWORD, std::string> search{processId, ""};
-    EnumWindows(
-        [](HWND window, LPARAM lParam) {
-            auto& found = *reinterpret_cast<std::pair<DWORD, std::string>*>(lParam);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != found.first || !IsWindowVisible(window)) return TRUE;
-            found.second += "[" + ClassName(window) + " '" + Text(window) + "'";
-            for (HWND child : Descendants(window))
-                found.second += " " + ClassName(child) + "#" + std::to_string(GetDlgCtrlID(child)) +
-                                (IsWindowVisible(child) ? "" : "(hidden)");
-            found.second += "]\n";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(DescribeWindow, reinterpret_cast<LPARAM>(&search));
     return search.second;
 }
 

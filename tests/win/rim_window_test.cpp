@@ -44,17 +44,16 @@ class RimWindowTest : public EditorTest {
     }
 };
 
+BOOL CALLBACK CountRimEditor(HWND window, LPARAM counter) {
+    char name[64]{};
+    GetClassNameA(window, name, sizeof name);
+    if (std::string(name) == "PitwrightRimEditor") ++*reinterpret_cast<int*>(counter);
+    return TRUE;
+}
+
 int RimEditorWindows() {
     int count = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM counter) {
-            char name[64]{};
-            GetClassNameA(window, name, sizeof name);
-            if (std::string(name) == "PitwrightRimEditor") ++*reinterpret_cast<int*>(counter);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    EnumThreadWindows(GetCurrentThreadId(), CountRimEditor, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 
