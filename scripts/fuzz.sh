@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, AddressSanitizer and UBSan) in build/fuzz and runs each one for
+# the given seconds, 60 by default, from its seeds in fuzz/corpus and the inputs that earlier runs
+# kept in build/fuzz/corpus. Any further arguments go to every target as libFuzzer options: for
+# instance `scripts/fuzz.sh 0 -runs=2000000` runs each target for two million inputs.
+# An input that breaks a target is kept in build/fuzz/findings, and the script fails.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+seconds=${1:-60}
+shift $(($# > 0 ? 1 : 0))
+fuzz_build=$root/build/fuzz
+targets=(car_preset rim_preset hex_address value_text car_code)
+
+cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPITWRIGHT_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake --build "$fuzz_build"
+mkdir -p "$fuzz_build/findings"
+# Names functions and lines in the report of a finding.
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+
+# A time limit bounds the whole run too, in case a target stops answering.
+bound=()
+((seconds > 0)) && bound=(timeout --kill-after=10 $((seconds + 300)))
+
+failed=()
+for target in "${targets[@]}"; do
+    corpus=$fuzz_build/corpus/$target
+    log=$fuzz_build/$target.log
+    mkdir -p "$corpus"
+    if "${bound[@]}" "$fuzz_build/${target}_fuzzer" -max_total_time="$seconds" -timeout=30 \
+        -print_final_stats=1 -artifact_prefix="$fuzz_build/findings/$target-" "$@" \
+        "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+        echo "fuzz: $target: $runs inputs, nothing found"
+    else
+        tail -n 60 "$log"
+        echo "fuzz: $target: FAILED (whole output in $log)"
+        failed+=("$target")
+    fi
+done
+((${#failed[@]} == 0))
