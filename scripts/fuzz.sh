@@ -7,6 +7,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
+"$root/scripts/setup.sh"
+
 seconds=${1:-60}
 shift $(($# > 0 ? 1 : 0))
 fuzz_build=$root/build/fuzz

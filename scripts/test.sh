@@ -7,6 +7,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 configure_and_build
 
 ctest --test-dir "$native_build" --output-on-failure
+# Each fuzz target briefly, so that a reader that breaks its promises fails the tests.
+"$root/scripts/fuzz.sh" 15
 
 prepare_wine_prefix N
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
