@@ -1,6 +1,6 @@
-// Value texts in "." and ",": any float shown and read back, and any text read as a number.
-// The first byte picks the separator; the next four are a float's bits; all but the first are
-// also a text typed into a box.
+// Value texts: any float shown and read back, and any text read as a number. The first byte picks
+// the separator ("," for ",", ";" for ",,", anything else for "."); the next four are a float's
+// bits; all but the first are also a text typed into a box.
 #include "car_editor/value_text.h"
 #include "fuzz/fuzz_check.h"
 
@@ -77,7 +77,9 @@ void CheckFiniteText(float value, const std::string& text, std::string_view sepa
     const auto decimal = LibraryReading(DotText(text, separator));
     Require(decimal.has_value(), "the text is a plain decimal number");
     const double halfUnit = 0.5 * std::pow(10.0, DecimalExponent(value) - 6);
-    Require(std::fabs(*decimal - value) <= halfUnit * (1 + 1e-9), "the seventh digit is rounded");
+    // An exact half rounds away from zero, so the text may lie half a unit off; the slack covers
+    // the double's own error in holding the text's value, some 1E-16 of it.
+    Require(std::fabs(*decimal - value) <= halfUnit * (1 + 1e-6), "the seventh digit is rounded");
     const double magnitude = std::fabs(*decimal);
     if (magnitude >= 1e7) Require(text.find("E+") != std::string::npos, "exponent form from 1E+07");
     if (magnitude >= 1 && magnitude < 1e7)
@@ -87,6 +89,8 @@ void CheckFiniteText(float value, const std::string& text, std::string_view sepa
 // What a box shows reads back as the float that shows the same text; showing that float again
 // and reading it gives the very same float.
 void CheckShownAndReadBack(float value, std::string_view separator) {
+    Require(car_editor::IsUnknownValue(value) == (value == 0.0f || std::isnan(value)),
+            "zeros and NaNs, and nothing else, are unknown");
     const std::string text = ValueText(value, separator);
     Require(!text.empty(), "every float shows a text");
     if (std::isnan(value)) {
@@ -145,11 +149,18 @@ void CheckRead(const std::string& text, std::string_view separator) {
     if (read) CheckShownAndReadBack(*read, separator);
 }
 
+// "," and "." as most locales have them, and one of several characters, which a locale may have.
+std::string_view Separator(std::uint8_t choice) {
+    if (choice == ',') return ",";
+    if (choice == ';') return ",,";
+    return ".";
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::string_view separator = data[0] % 2 ? "," : ".";
+    const std::string_view separator = Separator(data[0]);
     const auto rest = fuzz::Bytes(data + 1, size - 1);
     if (rest.size() >= 4) {
         const auto bits = static_cast<std::uint32_t>(rest[0] | rest[1] << 8 | rest[2] << 16) |
