@@ -4,6 +4,8 @@
 #include "game_link/game_monitor.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include "rim_editor/rim_values.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace {
 

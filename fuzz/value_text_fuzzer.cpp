@@ -4,12 +4,15 @@
 #include "car_editor/value_text.h"
 #include "fuzz/fuzz_check.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
