@@ -17,7 +17,8 @@ add_library(pitwright_win STATIC
     ui/window.cpp
     ui/message_box.cpp
     ui/file_dialog.cpp
-    car_editor/preset_file.cpp
+    preset_files/preset_file.cpp
+    car_editor/car_preset_file.cpp
     rim_editor/rim_preset_file.cpp
     car_editor/frm_Main.cpp
     rim_editor/frm_Rim.cpp)
