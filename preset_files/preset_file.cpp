@@ -4,9 +4,18 @@
 
 namespace mod_LFS {
 
-const FileApi kWindowsFileApi{
-    ::CreateFileA, ::ReadFile,         ::WriteFile,    ::SetFilePointerEx, ::FlushFileBuffers,
-    ::CloseHandle, ::GetTempFileNameA, ::ReplaceFileA, ::MoveFileExA,      ::DeleteFileA};
+const FileApi kWindowsFileApi{::CreateFileA,
+                              ::ReadFile,
+                              ::WriteFile,
+                              ::SetFilePointerEx,
+                              ::GetFileInformationByHandle,
+                              ::SetFileInformationByHandle,
+                              ::FlushFileBuffers,
+                              ::CloseHandle,
+                              ::GetTempFileNameA,
+                              ::ReplaceFileA,
+                              ::MoveFileExA,
+                              ::DeleteFileA};
 FileApi g_fileApi = kWindowsFileApi;
 
 namespace {
@@ -51,8 +60,9 @@ File Open(const std::string& name, DWORD access, DWORD disposition) {
 }
 
 // The file that the new content replaces, or none when there is no such file yet. Opened for
-// writing too, so that a target that may not be written (read-only, a folder, held open by
-// another program) refuses here, before anything is made.
+// writing too, so that a target that may not be written (a folder, a file held open by another
+// program, a read-only file) refuses before anything is made. Wine run as root opens a read-only
+// file all the same; its ReplaceFileA refuses it later.
 File OpenTarget(const std::string& path) {
     File target = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     if (!target.IsOpen() && GetLastError() != ERROR_FILE_NOT_FOUND) Fail("write", path);
@@ -115,6 +125,20 @@ void CopyBeyond(const File& from, std::size_t offset, const File& to, const std:
     }
 }
 
+// Windows' ReplaceFileA carries the target's attributes over to the new file; Wine's does not.
+// A new file that has them already keeps them under both.
+void TakeAttributes(const File& from, const File& to, const std::string& path) {
+    constexpr DWORD kSettable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    BY_HANDLE_FILE_INFORMATION old{};
+    if (!g_fileApi.GetFileInformationByHandle(from.get(), &old)) Fail("write", path);
+    FILE_BASIC_INFO attributes{}; // times of 0 stay as they are
+    attributes.FileAttributes = old.dwFileAttributes & kSettable;
+    if (!g_fileApi.SetFileInformationByHandle(to.get(), FileBasicInfo, &attributes,
+                                              sizeof attributes))
+        Fail("write", path);
+}
+
 // The new bytes, then the old file's bytes beyond their end, all on the disk before the file
 // takes the target's place.
 void WriteContent(const std::string& temporary, std::span<const std::uint8_t> bytes,
@@ -122,7 +146,10 @@ void WriteContent(const std::string& temporary, std::span<const std::uint8_t> by
     const File file = Open(temporary, GENERIC_WRITE, TRUNCATE_EXISTING);
     if (!file.IsOpen()) Fail("write", path);
     WriteAll(file, bytes, path);
-    if (target.IsOpen()) CopyBeyond(target, bytes.size(), file, path);
+    if (target.IsOpen()) {
+        CopyBeyond(target, bytes.size(), file, path);
+        TakeAttributes(target, file, path);
+    }
     if (!g_fileApi.FlushFileBuffers(file.get())) Fail("write", path);
 }
 

@@ -22,6 +22,8 @@ struct FileApi {
     decltype(&::ReadFile) ReadFile;
     decltype(&::WriteFile) WriteFile;
     decltype(&::SetFilePointerEx) SetFilePointerEx;
+    decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
+    decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
     decltype(&::FlushFileBuffers) FlushFileBuffers;
     decltype(&::CloseHandle) CloseHandle;
     decltype(&::GetTempFileNameA) GetTempFileNameA;
