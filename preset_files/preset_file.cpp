@@ -153,7 +153,8 @@ void WriteContent(const std::string& temporary, std::span<const std::uint8_t> by
     if (!g_fileApi.FlushFileBuffers(file.get())) Fail("write", path);
 }
 
-// ReplaceFileA keeps the target's attributes; a new file has none to keep.
+// ReplaceFileA keeps what else belongs to the target on Windows (its creation time, its
+// security); a new file has nothing to keep.
 void PutInPlace(const std::string& temporary, const std::string& path, bool replacing) {
     const BOOL done =
         replacing
