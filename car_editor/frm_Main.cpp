@@ -2,8 +2,8 @@
 
 #include "app/resource_ids.h"
 #include "car_editor/byte_codes.h"
+#include "car_editor/car_preset_file.h"
 #include "car_editor/main_controls.h"
-#include "car_editor/preset_file.h"
 #include "car_editor/value_text.h"
 #include "game_link/mod_LFS.h"
 #include "ui/controls.h"

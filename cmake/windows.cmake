@@ -17,7 +17,8 @@ add_library(pitwright_win STATIC
     ui/window.cpp
     ui/message_box.cpp
     ui/file_dialog.cpp
-    car_editor/preset_file.cpp
+    preset_files/preset_file.cpp
+    car_editor/car_preset_file.cpp
     rim_editor/rim_preset_file.cpp
     car_editor/frm_Main.cpp
     rim_editor/frm_Rim.cpp)
@@ -55,3 +56,4 @@ pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp tests/win/fake_
 pitwright_win_test(preset_end_to_end_test tests/win/preset_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(preset_end_to_end_test pitwright stand_in)
 pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
+pitwright_win_test(preset_file_test tests/win/preset_file_test.cpp)

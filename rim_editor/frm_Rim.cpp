@@ -1,6 +1,5 @@
 #include "rim_editor/frm_Rim.h"
 
-#include "car_editor/preset_file.h"
 #include "game_link/mod_LFS.h"
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_preset_file.h"

@@ -1,7 +1,5 @@
 #include "rim_editor/rim_preset_file.h"
 
-#include "car_editor/preset_file.h"
-
 namespace mod_LFS {
 
 void SaveRimPreset(const RimPreset& intRims, const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "preset_files/preset_file.h"
 #include "rim_editor/rim_preset.h"
 
 #include <string>

@@ -1,0 +1,195 @@
+#include "preset_files/preset_file.h"
+
+#include <utility>
+
+namespace mod_LFS {
+
+const FileApi kWindowsFileApi{::CreateFileA,
+                              ::ReadFile,
+                              ::WriteFile,
+                              ::SetFilePointerEx,
+                              ::GetFileInformationByHandle,
+                              ::SetFileInformationByHandle,
+                              ::FlushFileBuffers,
+                              ::CloseHandle,
+                              ::GetTempFileNameA,
+                              ::ReplaceFileA,
+                              ::MoveFileExA,
+                              ::DeleteFileA};
+FileApi g_fileApi = kWindowsFileApi;
+
+namespace {
+
+constexpr DWORD kCopyChunkBytes = 64 * 1024;
+
+// Reads the system's reason first: nothing may run between the failed call and here.
+[[noreturn]] void Fail(const char* doing, const std::string& path) {
+    const DWORD error = GetLastError();
+    char reason[512]{};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   reason, sizeof reason, nullptr);
+    std::string text = reason;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    throw PresetFileError("Could not " + std::string(doing) + " '" + path + "':\r\n" + text);
+}
+
+// An open file, or none when opening failed.
+class File {
+  public:
+    explicit File(HANDLE handle) : handle_(handle) {}
+    File(File&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    ~File() { Close(); }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File& operator=(File&&) = delete;
+
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+    void Close() {
+        if (IsOpen()) g_fileApi.CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+File Open(const std::string& name, DWORD access, DWORD disposition) {
+    return File(g_fileApi.CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The file that the new content replaces, or none when there is no such file yet. Opened for
+// writing too, so that a target that may not be written (a folder, a file held open by another
+// program, a read-only file) refuses before anything is made. Wine run as root opens a read-only
+// file all the same; its ReplaceFileA refuses it later.
+File OpenTarget(const std::string& path) {
+    File target = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    if (!target.IsOpen() && GetLastError() != ERROR_FILE_NOT_FOUND) Fail("write", path);
+    return target;
+}
+
+// The folder that holds path, with its separator: "C:\" stays a root, not the drive's current
+// folder.
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? "." : path.substr(0, separator + 1);
+}
+
+// A new empty file beside the target, removed again unless it has taken the target's place.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::string& target) {
+        char name[MAX_PATH]{};
+        if (!g_fileApi.GetTempFileNameA(FolderOf(target).c_str(), "pw", 0, name))
+            Fail("write", target);
+        path_ = name;
+    }
+    ~TemporaryFile() {
+        if (!path_.empty()) g_fileApi.DeleteFileA(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    void TookThePlace() { path_.clear(); }
+
+  private:
+    std::string path_;
+};
+
+// Failures name the preset's path, whichever file failed.
+void WriteAll(const File& file, std::span<const std::uint8_t> bytes, const std::string& path) {
+    DWORD written = 0;
+    if (!g_fileApi.WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                             nullptr))
+        Fail("write", path);
+    if (written != bytes.size()) {
+        // A file that takes fewer bytes than it is given has no room for more.
+        SetLastError(ERROR_DISK_FULL);
+        Fail("write", path);
+    }
+}
+
+void CopyBeyond(const File& from, std::size_t offset, const File& to, const std::string& path) {
+    LARGE_INTEGER start{};
+    start.QuadPart = static_cast<LONGLONG>(offset);
+    if (!g_fileApi.SetFilePointerEx(from.get(), start, nullptr, FILE_BEGIN)) Fail("write", path);
+    std::vector<std::uint8_t> chunk(kCopyChunkBytes);
+    for (;;) {
+        DWORD got = 0;
+        if (!g_fileApi.ReadFile(from.get(), chunk.data(), kCopyChunkBytes, &got, nullptr))
+            Fail("write", path);
+        if (got == 0) return;
+        WriteAll(to, std::span(chunk).first(got), path);
+    }
+}
+
+// Windows' ReplaceFileA carries the target's attributes over to the new file; Wine's does not.
+// A new file that has them already keeps them under both.
+void TakeAttributes(const File& from, const File& to, const std::string& path) {
+    constexpr DWORD kSettable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    BY_HANDLE_FILE_INFORMATION old{};
+    if (!g_fileApi.GetFileInformationByHandle(from.get(), &old)) Fail("write", path);
+    FILE_BASIC_INFO attributes{}; // times of 0 stay as they are
+    attributes.FileAttributes = old.dwFileAttributes & kSettable;
+    if (!g_fileApi.SetFileInformationByHandle(to.get(), FileBasicInfo, &attributes,
+                                              sizeof attributes))
+        Fail("write", path);
+}
+
+// The new bytes, then the old file's bytes beyond their end, all on the disk before the file
+// takes the target's place.
+void WriteContent(const std::string& temporary, std::span<const std::uint8_t> bytes,
+                  const File& target, const std::string& path) {
+    const File file = Open(temporary, GENERIC_WRITE, TRUNCATE_EXISTING);
+    if (!file.IsOpen()) Fail("write", path);
+    WriteAll(file, bytes, path);
+    if (target.IsOpen()) {
+        CopyBeyond(target, bytes.size(), file, path);
+        TakeAttributes(target, file, path);
+    }
+    if (!g_fileApi.FlushFileBuffers(file.get())) Fail("write", path);
+}
+
+// ReplaceFileA keeps what else belongs to the target on Windows (its creation time, its
+// security); a new file has nothing to keep.
+void PutInPlace(const std::string& temporary, const std::string& path, bool replacing) {
+    const BOOL done =
+        replacing
+            ? g_fileApi.ReplaceFileA(path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)
+            : g_fileApi.MoveFileExA(temporary.c_str(), path.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!done) Fail("write", path);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ReadFileStart(const std::string& path, std::size_t maxBytes) {
+    const File file = Open(path, GENERIC_READ, OPEN_EXISTING);
+    if (!file.IsOpen()) Fail("read", path);
+    std::vector<std::uint8_t> bytes(maxBytes);
+    std::size_t filled = 0;
+    DWORD got = 1;
+    while (filled < bytes.size() && got > 0) {
+        if (!g_fileApi.ReadFile(file.get(), bytes.data() + filled,
+                                static_cast<DWORD>(bytes.size() - filled), &got, nullptr))
+            Fail("read", path);
+        filled += got;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+void WriteFileStart(const std::string& path, std::span<const std::uint8_t> bytes) {
+    File target = OpenTarget(path);
+    TemporaryFile temporary(path);
+    WriteContent(temporary.path(), bytes, target, path);
+    const bool replacing = target.IsOpen();
+    target.Close(); // the target cannot be replaced while it is open
+    PutInPlace(temporary.path(), path, replacing);
+    temporary.TookThePlace();
+}
+
+} // namespace mod_LFS

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace mod_LFS {
+
+// A preset file that could not be opened, read or written, with the system's reason.
+class PresetFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The operating system's file operations that the preset routines use. Tests swap in their own;
+// the default is Windows.
+struct FileApi {
+    decltype(&::CreateFileA) CreateFileA;
+    decltype(&::ReadFile) ReadFile;
+    decltype(&::WriteFile) WriteFile;
+    decltype(&::SetFilePointerEx) SetFilePointerEx;
+    decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
+    decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
+    decltype(&::FlushFileBuffers) FlushFileBuffers;
+    decltype(&::CloseHandle) CloseHandle;
+    decltype(&::GetTempFileNameA) GetTempFileNameA;
+    decltype(&::ReplaceFileA) ReplaceFileA;
+    decltype(&::MoveFileExA) MoveFileExA;
+    decltype(&::DeleteFileA) DeleteFileA;
+};
+
+extern const FileApi kWindowsFileApi;
+extern FileApi g_fileApi;
+
+// At most maxBytes from the first byte of the file.
+std::vector<std::uint8_t> ReadFileStart(const std::string& path, std::size_t maxBytes);
+
+// Puts bytes at the start of the file, creating it if need be; a longer file keeps its bytes
+// beyond them, so its length never shrinks. The new content is written and flushed to a
+// temporary file beside it, which then takes the file's place in one step: a write that fails
+// leaves the file as it was and no temporary file behind.
+void WriteFileStart(const std::string& path, std::span<const std::uint8_t> bytes);
+
+} // namespace mod_LFS

@@ -1,0 +1,392 @@
+// Saving presets over the real file system under Wine or Windows, and with file operations that
+// fail on purpose: a save either puts its whole content in place or leaves every file as it was.
+#include "car_editor/car_preset_file.h"
+#include "rim_editor/rim_preset_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+// Each name in a folder and below with its file's bytes, or nullopt for a folder.
+using Contents = std::map<std::string, std::optional<Bytes>>;
+
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string file(path, length);
+    return file.substr(0, file.find_last_of('\\'));
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes unlike any record, so that a tail out of place shows.
+Bytes OldFile(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return bytes;
+}
+
+// How the system words an error code in a message.
+std::string SystemReason(DWORD error) {
+    char reason[512]{};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   reason, sizeof reason, nullptr);
+    std::string text = reason;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+// A preset routine that saves, and the record it puts at the start of the file.
+struct Saver {
+    const char* name;
+    Bytes record;
+    void (*save)(const std::string& path);
+};
+
+mod_LFS::RimPreset Rims() {
+    mod_LFS::RimPreset rims;
+    for (std::size_t i = 0; i < rims.intRims.size(); ++i)
+        rims.intRims[i] = static_cast<std::int16_t>((i * 5) % 25);
+    return rims;
+}
+
+Bytes CarRecord() {
+    return mod_LFS::EncodeCarPreset(
+        {"XRT", 2, 1600.0f, 150.5f, 200.25f, 7000.0f, 3, 1, 1, "kept for the wet"});
+}
+
+Bytes RimRecord() {
+    const auto record = mod_LFS::EncodeRimPreset(Rims());
+    return Bytes(record.begin(), record.end());
+}
+
+const Saver kSavers[] = {
+    {"car preset", CarRecord(),
+     [](const std::string& path) {
+         mod_LFS::SaveCarPreset("XRT", 1, 1, 3, 1600.0f, 150.5f, 200.25f, 7000.0f, 2,
+                                "kept for the wet", path);
+     }},
+    {"rim preset", RimRecord(),
+     [](const std::string& path) { mod_LFS::SaveRimPreset(Rims(), path); }},
+};
+
+// What the failing operations below do; each case sets it.
+struct Faults {
+    DWORD error = ERROR_SUCCESS;
+    std::size_t bytesBeforeFull = SIZE_MAX; // what WriteFile takes before the disk is full
+    std::string target;                     // the file being saved; any other is the temporary
+};
+Faults g_faults;
+
+BOOL WINAPI WriteUntilFull(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                           LPOVERLAPPED overlapped) {
+    const DWORD taken = static_cast<DWORD>(std::min<std::size_t>(size, g_faults.bytesBeforeFull));
+    g_faults.bytesBeforeFull -= taken;
+    if (!WriteFile(file, data, taken, written, overlapped)) return FALSE;
+    if (taken == size) return TRUE;
+    SetLastError(g_faults.error);
+    return FALSE;
+}
+
+BOOL WINAPI WriteAllButOne(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                           LPOVERLAPPED overlapped) {
+    return WriteFile(file, data, size > 0 ? size - 1 : 0, written, overlapped);
+}
+
+HANDLE WINAPI TemporaryWillNotOpen(LPCSTR name, DWORD access, DWORD share,
+                                   LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                   DWORD attributes, HANDLE model) {
+    if (name == g_faults.target)
+        return CreateFileA(name, access, share, security, disposition, attributes, model);
+    SetLastError(g_faults.error);
+    return INVALID_HANDLE_VALUE;
+}
+
+UINT WINAPI NoTemporaryName(LPCSTR, LPCSTR, UINT, LPSTR) {
+    SetLastError(g_faults.error);
+    return 0;
+}
+
+BOOL WINAPI ReadFails(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) {
+    SetLastError(g_faults.error);
+    return FALSE;
+}
+
+BOOL WINAPI SetInformationFails(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD) {
+    SetLastError(g_faults.error);
+    return FALSE;
+}
+
+BOOL WINAPI FlushFails(HANDLE) {
+    SetLastError(g_faults.error);
+    return FALSE;
+}
+
+BOOL WINAPI ReplaceFails(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID) {
+    SetLastError(g_faults.error);
+    return FALSE;
+}
+
+BOOL WINAPI MoveFails(LPCSTR, LPCSTR, DWORD) {
+    SetLastError(g_faults.error);
+    return FALSE;
+}
+
+// The one-step call that put the file in place, and its flags.
+struct Placing {
+    std::string call;
+    DWORD flags = 0;
+};
+Placing g_placing;
+
+BOOL WINAPI RecordedReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags,
+                            LPVOID exclude, LPVOID reserved) {
+    g_placing = {"ReplaceFileA", flags};
+    return ReplaceFileA(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+BOOL WINAPI RecordedMove(LPCSTR from, LPCSTR to, DWORD flags) {
+    g_placing = {"MoveFileExA", flags};
+    return MoveFileExA(from, to, flags);
+}
+
+// The files of one test, in a fresh folder under the test program's folder.
+class PresetFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+    }
+    void TearDown() override {
+        mod_LFS::g_fileApi = mod_LFS::kWindowsFileApi;
+        g_faults = {};
+        g_placing = {};
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(folder_);
+    }
+
+    Contents FolderContents() const {
+        Contents contents;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_))
+            contents[entry.path().lexically_relative(folder_).string()] =
+                entry.is_directory() ? std::nullopt
+                                     : std::optional<Bytes>(ReadBytes(entry.path().string()));
+        return contents;
+    }
+
+    // The save fails with the path and the system's reason for error, and changes no file.
+    void ExpectRefused(const Saver& saver, DWORD error, const std::string& target) {
+        const Contents before = FolderContents();
+        try {
+            saver.save(target);
+            ADD_FAILURE() << "saved";
+        } catch (const mod_LFS::PresetFileError& refused) {
+            EXPECT_EQ(refused.what(),
+                      "Could not write '" + target + "':\r\n" + SystemReason(error));
+        }
+        EXPECT_EQ(FolderContents(), before);
+    }
+
+    std::string In(const std::string& name) const { return folder_ + "\\" + name; }
+
+    const std::string folder_ = ProgramFolder() + "\\files";
+    const std::string path = In("preset.bin");
+};
+
+TEST_F(PresetFileTest, SaveWritesTheRecordFromTheFirstByteAndKeepsALongerFilesRest) {
+    struct Case {
+        const char* what;
+        std::optional<std::size_t> oldSize;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt},
+        {"an empty file", 0},
+        {"a shorter file", 5},
+        {"a longer file", 100},
+        {"a file longer than a copy's chunk", 150'000},
+    };
+    for (const Saver& saver : kSavers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + " over " + c.what);
+            const Bytes old = OldFile(c.oldSize.value_or(0));
+            if (c.oldSize) WriteBytes(path, old);
+            Bytes expected = saver.record;
+            if (old.size() > expected.size())
+                expected.insert(expected.end(), old.begin() + std::ssize(expected), old.end());
+            saver.save(path);
+            EXPECT_EQ(FolderContents(), (Contents{{"preset.bin", expected}}));
+            fs::remove(path);
+        }
+    }
+}
+
+TEST_F(PresetFileTest, ExistingFileIsReplacedAndANewOneMovedInWrittenThrough) {
+    mod_LFS::g_fileApi.ReplaceFileA = RecordedReplace;
+    mod_LFS::g_fileApi.MoveFileExA = RecordedMove;
+    for (const Saver& saver : kSavers) {
+        SCOPED_TRACE(saver.name);
+        fs::remove(path);
+        saver.save(path);
+        EXPECT_EQ(g_placing.call, "MoveFileExA");
+        EXPECT_EQ(g_placing.flags, DWORD{MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH});
+        g_placing = {};
+        saver.save(path);
+        EXPECT_EQ(g_placing.call, "ReplaceFileA");
+        EXPECT_EQ(FolderContents(), (Contents{{"preset.bin", saver.record}}));
+    }
+}
+
+TEST_F(PresetFileTest, ReplacedFileKeepsItsAttributes) {
+    WriteBytes(path, OldFile(10));
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    for (const Saver& saver : kSavers) {
+        SCOPED_TRACE(saver.name);
+        saver.save(path);
+        EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN,
+                  DWORD{FILE_ATTRIBUTE_HIDDEN});
+        EXPECT_EQ(FolderContents(), (Contents{{"preset.bin", saver.record}}));
+    }
+}
+
+TEST_F(PresetFileTest, FailedStepLeavesEveryFileAsItWasAndSaysWhy) {
+    enum Target { kNone, kLonger };
+    enum DiskFull { kNever, kInsideRecord, kInsideRest };
+    struct Case {
+        const char* what;
+        void (*fail)(mod_LFS::FileApi& api);
+        DWORD error;
+        std::vector<Target> targets;
+        DiskFull full = kNever;
+    };
+    const Case cases[] = {
+        {"no temporary file name",
+         [](auto& api) { api.GetTempFileNameA = NoTemporaryName; },
+         ERROR_WRITE_PROTECT,
+         {kNone, kLonger}},
+        {"temporary file will not open",
+         [](auto& api) { api.CreateFileA = TemporaryWillNotOpen; },
+         ERROR_SHARING_VIOLATION,
+         {kNone, kLonger}},
+        {"disk full inside the record",
+         [](auto& api) { api.WriteFile = WriteUntilFull; },
+         ERROR_DISK_FULL,
+         {kNone, kLonger},
+         kInsideRecord},
+        {"disk full inside the old file's rest",
+         [](auto& api) { api.WriteFile = WriteUntilFull; },
+         ERROR_HANDLE_DISK_FULL,
+         {kLonger},
+         kInsideRest},
+        {"write that takes a byte less",
+         [](auto& api) { api.WriteFile = WriteAllButOne; },
+         ERROR_DISK_FULL,
+         {kNone, kLonger}},
+        {"old file's rest unreadable",
+         [](auto& api) { api.ReadFile = ReadFails; },
+         ERROR_LOCK_VIOLATION,
+         {kLonger}},
+        {"attributes will not carry over",
+         [](auto& api) { api.SetFileInformationByHandle = SetInformationFails; },
+         ERROR_NOT_SUPPORTED,
+         {kLonger}},
+        {"flush fails",
+         [](auto& api) { api.FlushFileBuffers = FlushFails; },
+         ERROR_IO_DEVICE,
+         {kNone, kLonger}},
+        {"replace fails",
+         [](auto& api) { api.ReplaceFileA = ReplaceFails; },
+         ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+         {kLonger}},
+        {"move fails",
+         [](auto& api) { api.MoveFileExA = MoveFails; },
+         ERROR_ACCESS_DENIED,
+         {kNone}},
+    };
+    for (const Saver& saver : kSavers) {
+        for (const Case& c : cases) {
+            for (const Target target : c.targets) {
+                SCOPED_TRACE(std::string(saver.name) + ", " + c.what +
+                             (target == kLonger ? ", over a longer file" : ", new file"));
+                fs::remove(path);
+                if (target == kLonger) WriteBytes(path, OldFile(saver.record.size() + 40));
+                const std::size_t bytesBeforeFull[] = {SIZE_MAX, saver.record.size() / 2,
+                                                       saver.record.size() + 3};
+                g_faults = {c.error, bytesBeforeFull[c.full], path};
+                c.fail(mod_LFS::g_fileApi);
+                ExpectRefused(saver, c.error, path);
+                mod_LFS::g_fileApi = mod_LFS::kWindowsFileApi;
+            }
+        }
+    }
+}
+
+// Wine run as root opens a read-only file for writing, but will not replace it.
+TEST_F(PresetFileTest, TargetThatCannotBeWrittenIsReportedAndKept) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+        DWORD error;
+        const char* name = "preset.bin";
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [](const std::string& target) {
+             WriteBytes(target, OldFile(100));
+             ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+         },
+         ERROR_ACCESS_DENIED},
+        {"folder",
+         [](const std::string& target) {
+             fs::create_directory(target);
+             WriteBytes(target + "\\inside.bin", OldFile(10));
+         },
+         ERROR_ACCESS_DENIED},
+        {"file in a missing folder", [](const std::string&) {}, ERROR_PATH_NOT_FOUND,
+         "missing\\preset.bin"},
+    };
+    for (const Saver& saver : kSavers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + " over a " + c.what);
+            c.make(path);
+            ExpectRefused(saver, c.error, In(c.name));
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            fs::remove_all(path);
+        }
+    }
+}
+
+TEST_F(PresetFileTest, FileHeldOpenByAnotherProgramIsReportedAndKept) {
+    WriteBytes(path, OldFile(100));
+    for (const DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
+        const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        for (const Saver& saver : kSavers) {
+            SCOPED_TRACE(std::string(saver.name) + ", sharing " + std::to_string(sharing));
+            ExpectRefused(saver, ERROR_SHARING_VIOLATION, path);
+        }
+        CloseHandle(held);
+    }
+}
+
+} // namespace
