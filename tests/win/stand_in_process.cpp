@@ -97,6 +97,12 @@ void StandInProcess::stop() {
     CloseHandle(info_.hProcess);
 }
 
+void StandInProcess::terminate() const {
+    TerminateProcess(info_.hProcess, 1);
+    if (WaitForSingleObject(info_.hProcess, kStopTimeoutMs) != WAIT_OBJECT_0)
+        throw std::runtime_error("the stand-in did not end");
+}
+
 void StandInProcess::selectCar(std::string_view code) const {
     const HWND list = FindWindowExA(window_, nullptr, "ListBox", nullptr);
     const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
