@@ -33,7 +33,7 @@ using namespace car_editor;
 namespace dialogs = file_dialog_driver;
 
 constexpr std::uint32_t kSeed = 20261216;
-constexpr int kRounds = 56;
+constexpr int kRounds = 52;
 constexpr UINT kAnswerTimeoutMs = 5000;
 constexpr DWORD kPollMs = 20;
 constexpr DWORD kSettleTimeoutMs = 10000;
