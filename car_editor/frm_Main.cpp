@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace car_editor;
 using ui::Kind;
@@ -71,6 +72,8 @@ int LabelOf(int control) {
         return Label5;
     case cmb_DriveTrain:
         return Label6;
+    case check_Turbo:
+        return Label7;
     default:
         return Label8;
     }
@@ -108,12 +111,12 @@ void AddItems(HWND list, std::initializer_list<const char*> items) {
         SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
 }
 
-void Write(const std::string& address, float value, HANDLE process) {
-    mod_LFS::WriteSingle(address, value, process);
+mod_LFS::WriteResult Write(const std::string& address, float value, HANDLE process) {
+    return mod_LFS::WriteSingle(address, value, process);
 }
 
-void Write(const std::string& address, std::uint8_t value, HANDLE process) {
-    mod_LFS::WriteByte(address, value, process);
+mod_LFS::WriteResult Write(const std::string& address, std::uint8_t value, HANDLE process) {
+    return mod_LFS::WriteByte(address, value, process);
 }
 
 } // namespace
@@ -313,16 +316,26 @@ void frm_Main::ReadCarMemory(const std::string& strCar) {
 }
 
 template <typename Value>
-void frm_Main::WriteAt(std::initializer_list<const char*> keys, Value value,
-                       std::vector<std::string>& skipped) {
+void frm_Main::WriteAt(int control, std::initializer_list<const char*> keys, Value value,
+                       ApplyProblems& problems) {
     for (const char* key : keys) {
         const std::string address = platform_.ReadCarSetting(state_.strCurrentCar, key);
         try {
-            Write(address, value, state_.hProcess);
+            const mod_LFS::WriteResult result = Write(address, value, state_.hProcess);
+            if (!result.written)
+                problems.refused.push_back(
+                    mod_LFS::RefusedWrite(ValueName(control), key, address, result));
         } catch (const mod_LFS::AddressError&) {
-            skipped.push_back(game_link::BadAddressMessage(key, address));
+            problems.skipped.push_back(game_link::BadAddressMessage(key, address));
         }
     }
+}
+
+// The value's label without its colon: "General HP".
+std::string frm_Main::ValueName(int control) const {
+    std::string label = ui::Text(Control(LabelOf(control)));
+    if (!label.empty() && label.back() == ':') label.pop_back();
+    return label;
 }
 
 std::string frm_Main::NotANumber(int box, const std::string& text) const {
@@ -334,19 +347,18 @@ std::string frm_Main::NothingSelected(int list) const {
 }
 
 void frm_Main::WriteFloatRow(int box, std::initializer_list<const char*> keys,
-                             std::vector<std::string>& skipped) {
+                             ApplyProblems& problems) {
     const std::string text = ui::Text(Control(box));
     if (text == kUnknown) return;
     if (auto value = ReadValueText(text, ui::DecimalSeparator()))
-        return WriteAt(keys, *value, skipped);
-    skipped.push_back(NotANumber(box, text));
+        return WriteAt(box, keys, *value, problems);
+    problems.skipped.push_back(NotANumber(box, text));
 }
 
 void frm_Main::WriteListRow(int list, std::optional<std::uint8_t> value,
-                            std::initializer_list<const char*> keys,
-                            std::vector<std::string>& skipped) {
-    if (value) return WriteAt(keys, *value, skipped);
-    skipped.push_back(NothingSelected(list));
+                            std::initializer_list<const char*> keys, ApplyProblems& problems) {
+    if (value) return WriteAt(list, keys, *value, problems);
+    problems.skipped.push_back(NothingSelected(list));
 }
 
 namespace {
@@ -367,19 +379,27 @@ std::optional<std::uint8_t> SelectedCylinders(HWND list) {
 
 } // namespace
 
+// A value that the game refused may be taken on a second try: Apply stays one click away.
 void frm_Main::WriteCarMemory() {
     ui::Enable(Control(cmd_Apply), false);
-    std::vector<std::string> skipped;
-    WriteFloatRow(txt_Engine, {"Offset_EngineCC", "Offset_EngineMax"}, skipped);
-    WriteFloatRow(txt_HP, {"Offset_HP"}, skipped);
-    WriteFloatRow(txt_Torque, {"Offset_Torque"}, skipped);
-    WriteFloatRow(txt_Powerband, {"Offset_PB"}, skipped);
-    WriteListRow(cmb_Engine, SelectedIndexByte(Control(cmb_Engine)), {"Offset_Engine"}, skipped);
+    ApplyProblems problems;
+    WriteFloatRow(txt_Engine, {"Offset_EngineCC", "Offset_EngineMax"}, problems);
+    WriteFloatRow(txt_HP, {"Offset_HP"}, problems);
+    WriteFloatRow(txt_Torque, {"Offset_Torque"}, problems);
+    WriteFloatRow(txt_Powerband, {"Offset_PB"}, problems);
+    WriteListRow(cmb_Engine, SelectedIndexByte(Control(cmb_Engine)), {"Offset_Engine"}, problems);
     WriteListRow(cmb_Cylinder, SelectedCylinders(Control(cmb_Cylinder)),
-                 {"Offset_Cylinder", "Offset_CylinderMax"}, skipped);
-    WriteAt({"Offset_DT"}, DriveTrainCode(ui::SelectedIndex(Control(cmb_DriveTrain))), skipped);
-    WriteAt({"Offset_Turbo"}, TurboCode(ui::IsChecked(Control(check_Turbo))), skipped);
-    ui::ReportProblems(hwnd(), "These values were not applied:", skipped);
+                 {"Offset_Cylinder", "Offset_CylinderMax"}, problems);
+    WriteAt(cmb_DriveTrain, {"Offset_DT"},
+            DriveTrainCode(ui::SelectedIndex(Control(cmb_DriveTrain))), problems);
+    WriteAt(check_Turbo, {"Offset_Turbo"}, TurboCode(ui::IsChecked(Control(check_Turbo))),
+            problems);
+    std::vector<std::string> lines = std::move(problems.skipped);
+    const std::vector<std::string> refused =
+        mod_LFS::RefusedWritesReport(std::move(problems.refused), state_.hProcess);
+    lines.insert(lines.end(), refused.begin(), refused.end());
+    if (!refused.empty()) ui::Enable(Control(cmd_Apply), true);
+    ui::ReportProblems(hwnd(), "These values were not applied:", lines);
 }
 
 void frm_Main::cmd_Save_Click() {

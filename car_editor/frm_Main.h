@@ -52,13 +52,18 @@ class frm_Main : public ui::Window, public game_link::MonitorView {
     float ReadCarSingle(const std::string& strCar, const char* key);
     std::uint8_t ReadCarByte(const std::string& strCar, const char* key);
 
+    // What an Apply did not do: values it could not convert or address, and writes that the game
+    // did not take.
+    struct ApplyProblems {
+        std::vector<std::string> skipped, refused;
+    };
     template <typename Value>
-    void WriteAt(std::initializer_list<const char*> keys, Value value,
-                 std::vector<std::string>& skipped);
-    void WriteFloatRow(int box, std::initializer_list<const char*> keys,
-                       std::vector<std::string>& skipped);
+    void WriteAt(int control, std::initializer_list<const char*> keys, Value value,
+                 ApplyProblems& problems);
+    void WriteFloatRow(int box, std::initializer_list<const char*> keys, ApplyProblems& problems);
     void WriteListRow(int list, std::optional<std::uint8_t> value,
-                      std::initializer_list<const char*> keys, std::vector<std::string>& skipped);
+                      std::initializer_list<const char*> keys, ApplyProblems& problems);
+    std::string ValueName(int control) const;
     std::string NotANumber(int box, const std::string& text) const;
     std::string NothingSelected(int list) const;
 

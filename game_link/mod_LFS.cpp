@@ -6,9 +6,9 @@
 
 namespace mod_LFS {
 
-const ProcessApi kWindowsProcessApi{::FindWindowA,       ::GetWindowThreadProcessId,
-                                    ::OpenProcess,       ::CloseHandle,
-                                    ::ReadProcessMemory, ::WriteProcessMemory};
+const ProcessApi kWindowsProcessApi{
+    ::FindWindowA,       ::GetWindowThreadProcessId, ::OpenProcess,        ::CloseHandle,
+    ::ReadProcessMemory, ::WriteProcessMemory,       ::WaitForSingleObject};
 ProcessApi g_processApi = kWindowsProcessApi;
 
 namespace {
@@ -23,9 +23,26 @@ void Read(HANDLE process, std::uint32_t address, void* buffer, SIZE_T size) {
     g_processApi.ReadProcessMemory(process, GameAddress(address), buffer, size, &done);
 }
 
-void Write(HANDLE process, std::uint32_t address, const void* bytes, SIZE_T size) {
+std::string SystemReason(DWORD error) {
+    char reason[512]{};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   reason, sizeof reason, nullptr);
+    std::string text = reason;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    if (text.empty()) return "System error " + std::to_string(error) + ".";
+    return text;
+}
+
+WriteResult Write(HANDLE process, std::uint32_t address, const void* bytes, SIZE_T size) {
+    if (address == 0) return {};
     SIZE_T done = 0;
-    g_processApi.WriteProcessMemory(process, GameAddress(address), bytes, size, &done);
+    if (!g_processApi.WriteProcessMemory(process, GameAddress(address), bytes, size, &done))
+        return {false, SystemReason(GetLastError())};
+    if (done != size)
+        return {false, "The game took " + std::to_string(done) + " of " + std::to_string(size) +
+                           " bytes."};
+    return {};
 }
 
 } // namespace
@@ -50,8 +67,8 @@ float ReadSingle(const std::string& address, HANDLE process) {
     return value;
 }
 
-void WriteSingle(const std::string& address, float value, HANDLE process) {
-    Write(process, ParseHexAddress(address), &value, sizeof value);
+WriteResult WriteSingle(const std::string& address, float value, HANDLE process) {
+    return Write(process, ParseHexAddress(address), &value, sizeof value);
 }
 
 std::uint8_t ReadByte(const std::string& address, HANDLE process) {
@@ -61,8 +78,23 @@ std::uint8_t ReadByte(const std::string& address, HANDLE process) {
     return value;
 }
 
-void WriteByte(const std::string& address, std::uint8_t value, HANDLE process) {
-    Write(process, ParseHexAddress(address), &value, sizeof value);
+WriteResult WriteByte(const std::string& address, std::uint8_t value, HANDLE process) {
+    return Write(process, ParseHexAddress(address), &value, sizeof value);
+}
+
+bool GameIsRunning(HANDLE process) {
+    return process && g_processApi.WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+}
+
+std::string RefusedWrite(const std::string& label, const std::string& key,
+                         const std::string& address, const WriteResult& result) {
+    return label + " (" + key + " at " + address + "): " + result.reason;
+}
+
+std::vector<std::string> RefusedWritesReport(std::vector<std::string> refused, HANDLE process) {
+    if (!process) return {};
+    if (refused.empty() || GameIsRunning(process)) return refused;
+    return {kGameClosed};
 }
 
 } // namespace mod_LFS

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace mod_LFS {
@@ -11,6 +12,7 @@ namespace mod_LFS {
 inline constexpr const char* kGameTitle = "Live for Speed";
 inline constexpr DWORD kProcessAccess = 0x1F0FFF;
 inline constexpr std::uint32_t kCarCodeAddress = 0x668D30;
+inline constexpr const char* kGameClosed = "Live for Speed has closed.";
 
 // The operating system's process operations. Tests swap in their own; the default is Windows.
 struct ProcessApi {
@@ -20,18 +22,39 @@ struct ProcessApi {
     decltype(&::CloseHandle) CloseHandle;
     decltype(&::ReadProcessMemory) ReadProcessMemory;
     decltype(&::WriteProcessMemory) WriteProcessMemory;
+    // With no wait: tells whether the process has ended.
+    decltype(&::WaitForSingleObject) WaitForSingleObject;
 };
 
 extern const ProcessApi kWindowsProcessApi;
 extern ProcessApi g_processApi;
 
+// What became of a write: the game took every byte, or it did not and the system says why.
+struct WriteResult {
+    bool written = true;
+    std::string reason;
+};
+
 // The address texts below come from Settings.ini; one that is not hexadecimal throws
-// AddressError before the game is touched. Failed reads give zeros; failed writes are silent.
+// AddressError before the game is touched. Failed reads give zeros. Address 0 is where a car
+// that lacks a value has it: it is never written, and its write counts as done.
 bool CheckGameVersion(HANDLE process);
 std::string GetCurrentCar(HANDLE process);
 float ReadSingle(const std::string& address, HANDLE process);
-void WriteSingle(const std::string& address, float value, HANDLE process);
+WriteResult WriteSingle(const std::string& address, float value, HANDLE process);
 std::uint8_t ReadByte(const std::string& address, HANDLE process);
-void WriteByte(const std::string& address, std::uint8_t value, HANDLE process);
+WriteResult WriteByte(const std::string& address, std::uint8_t value, HANDLE process);
+
+// False once the game process has ended, even while its handle is still held.
+bool GameIsRunning(HANDLE process);
+
+// A line of an Apply's message for a write that the game did not take. label: the window's name
+// of the value, such as "General HP" or "Option 5".
+std::string RefusedWrite(const std::string& label, const std::string& key,
+                         const std::string& address, const WriteResult& result);
+// The lines for an Apply's refused writes: each one, or the single kGameClosed when the game has
+// ended meanwhile, which is why they failed. None with no game attached (handle 0): the main
+// window already says that the game is not running.
+std::vector<std::string> RefusedWritesReport(std::vector<std::string> refused, HANDLE process);
 
 } // namespace mod_LFS

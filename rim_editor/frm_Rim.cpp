@@ -8,6 +8,7 @@
 #include "ui/message_box.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace rim_editor;
@@ -129,19 +130,27 @@ void frm_Rim::Opt1_Change(int index) {
     ui::Enable(Control(cmd_Apply), true);
 }
 
+// A value that the game refused may be taken on a second try: Apply stays one click away.
 void frm_Rim::cmd_Apply_Click() {
-    std::vector<std::string> skipped;
+    std::vector<std::string> lines;
+    std::vector<std::string> refused;
     for (int index = 0; index < kRimCount; ++index) {
         const std::string address = RimAddress(index);
         const auto value = static_cast<float>(GetScrollPos(Control(Opt1 + index), SB_CTL));
         try {
-            mod_LFS::WriteSingle(address, value, state_.hProcess);
+            const mod_LFS::WriteResult result =
+                mod_LFS::WriteSingle(address, value, state_.hProcess);
+            if (!result.written)
+                refused.push_back(mod_LFS::RefusedWrite("Option " + std::to_string(index + 1),
+                                                        RimKey(index), address, result));
         } catch (const mod_LFS::AddressError&) {
-            skipped.push_back(game_link::BadAddressMessage(RimKey(index), address));
+            lines.push_back(game_link::BadAddressMessage(RimKey(index), address));
         }
     }
-    ui::Enable(Control(cmd_Apply), false);
-    ui::ReportProblems(hwnd(), "These values were not applied:", skipped);
+    refused = mod_LFS::RefusedWritesReport(std::move(refused), state_.hProcess);
+    lines.insert(lines.end(), refused.begin(), refused.end());
+    ui::Enable(Control(cmd_Apply), !refused.empty());
+    ui::ReportProblems(hwnd(), "These values were not applied:", lines);
 }
 
 void frm_Rim::cmd_Save_Click() {

@@ -7,6 +7,7 @@
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_values.h"
 #include "settings/mod_INI.h"
+#include "tests/win/file_dialog_driver.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
 #include "tests/win/stand_in_process.h"
@@ -15,9 +16,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -236,6 +239,96 @@ TEST(EndToEnd, WrongGameBuildNamesTheRequiredVersion) {
         return ShowsError(app,
                           "Invalid Live for Speed Version, Patch '" + title + "' is required.");
     })) << Situation(app);
+}
+
+// How the system words an error code.
+std::string SystemReason(DWORD error) {
+    char reason[512]{};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   reason, sizeof reason, nullptr);
+    std::string text = reason;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// pitwright.exe copied into a folder of its own beside the test program, with the default
+// Settings.ini changed where a test says; both go when the test ends.
+class OwnPitwrightFolder {
+  public:
+    OwnPitwrightFolder() : path_(TestProgramFolder() + "\\own_settings") {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directory(path_);
+        for (const char* file : {"pitwright.exe", "Settings.ini"})
+            if (!CopyFileA((StandInProcess::binFolder() + "\\" + file).c_str(),
+                           (path_ + "\\" + file).c_str(), FALSE))
+                throw std::runtime_error(std::string("cannot copy ") + file);
+    }
+    ~OwnPitwrightFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    OwnPitwrightFolder(const OwnPitwrightFolder&) = delete;
+    OwnPitwrightFolder& operator=(const OwnPitwrightFolder&) = delete;
+
+    void set(const std::string& section, const std::string& key, const std::string& value) const {
+        if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
+                                        (path_ + "\\Settings.ini").c_str()))
+            throw std::runtime_error("cannot change " + key);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    static std::string TestProgramFolder() {
+        char path[MAX_PATH];
+        const std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+        return program.substr(0, program.find_last_of('\\'));
+    }
+
+    std::string path_;
+};
+
+// Presses a button whose command may show a message box (a sent click would wait for it to
+// close), and returns the message box that owner shows, closed again; "" when none shows.
+std::string MessageOfClick(const PitwrightProcess& app, HWND button, HWND owner) {
+    PostMessageA(button, BM_CLICK, 0, 0);
+    const auto box = file_dialog_driver::WaitForMessageBox(app.processId(), owner);
+    if (!box) return "";
+    file_dialog_driver::Press(box->window, IDOK);
+    EXPECT_TRUE(file_dialog_driver::WaitUntilClosed(box->window));
+    return box->text;
+}
+
+// FF00 lies in memory that no process maps: the game refuses a write there.
+TEST(EndToEnd, ApplyNamesTheValuesThatTheGameRefusedAndStaysEnabled) {
+    const OwnPitwrightFolder folder;
+    folder.set("XFG", "Offset_EngineMax", "FF00");
+    folder.set("XFG", "Offset_Rims5", "FF00");
+    const StandInProcess game("--car XFG");
+    const GameMemory memory(game);
+    PitwrightProcess app(folder.path());
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "XFG"); })) << Situation(app);
+    const std::string refused = "(Offset_EngineMax at FF00): " + SystemReason(ERROR_ACCESS_DENIED);
+
+    const float engineMax = memory.single("XFG", "Offset_EngineMax");
+    app.setText(app.control(txt_HP), Number("201", "5"));
+    app.setText(app.control(txt_Engine), Number("1", "75"));
+    EXPECT_EQ(MessageOfClick(app, app.control(cmd_Apply), app.window()),
+              "These values were not applied:\r\nEngine Size " + refused);
+    EXPECT_TRUE(PitwrightProcess::isEnabled(app.control(cmd_Apply)));
+    EXPECT_EQ(memory.single("XFG", "Offset_HP"), 201.5f);
+    EXPECT_EQ(memory.single("XFG", "Offset_EngineCC"), 1.75f);
+    EXPECT_EQ(memory.single("XFG", "Offset_EngineMax"), engineMax) << "not Pitwright's address";
+
+    app.click(app.control(cmd_Editor));
+    ASSERT_STREQ(RimEditorState(app), "shown");
+    app.stepSliderRight(app.rimControl(rim_editor::Opt1 + 6));
+    const int moved = PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + 6));
+    EXPECT_EQ(MessageOfClick(app, app.rimControl(rim_editor::cmd_Apply), app.rimEditor()),
+              "These values were not applied:\r\nOption 5 (Offset_Rims5 at FF00): " +
+                  SystemReason(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::cmd_Apply)));
+    EXPECT_EQ(memory.single("XFG", rim_editor::RimKey(6)), static_cast<float>(moved));
 }
 
 } // namespace

@@ -69,8 +69,9 @@ FakeGame* FakeGame::current_ = nullptr;
 
 FakeGame::FakeGame() {
     current_ = this;
-    mod_LFS::g_processApi = {FindWindowA, GetWindowThreadProcessId, OpenProcess,
-                             CloseHandle, ReadProcessMemory,        WriteProcessMemory};
+    mod_LFS::g_processApi = {FindWindowA,        GetWindowThreadProcessId, OpenProcess,
+                             CloseHandle,        ReadProcessMemory,        WriteProcessMemory,
+                             WaitForSingleObject};
 }
 
 FakeGame::~FakeGame() {
@@ -143,8 +144,13 @@ bool FakeGame::Written(std::uint32_t address) const {
     return std::find(writes_.begin(), writes_.end(), address) != writes_.end();
 }
 
+bool FakeGame::IsOpen(HANDLE process) const {
+    return std::find(open_.begin(), open_.end(), process) != open_.end();
+}
+
+// A game that has ended keeps no memory, though its handles stay open until they are closed.
 bool FakeGame::Accessible(HANDLE process, std::uintptr_t address, SIZE_T size) const {
-    if (address == 0 || std::find(open_.begin(), open_.end(), process) == open_.end()) return false;
+    if (address == 0 || !IsOpen(process) || !running) return false;
     for (SIZE_T i = 0; i < size; ++i)
         if (!memory_.contains(address + i)) return false;
     return true;
@@ -196,13 +202,22 @@ BOOL WINAPI FakeGame::WriteProcessMemory(HANDLE process, LPVOID address, LPCVOID
                                          SIZE_T size, SIZE_T* done) {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     if (done) *done = 0;
-    if (!current_->Accessible(process, at, size)) return FALSE;
+    if (!current_->Accessible(process, at, size)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     for (SIZE_T i = 0; i < size; ++i)
         current_->memory_[at + i] = bytes[i];
     current_->writes_.push_back(at);
     if (done) *done = size;
     return TRUE;
+}
+
+// The game process ends with its window.
+DWORD WINAPI FakeGame::WaitForSingleObject(HANDLE process, DWORD) {
+    if (!current_->IsOpen(process)) return WAIT_FAILED;
+    return current_->running ? WAIT_TIMEOUT : WAIT_OBJECT_0;
 }
 
 SettingsIni::SettingsIni() {
@@ -255,6 +270,16 @@ void SettingsIni::Write() const {
         }
     }
     StampAsNew(path);
+}
+
+std::string RefusalReason() {
+    char reason[512]{};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   ERROR_ACCESS_DENIED, 0, reason, sizeof reason, nullptr);
+    std::string text = reason;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 } // namespace fake

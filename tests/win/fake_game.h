@@ -42,7 +42,8 @@ class FakeGame {
     FakeGame(const FakeGame&) = delete;
     FakeGame& operator=(const FakeGame&) = delete;
 
-    // The game window is there while running; opening the process fails while openFails.
+    // The game window and process are there while running; opening the process fails while
+    // openFails.
     bool running = true;
     bool openFails = false;
 
@@ -76,7 +77,9 @@ class FakeGame {
                                          SIZE_T size, SIZE_T* done);
     static BOOL WINAPI WriteProcessMemory(HANDLE process, LPVOID address, LPCVOID buffer,
                                           SIZE_T size, SIZE_T* done);
+    static DWORD WINAPI WaitForSingleObject(HANDLE process, DWORD milliseconds);
 
+    bool IsOpen(HANDLE process) const;
     bool Accessible(HANDLE process, std::uintptr_t address, SIZE_T size) const;
 
     static FakeGame* current_;
@@ -105,5 +108,8 @@ class SettingsIni {
 };
 
 std::string Hex(std::uint32_t address);
+
+// How the system words the error with which the fake game refuses a write.
+std::string RefusalReason();
 
 } // namespace fake

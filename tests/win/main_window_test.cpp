@@ -414,6 +414,38 @@ TEST_F(MainWindowTest, ApplySkipsAnAddressThatIsNotHexAndNamesItsKey) {
     EXPECT_FALSE(Enabled(Main(cmd_Apply)));
 }
 
+// 5F0000 lies outside the fake game's memory; a missing key gives address 0, which is never
+// written and not worth a word.
+TEST_F(MainWindowTest, ApplyNamesEveryWriteThatTheGameRefusesAndCanBeClickedAgain) {
+    settings.Set(kXfg.code, "Offset_EngineMax", "5F0000")
+        .Set(kXfg.code, "Offset_Turbo", "5f0004")
+        .Remove(kXfg.code, "Offset_CylinderMax")
+        .Write();
+    Load(kXfg);
+    driver::Type(Main(txt_Engine), "1600");
+    ClickApply();
+    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineCC")), 1600.0f);
+    EXPECT_TRUE(game.Written(kXfg.At("Offset_DT")));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              "These values were not applied:\r\n"
+              "Engine Size (Offset_EngineMax at 5F0000): " +
+                  fake::RefusalReason() +
+                  "\r\nTurbo (Offset_Turbo at 5f0004): " + fake::RefusalReason());
+    EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+}
+
+TEST_F(MainWindowTest, ApplyToAGameThatHasJustEndedSaysSoOnce) {
+    Load(kXfg);
+    game.running = false; // before the next tick can notice
+    ClickApply();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "These values were not applied:\r\nLive for Speed has closed.");
+    EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+    Tick();
+    EXPECT_EQ(TextOf(lbl_Error), "Live for Speed is not running.");
+}
+
 // The game monitor through the ticks.
 
 struct Situation {

@@ -3,11 +3,13 @@
 #include "settings/mod_INI.h"
 #include "tests/win/stand_in_process.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -107,15 +109,35 @@ TEST_F(GameLinkTest, ValuesTravelInTheGamesByteOrderAndWidth) {
     EXPECT_EQ(mod_LFS::ReadByte(byte, process.get()), 0xA7);
 }
 
-// "0" is what a missing key gives; 10 hex lies in the first page, which no process maps.
-TEST_F(GameLinkTest, AddressZeroAndUnmappedMemoryReadZeroAndTakeNoWrites) {
+// How the system words an error code.
+std::string SystemReason(DWORD error) {
+    char reason[512]{};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   reason, sizeof reason, nullptr);
+    std::string text = reason;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// "0" is what a missing key gives: never written, and not a failure. 10 hex lies in the first
+// page, which no process maps: the game refuses the write, and the system says why.
+TEST_F(GameLinkTest, AddressZeroTakesNoWritesAndUnmappedMemoryRefusesThem) {
     const StandInProcess game;
     const ProcessHandle process = Open(game);
-    for (const std::string address : {"0", "10"}) {
-        mod_LFS::WriteSingle(address, 5.0f, process.get());
-        mod_LFS::WriteByte(address, 5, process.get());
-        EXPECT_EQ(mod_LFS::ReadSingle(address, process.get()), 0.0f) << address;
-        EXPECT_EQ(mod_LFS::ReadByte(address, process.get()), 0) << address;
+    struct Case {
+        const char* address;
+        bool written;
+    };
+    for (const Case c : {Case{"0", true}, Case{"10", false}}) {
+        const mod_LFS::WriteResult single = mod_LFS::WriteSingle(c.address, 5.0f, process.get());
+        const mod_LFS::WriteResult byte = mod_LFS::WriteByte(c.address, 5, process.get());
+        for (const mod_LFS::WriteResult& result : {single, byte}) {
+            EXPECT_EQ(result.written, c.written) << c.address;
+            EXPECT_EQ(result.reason.empty(), c.written) << c.address << ": " << result.reason;
+        }
+        EXPECT_EQ(mod_LFS::ReadSingle(c.address, process.get()), 0.0f) << c.address;
+        EXPECT_EQ(mod_LFS::ReadByte(c.address, process.get()), 0) << c.address;
     }
 }
 
@@ -125,7 +147,7 @@ BOOL WINAPI FailingRead(HANDLE, LPCVOID, LPVOID, SIZE_T, SIZE_T* done) {
     return FALSE;
 }
 
-TEST_F(GameLinkTest, FailedReadsGiveZerosAndFailedWritesPassUnnoticed) {
+TEST_F(GameLinkTest, FailedReadsGiveZerosAndWritesWithoutAProcessAreRefused) {
     const StandInProcess game("--car FZR");
     const ProcessHandle process = Open(game);
     mod_LFS::ProcessApi failingRead = mod_LFS::kWindowsProcessApi;
@@ -145,8 +167,94 @@ TEST_F(GameLinkTest, FailedReadsGiveZerosAndFailedWritesPassUnnoticed) {
         EXPECT_EQ(mod_LFS::ReadByte(Address("FZR", "Offset_DT"), c.process), 0) << c.what;
     }
     mod_LFS::g_processApi = mod_LFS::kWindowsProcessApi;
-    mod_LFS::WriteByte(Address("FZR", "Offset_DT"), 3, nullptr);
+    const mod_LFS::WriteResult write = mod_LFS::WriteByte(Address("FZR", "Offset_DT"), 3, nullptr);
+    EXPECT_FALSE(write.written);
+    EXPECT_EQ(write.reason, SystemReason(ERROR_INVALID_HANDLE));
     EXPECT_EQ(mod_LFS::ReadByte(Address("FZR", "Offset_DT"), process.get()), 1);
+}
+
+// What the seam's WriteProcessMemory answers, and where it was asked to write.
+struct ScriptedWrite {
+    BOOL result;
+    SIZE_T bytesShort; // how many bytes fewer than asked it reports as written
+    DWORD error;
+};
+ScriptedWrite g_scriptedWrite{};
+std::vector<std::uintptr_t> g_writtenAt;
+
+BOOL WINAPI WriteAsScripted(HANDLE, LPVOID address, LPCVOID, SIZE_T size, SIZE_T* done) {
+    g_writtenAt.push_back(reinterpret_cast<std::uintptr_t>(address));
+    if (done) *done = size - std::min(size, g_scriptedWrite.bytesShort);
+    SetLastError(g_scriptedWrite.error);
+    return g_scriptedWrite.result;
+}
+
+TEST_F(GameLinkTest, WriteTellsWhetherTheGameTookEveryByteAndWhyNot) {
+    mod_LFS::g_processApi.WriteProcessMemory = WriteAsScripted;
+    struct Case {
+        const char* what;
+        ScriptedWrite write;
+        bool written;
+        std::string singleReason, byteReason;
+    };
+    const Case cases[] = {
+        {"taken whole", {TRUE, 0, 0}, true, "", ""},
+        {"refused",
+         {FALSE, 4, ERROR_ACCESS_DENIED},
+         false,
+         SystemReason(ERROR_ACCESS_DENIED),
+         SystemReason(ERROR_ACCESS_DENIED)},
+        {"partly copied",
+         {FALSE, 1, ERROR_PARTIAL_COPY},
+         false,
+         SystemReason(ERROR_PARTIAL_COPY),
+         SystemReason(ERROR_PARTIAL_COPY)},
+        {"fewer bytes, no error",
+         {TRUE, 1, 0},
+         false,
+         "The game took 3 of 4 bytes.",
+         "The game took 0 of 1 bytes."},
+    };
+    for (const Case& c : cases) {
+        g_scriptedWrite = c.write;
+        g_writtenAt.clear();
+        const mod_LFS::WriteResult single = mod_LFS::WriteSingle("6A0010", 1.0f, nullptr);
+        const mod_LFS::WriteResult byte = mod_LFS::WriteByte("6A0014", 1, nullptr);
+        EXPECT_EQ(single.written, c.written) << c.what;
+        EXPECT_EQ(single.reason, c.singleReason) << c.what;
+        EXPECT_EQ(byte.written, c.written) << c.what;
+        EXPECT_EQ(byte.reason, c.byteReason) << c.what;
+        EXPECT_EQ(g_writtenAt, (std::vector<std::uintptr_t>{0x6A0010, 0x6A0014})) << c.what;
+    }
+    // A missing key's address is never handed to the system, whatever it would answer.
+    g_scriptedWrite = {FALSE, 4, ERROR_ACCESS_DENIED};
+    g_writtenAt.clear();
+    EXPECT_TRUE(mod_LFS::WriteSingle("0", 1.0f, nullptr).written);
+    EXPECT_TRUE(mod_LFS::WriteByte("0", 1, nullptr).written);
+    EXPECT_TRUE(g_writtenAt.empty());
+}
+
+TEST_F(GameLinkTest, TellsAGameThatHasEndedFromOneThatRuns) {
+    std::optional<StandInProcess> game(std::in_place, "--car FZR");
+    const ProcessHandle process = Open(*game);
+    const std::vector<std::string> refused = {"General HP (Offset_HP at FF00): Access denied."};
+    EXPECT_TRUE(mod_LFS::GameIsRunning(process.get()));
+    EXPECT_EQ(mod_LFS::RefusedWritesReport(refused, process.get()), refused);
+    EXPECT_TRUE(mod_LFS::RefusedWritesReport({}, process.get()).empty());
+
+    game->terminate();
+    EXPECT_FALSE(mod_LFS::GameIsRunning(process.get()));
+    const mod_LFS::WriteResult write =
+        mod_LFS::WriteSingle(Address("FZR", "Offset_HP"), 1.0f, process.get());
+    EXPECT_FALSE(write.written);
+    EXPECT_FALSE(write.reason.empty());
+    EXPECT_EQ(mod_LFS::RefusedWritesReport(refused, process.get()),
+              std::vector<std::string>{mod_LFS::kGameClosed});
+    EXPECT_TRUE(mod_LFS::RefusedWritesReport({}, process.get()).empty());
+
+    // No game attached: the main window says so already.
+    EXPECT_FALSE(mod_LFS::GameIsRunning(nullptr));
+    EXPECT_TRUE(mod_LFS::RefusedWritesReport(refused, nullptr).empty());
 }
 
 int g_platformCalls = 0;

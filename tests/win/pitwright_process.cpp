@@ -64,8 +64,8 @@ HWND FindDescendant(HWND window, int id) {
 
 } // namespace
 
-PitwrightProcess::PitwrightProcess() {
-    std::string commandLine = "\"" + StandInProcess::binFolder() + "\\pitwright.exe\"";
+PitwrightProcess::PitwrightProcess(const std::string& folder) {
+    std::string commandLine = "\"" + folder + "\\pitwright.exe\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/win/stand_in_process.h"
+
 #include <functional>
 #include <string>
 #include <windows.h>
@@ -10,7 +12,9 @@
 // a test.
 class PitwrightProcess {
   public:
-    PitwrightProcess();
+    // folder: where pitwright.exe and the Settings.ini it reads lie; the build's bin folder unless
+    // a test gives it a Settings.ini of its own.
+    explicit PitwrightProcess(const std::string& folder = StandInProcess::binFolder());
     ~PitwrightProcess();
     PitwrightProcess(const PitwrightProcess&) = delete;
     PitwrightProcess& operator=(const PitwrightProcess&) = delete;

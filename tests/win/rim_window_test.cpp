@@ -196,6 +196,30 @@ TEST_F(RimWindowTest, LoadStepRoundsHalfToEvenAndLimitsToTheSlider) {
     EXPECT_EQ(Sliders(), expected);
 }
 
+TEST_F(RimWindowTest, ApplyNamesRefusedWritesOrOnceThatTheGameHasClosed) {
+    settings.Set(kFzr.code, "Offset_Rims3", "5F0000").Remove(kFzr.code, "Offset_Rims4").Write();
+    LoadWithRims(kFzr, DistinctRims());
+    PressRimEditor();
+    struct Case {
+        bool running;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {true, "Option 3 (Offset_Rims3 at 5F0000): " + fake::RefusalReason()},
+        {false, "Live for Speed has closed."},
+    };
+    for (const Case& c : cases) {
+        game.running = c.running;
+        game.ForgetWrites();
+        boxes.shown.clear();
+        driver::Click(Rim(rim_editor::cmd_Apply));
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.lines;
+        EXPECT_EQ(boxes.shown[0].text, "These values were not applied:\r\n" + c.lines);
+        EXPECT_TRUE(Enabled(Rim(rim_editor::cmd_Apply))) << c.lines;
+        EXPECT_EQ(game.Written(kFzr.Rim(0)), c.running) << c.lines;
+    }
+}
+
 TEST_F(RimWindowTest, WithoutAGameEverySliderIsZeroAndApplyIsEnabled) {
     LoadWithRims(kFzr, DistinctRims());
     PressRimEditor();

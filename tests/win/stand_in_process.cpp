@@ -8,6 +8,7 @@ namespace {
 constexpr DWORD kStartTimeoutMs = 20000;
 constexpr DWORD kStopTimeoutMs = 5000;
 constexpr DWORD kPollMs = 20;
+constexpr UINT kAnswerTimeoutMs = 5000;
 
 using Handle = std::unique_ptr<void, decltype(&CloseHandle)>;
 
@@ -50,6 +51,15 @@ LPARAM PackCode(std::string_view code) {
     for (std::size_t i = 0; i < code.size(); ++i)
         packed |= LPARAM{static_cast<unsigned char>(code[i])} << (8 * i);
     return packed;
+}
+
+// A message that the stand-in must have handled when this returns.
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kAnswerTimeoutMs,
+                             &result))
+        throw std::runtime_error("the stand-in did not answer message " + std::to_string(message));
+    return static_cast<LRESULT>(result);
 }
 
 } // namespace
@@ -97,14 +107,20 @@ void StandInProcess::stop() {
     CloseHandle(info_.hProcess);
 }
 
+void StandInProcess::terminate() const {
+    TerminateProcess(info_.hProcess, 1);
+    if (WaitForSingleObject(info_.hProcess, kStopTimeoutMs) != WAIT_OBJECT_0)
+        throw std::runtime_error("the stand-in did not end");
+}
+
 void StandInProcess::selectCar(std::string_view code) const {
     const HWND list = FindWindowExA(window_, nullptr, "ListBox", nullptr);
-    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    const LRESULT count = Send(list, LB_GETCOUNT, 0, 0);
     for (LRESULT item = 0; item < count; ++item) {
-        if (SendMessageA(list, LB_GETITEMDATA, item, 0) != PackCode(code)) continue;
-        SendMessageA(list, LB_SETCURSEL, item, 0);
-        SendMessageA(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(list));
+        if (Send(list, LB_GETITEMDATA, static_cast<WPARAM>(item), 0) != PackCode(code)) continue;
+        Send(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
+        Send(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+             reinterpret_cast<LPARAM>(list));
         return;
     }
     throw std::invalid_argument("the stand-in lists no car '" + std::string(code) + "'");
