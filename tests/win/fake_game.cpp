@@ -67,7 +67,7 @@ std::string Hex(std::uint32_t address) {
 
 FakeGame* FakeGame::current_ = nullptr;
 
-FakeGame::FakeGame() {
+FakeGame::FakeGame() : processId_(kGameProcessId) {
     current_ = this;
     mod_LFS::g_processApi = {FindWindowA, GetWindowThreadProcessId, OpenProcess,
                              CloseHandle, ReadProcessMemory,        WriteProcessMemory};
@@ -76,6 +76,10 @@ FakeGame::FakeGame() {
 FakeGame::~FakeGame() {
     mod_LFS::g_processApi = mod_LFS::kWindowsProcessApi;
     current_ = nullptr;
+}
+
+void FakeGame::Restart() {
+    ++processId_;
 }
 
 void FakeGame::PutBytes(std::uint32_t address, std::string_view bytes) {
@@ -144,7 +148,8 @@ bool FakeGame::Written(std::uint32_t address) const {
 }
 
 bool FakeGame::Accessible(HANDLE process, std::uintptr_t address, SIZE_T size) const {
-    if (address == 0 || std::find(open_.begin(), open_.end(), process) == open_.end()) return false;
+    const auto opened = open_.find(process);
+    if (address == 0 || opened == open_.end() || opened->second != processId_) return false;
     for (SIZE_T i = 0; i < size; ++i)
         if (!memory_.contains(address + i)) return false;
     return true;
@@ -157,25 +162,22 @@ HWND WINAPI FakeGame::FindWindowA(LPCSTR className, LPCSTR title) {
 
 DWORD WINAPI FakeGame::GetWindowThreadProcessId(HWND window, LPDWORD processId) {
     if (window != kGameWindow) return 0;
-    if (processId) *processId = kGameProcessId;
+    if (processId) *processId = current_->processId_;
     return 1;
 }
 
 HANDLE WINAPI FakeGame::OpenProcess(DWORD access, BOOL, DWORD processId) {
-    if (current_->openFails || !current_->running || processId != kGameProcessId ||
+    if (current_->openFails || !current_->running || processId != current_->processId_ ||
         access != mod_LFS::kProcessAccess)
         return nullptr;
     // A new handle for every opening, so that a stale one is told apart.
     const auto handle = reinterpret_cast<HANDLE>(current_->nextHandle_ += 4);
-    current_->open_.push_back(handle);
+    current_->open_[handle] = processId;
     return handle;
 }
 
 BOOL WINAPI FakeGame::CloseHandle(HANDLE handle) {
-    auto& open = current_->open_;
-    const auto found = std::find(open.begin(), open.end(), handle);
-    if (found == open.end()) return FALSE;
-    open.erase(found);
+    if (!current_->open_.erase(handle)) return FALSE;
     current_->closed_.push_back(handle);
     return TRUE;
 }

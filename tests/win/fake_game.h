@@ -45,6 +45,9 @@ class FakeGame {
     // The game window is there while running; opening the process fails while openFails.
     bool running = true;
     bool openFails = false;
+    // The game process ends and a new one starts with the same memory: handles to the old one
+    // read and write nothing any more.
+    void Restart();
 
     void PutBytes(std::uint32_t address, std::string_view bytes);
     void PutFloat(std::uint32_t address, float value);
@@ -82,8 +85,9 @@ class FakeGame {
     static FakeGame* current_;
     std::map<std::uintptr_t, unsigned char> memory_;
     std::vector<std::uintptr_t> writes_;
-    std::vector<HANDLE> open_;
+    std::map<HANDLE, DWORD> open_; // handle, and the process it was opened for
     std::vector<HANDLE> closed_;
+    DWORD processId_;
     std::uintptr_t nextHandle_ = 0x100;
 };
 
