@@ -8,6 +8,7 @@
 #include "game_link/mod_LFS.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
+#include "ui/modal_dialog.h"
 
 #include <charconv>
 #include <cmath>
@@ -124,6 +125,10 @@ mod_LFS::WriteResult Write(const std::string& address, std::uint8_t value, HANDL
 frm_Main::frm_Main(game_link::MonitorPlatform& platform)
     : platform_(platform), rim_(state_, platform) {}
 
+frm_Main::~frm_Main() {
+    ui::OnModalDialogsClosed({});
+}
+
 void frm_Main::Show() {
     CreateFrame({"PitwrightMain", kCaption,
                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_CONTROLPARENT,
@@ -133,6 +138,7 @@ void frm_Main::Show() {
     ui::CentreOnScreen(hwnd());
     ShowWindow(hwnd(), SW_SHOW);
     SetTimer(hwnd(), kTimerId, kTickMilliseconds, nullptr);
+    ui::OnModalDialogsClosed([this] { AfterModalDialogs(); });
 }
 
 void frm_Main::Form_Load() {
@@ -173,9 +179,16 @@ LRESULT frm_Main::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
         return ControlColour(reinterpret_cast<HDC>(wParam), lParam);
     case DM_GETDEFID:
+        // Enter presses no hidden Apply while the error panel shows.
+        if (!IsWindowVisible(Control(cmd_Apply))) return 0;
         return ui::DefaultButtonId(hwnd(), cmd_Apply);
     case WM_CLOSE:
-        Form_Unload();
+        // Ending now would destroy an open dialog's owner under it: the program ends once the
+        // dialogs have closed and the command that opened them has run.
+        if (ui::ModalDialogOpen())
+            closeAfterModalDialogs_ = true;
+        else
+            Form_Unload();
         return 0;
     default:
         return Window::HandleMessage(message, wParam, lParam);
@@ -230,7 +243,16 @@ void frm_Main::cmd_Apply_Click() {
 }
 
 void frm_Main::timer_Process_Timer() {
+    if (ui::ModalDialogOpen()) return;
     game_link::TimerTick(state_, platform_, *this);
+}
+
+// The ticks held back while a dialog was open catch up before its answer is used.
+void frm_Main::AfterModalDialogs() {
+    timer_Process_Timer();
+    if (!closeAfterModalDialogs_) return;
+    closeAfterModalDialogs_ = false;
+    PostMessageA(hwnd(), WM_CLOSE, 0, 0);
 }
 
 void frm_Main::Form_Unload() {
@@ -402,14 +424,20 @@ void frm_Main::WriteCarMemory() {
     ui::ReportProblems(hwnd(), "These values were not applied:", lines);
 }
 
+// The window may show another car once the dialog has closed: what it shows now is saved.
 void frm_Main::cmd_Save_Click() {
+    const PresetToSave shown = ShownPreset();
     CMD.Run(hwnd(), ui::DialogKind::Save, kCarPresetFilter,
-            [this](const std::string& path) { SaveCarPresetTo(path); });
+            [&](const std::string& path) { SaveCarPresetTo(shown, path); });
 }
 
 void frm_Main::cmd_Load_Click() {
-    CMD.Run(hwnd(), ui::DialogKind::Open, kCarPresetFilter,
-            [this](const std::string& path) { LoadCarPresetFrom(path); });
+    const game_link::Selection pressed = game_link::SelectionOf(state_);
+    CMD.Run(hwnd(), ui::DialogKind::Open, kCarPresetFilter, [&](const std::string& path) {
+        if (auto change = game_link::SelectionChange(pressed, state_))
+            return ui::ShowWarning(hwnd(), *change);
+        LoadCarPresetFrom(path);
+    });
 }
 
 // A box that shows "Unknown" is kept as a NaN, which loads back as "Unknown" and is never
@@ -428,23 +456,34 @@ std::uint8_t frm_Main::PresetIndex(int list, std::vector<std::string>& problems)
     return index.value_or(0);
 }
 
-void frm_Main::SaveCarPresetTo(const std::string& path) {
-    std::vector<std::string> problems;
-    const std::uint8_t engine = PresetIndex(cmb_Engine, problems);
-    const std::uint8_t turbo = ui::IsChecked(Control(check_Turbo)) ? 1 : 0;
-    const std::uint8_t cylinder = PresetIndex(cmb_Cylinder, problems);
-    const float engineCC = PresetFloat(txt_Engine, problems);
-    const float hp = PresetFloat(txt_HP, problems);
-    const float torque = PresetFloat(txt_Torque, problems);
-    const float powerband = PresetFloat(txt_Powerband, problems);
-    const std::uint8_t driveTrain = PresetIndex(cmb_DriveTrain, problems);
-    const std::string comment = ui::Text(Control(txt_Comment));
-    if (comment.size() > mod_LFS::kMaxTextBytes)
+frm_Main::PresetToSave frm_Main::ShownPreset() const {
+    PresetToSave shown;
+    std::vector<std::string>& problems = shown.problems;
+    mod_LFS::CarPreset& preset = shown.preset;
+    preset.strCarCode = state_.strCurrentCar;
+    preset.bytEngine = PresetIndex(cmb_Engine, problems);
+    preset.bytTurbo = ui::IsChecked(Control(check_Turbo)) ? 1 : 0;
+    preset.bytCylinder = PresetIndex(cmb_Cylinder, problems);
+    preset.sngEngineCC = PresetFloat(txt_Engine, problems);
+    preset.sngHP = PresetFloat(txt_HP, problems);
+    preset.sngTorque = PresetFloat(txt_Torque, problems);
+    preset.sngPowerband = PresetFloat(txt_Powerband, problems);
+    preset.bytDriveTrain = PresetIndex(cmb_DriveTrain, problems);
+    preset.strComment = ui::Text(Control(txt_Comment));
+    if (preset.strComment.size() > mod_LFS::kMaxTextBytes)
         problems.push_back(ui::Text(Control(Label1)) + " longer than 65535 characters.");
-    if (!problems.empty()) return ui::ReportProblems(hwnd(), "The preset was not saved:", problems);
+    return shown;
+}
+
+void frm_Main::SaveCarPresetTo(const PresetToSave& shown, const std::string& path) {
+    if (!shown.problems.empty())
+        return ui::ReportProblems(hwnd(), "The preset was not saved:", shown.problems);
+    const mod_LFS::CarPreset& preset = shown.preset;
     try {
-        mod_LFS::SaveCarPreset(state_.strCurrentCar, engine, turbo, cylinder, engineCC, hp, torque,
-                               powerband, driveTrain, comment, path);
+        mod_LFS::SaveCarPreset(preset.strCarCode, preset.bytEngine, preset.bytTurbo,
+                               preset.bytCylinder, preset.sngEngineCC, preset.sngHP,
+                               preset.sngTorque, preset.sngPowerband, preset.bytDriveTrain,
+                               preset.strComment, path);
     } catch (const mod_LFS::PresetFileError& error) {
         ui::ShowWarning(hwnd(), error.what());
     }

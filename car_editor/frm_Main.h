@@ -16,6 +16,7 @@
 class frm_Main : public ui::Window, public game_link::MonitorView {
   public:
     explicit frm_Main(game_link::MonitorPlatform& platform);
+    ~frm_Main() override;
 
     // Creates the window centred on the screen, shows it and starts the 100 ms tick.
     void Show();
@@ -40,6 +41,7 @@ class frm_Main : public ui::Window, public game_link::MonitorView {
   private:
     void Form_Load();
     void Form_Unload();
+    void AfterModalDialogs();
     void OnCommand(int id, int code);
     void EnableApply();
     void check_Turbo_Click();
@@ -67,11 +69,18 @@ class frm_Main : public ui::Window, public game_link::MonitorView {
     std::string NotANumber(int box, const std::string& text) const;
     std::string NothingSelected(int list) const;
 
+    // What Save keeps of the window, read when the player presses it.
+    struct PresetToSave {
+        mod_LFS::CarPreset preset;
+        std::vector<std::string> problems; // values that a preset cannot hold
+    };
+
     void cmd_Save_Click();
     void cmd_Load_Click();
     float PresetFloat(int box, std::vector<std::string>& problems) const;
     std::uint8_t PresetIndex(int list, std::vector<std::string>& problems) const;
-    void SaveCarPresetTo(const std::string& path);
+    PresetToSave ShownPreset() const;
+    void SaveCarPresetTo(const PresetToSave& shown, const std::string& path);
     void PutFloat(int box, float value);
     std::optional<std::string> Refusal(const mod_LFS::CarPresetFile& file,
                                        const std::string& path) const;
@@ -83,4 +92,5 @@ class frm_Main : public ui::Window, public game_link::MonitorView {
     ui::CommonDialog CMD;
     HWND errorPanel_ = nullptr;
     HWND settingsPanel_ = nullptr;
+    bool closeAfterModalDialogs_ = false;
 };

@@ -15,6 +15,7 @@ add_library(pitwright_win STATIC
     game_link/game_platform.cpp
     ui/controls.cpp
     ui/window.cpp
+    ui/modal_dialog.cpp
     ui/message_box.cpp
     ui/file_dialog.cpp
     preset_files/preset_file.cpp

@@ -9,7 +9,9 @@ std::string VersionMessage(std::string_view versionTitle) {
 }
 
 std::string UnsupportedCarMessage(std::string_view carCode) {
-    return "The Car '" + std::string(carCode) + "' is not supported yet.";
+    std::string shown(carCode);
+    std::erase(shown, '\0');
+    return "The Car '" + shown + "' is not supported yet.";
 }
 
 std::string BadAddressMessage(std::string_view key, std::string_view value) {
@@ -26,19 +28,43 @@ std::string CleanCarCode(std::string_view code) {
     return cleaned.substr(first, cleaned.find_last_not_of(' ') - first + 1);
 }
 
+Selection SelectionOf(const AttachmentState& state) {
+    return {state.hProcess ? state.dwProcessId : 0, state.strCurrentCar};
+}
+
+std::optional<std::string> SelectionChange(const Selection& before, const AttachmentState& now) {
+    const Selection after = SelectionOf(now);
+    if (!after.dwProcessId || after.dwProcessId != before.dwProcessId)
+        return "The preset was not loaded: Live for Speed closed while the dialog was open.";
+    if (after.strCar != before.strCar)
+        return "The preset was not loaded: another car was selected in Live for Speed while the "
+               "dialog was open.";
+    return std::nullopt;
+}
+
 namespace {
 
 void Detach(AttachmentState& state, MonitorPlatform& platform) {
     platform.CloseProcess(state.hProcess);
     state.hProcess = nullptr;
+    state.dwProcessId = 0;
+}
+
+// Its Apply and Load would write nothing and say nothing.
+void CloseShownRimEditor(MonitorView& view) {
+    if (view.RimEditorShown()) view.CloseRimEditor();
+}
+
+// A returning game is a new process: its car must be read afresh.
+void ForgetGame(AttachmentState& state, MonitorPlatform& platform) {
+    if (state.hProcess) Detach(state, platform);
+    state.strLastCar.clear();
 }
 
 void OnGameMissing(AttachmentState& state, MonitorPlatform& platform, MonitorView& view) {
-    if (state.hProcess) Detach(state, platform);
-    // A returning game is a new process: its car must be read afresh.
-    state.strLastCar.clear();
+    ForgetGame(state, platform);
     view.DisplayError(true, std::string(kNotRunning));
-    if (view.RimEditorShown()) view.CloseRimEditor();
+    CloseShownRimEditor(view);
 }
 
 void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view,
@@ -48,6 +74,7 @@ void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view
         view.DisplayError(true, std::string(kNoAccess));
         return;
     }
+    state.dwProcessId = processId;
     try {
         if (platform.CheckGameVersion(state.hProcess)) {
             view.DisplayError(false, "");
@@ -65,6 +92,7 @@ void FollowCar(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
     if (CleanCarCode(state.strCurrentCar).empty()) {
         state.strLastCar.clear();
         view.DisplayError(true, std::string(kSelectCar));
+        CloseShownRimEditor(view);
         return;
     }
     if (state.strCurrentCar == state.strLastCar) return;
@@ -72,6 +100,7 @@ void FollowCar(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
     if (name == "0") {
         state.strLastCar.clear();
         view.DisplayError(true, UnsupportedCarMessage(state.strCurrentCar));
+        CloseShownRimEditor(view);
         return;
     }
     state.strLastCar = state.strCurrentCar;
@@ -89,6 +118,11 @@ void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
         return;
     }
     const std::uint32_t processId = platform.WindowProcessId(window);
+    // The held game has ended and another one shows its window, or the game restarted.
+    if (state.hProcess && processId != state.dwProcessId) {
+        ForgetGame(state, platform);
+        CloseShownRimEditor(view);
+    }
     if (!state.hProcess) {
         Attach(state, platform, view, processId);
         return;

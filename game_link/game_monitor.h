@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ struct AttachmentState {
     ProcessHandle hProcess = nullptr;
     std::string strCurrentCar;
     std::string strLastCar;
+    // The process that hProcess opened: a game window of another process is another game.
+    std::uint32_t dwProcessId = 0;
 };
 
 inline constexpr std::string_view kNotRunning = "Live for Speed is not running.";
@@ -21,6 +24,7 @@ inline constexpr std::string_view kNoAccess = "Unable to access the Live for Spe
 inline constexpr std::string_view kSelectCar = "Please select a car.";
 
 std::string VersionMessage(std::string_view versionTitle);
+// Names the car by its code without NULs: a label would end the text at the first one.
 std::string UnsupportedCarMessage(std::string_view carCode);
 // A Settings.ini value that should be a game address and is not.
 std::string BadAddressMessage(std::string_view key, std::string_view value);
@@ -53,6 +57,17 @@ class MonitorView {
     virtual bool RimEditorShown() = 0;
     virtual void CloseRimEditor() = 0;
 };
+
+// The game and the car that a window showed when the player started a command.
+struct Selection {
+    std::uint32_t dwProcessId = 0;
+    std::string strCar;
+};
+Selection SelectionOf(const AttachmentState& state);
+
+// A preset that the player chose in a dialog opened on `before` is loaded only onto the same car
+// of the same game: otherwise the message that says why it was not, else nullopt.
+std::optional<std::string> SelectionChange(const Selection& before, const AttachmentState& now);
 
 // One tick of the 100 ms game monitor.
 void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& view);

@@ -153,36 +153,54 @@ void frm_Rim::cmd_Apply_Click() {
     ui::ReportProblems(hwnd(), "These values were not applied:", lines);
 }
 
+// Once the dialog has closed, the window may hold another car's rims or be gone: what it shows
+// now is saved.
 void frm_Rim::cmd_Save_Click() {
+    const mod_LFS::RimPreset shown = ShownRims();
     CMD.Run(hwnd(), ui::DialogKind::Save, "Pitwright Rim Preset(*.pwrp)|*.pwrp",
-            [this](const std::string& path) { SaveRimPresetTo(path); });
+            [&](const std::string& path) { SaveRimPresetTo(shown, path); });
 }
 
 void frm_Rim::cmd_Load_Click() {
+    const game_link::Selection pressed = game_link::SelectionOf(state_);
     CMD.Run(hwnd(), ui::DialogKind::Open, "Pitwright Rim Preset (*.pwrp)|*.pwrp",
-            [this](const std::string& path) { LoadRimPresetFrom(path); });
+            [&](const std::string& path) {
+                if (auto change = game_link::SelectionChange(pressed, state_))
+                    return ui::ShowWarning(hwnd(), *change);
+                LoadRimPresetFrom(path);
+            });
 }
 
-void frm_Rim::SaveRimPresetTo(const std::string& path) {
-    mod_LFS::RimPreset preset;
+mod_LFS::RimPreset frm_Rim::ShownRims() const {
+    mod_LFS::RimPreset shown;
     for (int index = 0; index < kRimCount; ++index)
-        preset.intRims[static_cast<std::size_t>(index)] =
+        shown.intRims[static_cast<std::size_t>(index)] =
             static_cast<std::int16_t>(GetScrollPos(Control(Opt1 + index), SB_CTL));
+    return shown;
+}
+
+void frm_Rim::SaveRimPresetTo(const mod_LFS::RimPreset& shown, const std::string& path) {
     try {
-        mod_LFS::SaveRimPreset(preset, path);
+        mod_LFS::SaveRimPreset(shown, path);
     } catch (const mod_LFS::PresetFileError& error) {
         ui::ShowWarning(hwnd(), error.what());
     }
 }
 
 void frm_Rim::LoadRimPresetFrom(const std::string& path) {
-    mod_LFS::RimPreset preset;
+    mod_LFS::RimPresetFile file;
     try {
-        preset = mod_LFS::LoadRimPreset(path);
+        file = mod_LFS::LoadRimPreset(path);
     } catch (const mod_LFS::PresetFileError& error) {
         ui::ShowWarning(hwnd(), error.what());
         return;
     }
+    if (!file.complete) {
+        ui::ShowWarning(hwnd(), "The rim preset file '" + path +
+                                    "' is damaged: it ends inside its record.");
+        return;
+    }
+    const mod_LFS::RimPreset& preset = file.preset;
     if (auto index = mod_LFS::FirstOutOfRange(preset)) {
         ui::ShowWarning(hwnd(),
                         "The rim preset file '" + path + "' cannot be loaded: Option " +

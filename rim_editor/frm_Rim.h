@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game_link/game_monitor.h"
+#include "rim_editor/rim_preset.h"
 #include "ui/file_dialog.h"
 #include "ui/window.h"
 
@@ -36,7 +37,8 @@ class frm_Rim : public ui::Window {
     void SetSlider(int index, int value);
     void OnClick(int id);
     void OnScroll(HWND slider, int code, int thumb);
-    void SaveRimPresetTo(const std::string& path);
+    mod_LFS::RimPreset ShownRims() const;
+    void SaveRimPresetTo(const mod_LFS::RimPreset& shown, const std::string& path);
     void LoadRimPresetFrom(const std::string& path);
     std::string RimAddress(int index);
 

@@ -6,8 +6,9 @@ void SaveRimPreset(const RimPreset& intRims, const std::string& path) {
     WriteFileStart(path, EncodeRimPreset(intRims));
 }
 
-RimPreset LoadRimPreset(const std::string& path) {
-    return DecodeRimPreset(ReadFileStart(path, kRimPresetBytes));
+RimPresetFile LoadRimPreset(const std::string& path) {
+    const auto bytes = ReadFileStart(path, kRimPresetBytes);
+    return {DecodeRimPreset(bytes), bytes.size() == kRimPresetBytes};
 }
 
 } // namespace mod_LFS

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/modal_dialog.h"
+
 #include <string>
 #include <windows.h>
 
@@ -19,8 +21,8 @@ struct CommonDialog {
     std::string Filter;
     std::string FileName;
 
-    void ShowOpen(HWND owner) { g_fileDialog(owner, DialogKind::Open, Filter, FileName); }
-    void ShowSave(HWND owner) { g_fileDialog(owner, DialogKind::Save, Filter, FileName); }
+    void ShowOpen(HWND owner) { Show(owner, DialogKind::Open); }
+    void ShowSave(HWND owner) { Show(owner, DialogKind::Save); }
 
     // One preset command: the command runs only for a full path, and whatever its outcome the
     // name is emptied, so that the next dialog opens empty and a cancel is recognised.
@@ -30,6 +32,11 @@ struct CommonDialog {
         kind == DialogKind::Open ? ShowOpen(owner) : ShowSave(owner);
         if (!FileName.empty() && FileName.find('\\') != std::string::npos) command(FileName);
         FileName.clear();
+    }
+
+  private:
+    void Show(HWND owner, DialogKind kind) {
+        ShowModal([&] { return static_cast<int>(g_fileDialog(owner, kind, Filter, FileName)); });
     }
 };
 

@@ -1,11 +1,13 @@
 #include "ui/message_box.h"
 
+#include "ui/modal_dialog.h"
+
 namespace ui {
 
 MessageBoxFunction g_messageBox = MessageBoxA;
 
 int ShowMessage(HWND owner, const std::string& text, const std::string& title, UINT type) {
-    return g_messageBox(owner, text.c_str(), title.c_str(), type);
+    return ShowModal([&] { return g_messageBox(owner, text.c_str(), title.c_str(), type); });
 }
 
 void ShowWarning(HWND owner, const std::string& text) {

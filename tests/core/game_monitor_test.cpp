@@ -20,6 +20,7 @@ ProcessHandle Handle(int n) {
 // What the game and Settings.ini answer on a tick; every question asked is logged in order.
 struct World : game_link::MonitorPlatform, game_link::MonitorView {
     bool gameRunning = true;
+    std::uint32_t windowProcess = 7; // the process that shows the game window
     bool openSucceeds = true;
     std::optional<bool> versionMatches = true; // nullopt: VersionOffset is not hexadecimal
     std::string car = "XRT";
@@ -33,7 +34,7 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
     }
     std::uint32_t WindowProcessId(game_link::WindowId) override {
         log.push_back("process id");
-        return 7;
+        return windowProcess;
     }
     ProcessHandle OpenGameProcess(std::uint32_t) override {
         log.push_back("open");
@@ -93,6 +94,7 @@ TEST_P(TickTest, AsksAndDoesExactlyThis) {
     EXPECT_EQ(state.hProcess, s.after.hProcess);
     EXPECT_EQ(state.strCurrentCar, s.after.strCurrentCar);
     EXPECT_EQ(state.strLastCar, s.after.strLastCar);
+    EXPECT_EQ(state.dwProcessId, s.after.dwProcessId);
 }
 
 const std::string kNoCar("\0\0\0", 3);
@@ -107,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {"find window", "error: Live for Speed is not running.", "rim shown?"}},
         Situation{"game gone while attached",
-                  {Handle(5), "XRT", "XRT"},
+                  {Handle(5), "XRT", "XRT", 7},
                   [](World& w) {
                       w.gameRunning = false;
                       w.rimShown = true;
@@ -137,41 +139,79 @@ INSTANTIATE_TEST_SUITE_P(
         Situation{"attaches; the car waits for the next tick",
                   {},
                   [](World&) {},
-                  {Handle(5), "", ""},
+                  {Handle(5), "", "", 7},
                   {"find window", "process id", "open", "check version", "settings shown"}},
         Situation{"steady: same car",
-                  {Handle(5), "XRT", "XRT"},
+                  {Handle(5), "XRT", "XRT", 7},
                   [](World&) {},
-                  {Handle(5), "XRT", "XRT"},
+                  {Handle(5), "XRT", "XRT", 7},
                   {"find window", "process id", "read car"}},
         Situation{"new supported car",
-                  {Handle(5), "XRT", "XRT"},
+                  {Handle(5), "XRT", "XRT", 7},
                   [](World& w) {
                       w.car = "FZR";
                       w.name = "FZ50 GTR";
                   },
-                  {Handle(5), "FZR", "FZR"},
+                  {Handle(5), "FZR", "FZR", 7},
                   {"find window", "process id", "read car", "car setting Name",
                    "read car memory FZR", "caption Settings - FZ50 GTR", "settings shown"}},
         Situation{"unsupported car, with its NUL",
-                  {Handle(5), "XRT", "XRT"},
+                  {Handle(5), "XRT", "XRT", 7},
                   [](World& w) {
                       w.car = kTwoLetters;
                       w.name = "0";
                   },
-                  {Handle(5), kTwoLetters, ""},
+                  {Handle(5), kTwoLetters, "", 7},
                   {"find window", "process id", "read car", "car setting Name",
-                   "error: The Car '" + kTwoLetters + "' is not supported yet."}},
-        Situation{"no car selected",
-                  {Handle(5), "XRT", "XRT"},
-                  [](World& w) { w.car = kNoCar; },
-                  {Handle(5), kNoCar, ""},
-                  {"find window", "process id", "read car", "error: Please select a car."}},
-        Situation{"three blanks are no car",
-                  {Handle(5), "XRT", "XRT"},
-                  [](World& w) { w.car = "   "; },
-                  {Handle(5), "   ", ""},
-                  {"find window", "process id", "read car", "error: Please select a car."}}),
+                   "error: The Car 'XR' is not supported yet.", "rim shown?"}},
+        Situation{"unsupported car closes the rim editor",
+                  {Handle(5), "FZR", "FZR", 7},
+                  [](World& w) {
+                      w.name = "0";
+                      w.rimShown = true;
+                  },
+                  {Handle(5), "XRT", "", 7},
+                  {"find window", "process id", "read car", "car setting Name",
+                   "error: The Car 'XRT' is not supported yet.", "rim shown?", "close rim"}},
+        Situation{
+            "no car selected",
+            {Handle(5), "XRT", "XRT", 7},
+            [](World& w) { w.car = kNoCar; },
+            {Handle(5), kNoCar, "", 7},
+            {"find window", "process id", "read car", "error: Please select a car.", "rim shown?"}},
+        Situation{"no car selected closes the rim editor",
+                  {Handle(5), "XRT", "XRT", 7},
+                  [](World& w) {
+                      w.car = kNoCar;
+                      w.rimShown = true;
+                  },
+                  {Handle(5), kNoCar, "", 7},
+                  {"find window", "process id", "read car", "error: Please select a car.",
+                   "rim shown?", "close rim"}},
+        Situation{
+            "three blanks are no car",
+            {Handle(5), "XRT", "XRT", 7},
+            [](World& w) { w.car = "   "; },
+            {Handle(5), "   ", "", 7},
+            {"find window", "process id", "read car", "error: Please select a car.", "rim shown?"}},
+        Situation{"game window of another process: released, then attached to it",
+                  {Handle(5), "XRT", "XRT", 7},
+                  [](World& w) {
+                      w.windowProcess = 8;
+                      w.rimShown = true;
+                  },
+                  {Handle(5), "XRT", "", 8},
+                  {"find window", "process id", "close", "rim shown?", "close rim", "open",
+                   "check version", "settings shown"}},
+        Situation{"game window of another process that cannot be opened",
+                  {Handle(5), "XRT", "XRT", 7},
+                  [](World& w) {
+                      w.windowProcess = 8;
+                      w.openSucceeds = false;
+                  },
+                  {nullptr, "XRT", "", 0},
+                  {"find window", "process id", "close", "rim shown?", "open",
+                   "error: Unable to access the Live for Speed process."}}),
     [](const testing::TestParamInfo<Situation>& p) {
         std::string name;
         for (char c : std::string(p.param.what))
@@ -181,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TickTest, ReadsACarAgainAfterLeavingIt) {
     World world;
-    AttachmentState state{Handle(5), "XRT", "XRT"};
+    AttachmentState state{Handle(5), "XRT", "XRT", 7};
     world.car = kNoCar;
     game_link::TimerTick(state, world, world);
     world.car = "XRT";
@@ -190,6 +230,56 @@ TEST(TickTest, ReadsACarAgainAfterLeavingIt) {
     EXPECT_EQ(world.log,
               (Log{"find window", "process id", "read car", "car setting Name",
                    "read car memory XRT", "caption Settings - XR GT Turbo", "settings shown"}));
+}
+
+TEST(TickTest, ReadsTheCarOfAGameRestartedBetweenTwoTicks) {
+    World world;
+    AttachmentState state{Handle(5), "XRT", "XRT", 7};
+    world.windowProcess = 9;
+    game_link::TimerTick(state, world, world);
+    world.log.clear();
+    game_link::TimerTick(state, world, world);
+    EXPECT_EQ(world.log,
+              (Log{"find window", "process id", "read car", "car setting Name",
+                   "read car memory XRT", "caption Settings - XR GT Turbo", "settings shown"}));
+    EXPECT_EQ(state.dwProcessId, 9u);
+}
+
+TEST(SelectionChangeTest, LetsALoadGoOnOnlyOntoTheSameCarOfTheSameGame) {
+    const std::string closed =
+        "The preset was not loaded: Live for Speed closed while the dialog was open.";
+    const std::string changed = "The preset was not loaded: another car was selected in Live for "
+                                "Speed while the dialog was open.";
+    struct Case {
+        const char* what;
+        AttachmentState before, now;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {"same car, same game", {Handle(5), "XRT", "XRT", 7}, {Handle(5), "XRT", "XRT", 7}, {}},
+        {"game gone", {Handle(5), "XRT", "XRT", 7}, {nullptr, "XRT", "", 0}, closed},
+        {"another game with the same car",
+         {Handle(5), "XRT", "XRT", 7},
+         {Handle(6), "XRT", "", 8},
+         closed},
+        {"never attached", {}, {}, closed},
+        {"another car", {Handle(5), "XRT", "XRT", 7}, {Handle(5), "FZR", "FZR", 7}, changed},
+        {"no car", {Handle(5), "XRT", "XRT", 7}, {Handle(5), kNoCar, "", 7}, changed},
+        {"the same letters in another case",
+         {Handle(5), "XRT", "XRT", 7},
+         {Handle(5), "xrt", "", 7},
+         changed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(game_link::SelectionChange(game_link::SelectionOf(c.before), c.now), c.refusal)
+            << c.what;
+}
+
+TEST(UnsupportedCarMessageTest, NamesTheCodeWithoutItsNuls) {
+    EXPECT_EQ(game_link::UnsupportedCarMessage(kTwoLetters), "The Car 'XR' is not supported yet.");
+    EXPECT_EQ(game_link::UnsupportedCarMessage(std::string("\0X ", 3)),
+              "The Car 'X ' is not supported yet.");
+    EXPECT_EQ(game_link::UnsupportedCarMessage("BF1"), "The Car 'BF1' is not supported yet.");
 }
 
 TEST(CleanCarCodeTest, DropsNulsAndOuterBlanks) {
@@ -204,7 +294,7 @@ TEST(ReleaseGameTest, ClosesOnlyAHeldProcess) {
     AttachmentState detached;
     game_link::ReleaseGame(detached, world);
     EXPECT_TRUE(world.log.empty());
-    AttachmentState attached{Handle(5), "XRT", "XRT"};
+    AttachmentState attached{Handle(5), "XRT", "XRT", 7};
     game_link::ReleaseGame(attached, world);
     EXPECT_EQ(world.log, Log{"close"});
     EXPECT_EQ(attached.hProcess, nullptr);

@@ -128,6 +128,23 @@ TEST(EndToEnd, FollowsTheGameStartingAndClosing) {
         << Situation(app);
 }
 
+// Two games at once: when the one that Pitwright holds quits, it follows the other.
+TEST(EndToEnd, FollowsTheGameThatRemainsWhenTheHeldOneQuits) {
+    std::optional<StandInProcess> first(std::in_place, "--car XRT");
+    PitwrightProcess app;
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "XRT"); })) << Situation(app);
+
+    const StandInProcess second("--car FXO");
+    const GameMemory memory(second);
+    first.reset();
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "FXO"); })) << Situation(app);
+    EXPECT_EQ(BoxValue(app, txt_HP), memory.single("FXO", "Offset_HP"));
+
+    app.setText(app.control(txt_HP), Number("321", "5"));
+    app.click(app.control(cmd_Apply));
+    EXPECT_EQ(memory.single("FXO", "Offset_HP"), 321.5f);
+}
+
 TEST(EndToEnd, ShowsEverySupportedCarAndSaysWhyItCannotShowOne) {
     const StandInProcess game("--car BF1");
     const GameMemory memory(game);

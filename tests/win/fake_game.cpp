@@ -67,7 +67,7 @@ std::string Hex(std::uint32_t address) {
 
 FakeGame* FakeGame::current_ = nullptr;
 
-FakeGame::FakeGame() {
+FakeGame::FakeGame() : processId_(kGameProcessId) {
     current_ = this;
     mod_LFS::g_processApi = {FindWindowA,        GetWindowThreadProcessId, OpenProcess,
                              CloseHandle,        ReadProcessMemory,        WriteProcessMemory,
@@ -77,6 +77,10 @@ FakeGame::FakeGame() {
 FakeGame::~FakeGame() {
     mod_LFS::g_processApi = mod_LFS::kWindowsProcessApi;
     current_ = nullptr;
+}
+
+void FakeGame::Restart() {
+    ++processId_;
 }
 
 void FakeGame::PutBytes(std::uint32_t address, std::string_view bytes) {
@@ -145,12 +149,16 @@ bool FakeGame::Written(std::uint32_t address) const {
 }
 
 bool FakeGame::IsOpen(HANDLE process) const {
-    return std::find(open_.begin(), open_.end(), process) != open_.end();
+    return open_.contains(process);
+}
+
+bool FakeGame::IsAlive(HANDLE process) const {
+    return running && IsOpen(process) && open_.at(process) == processId_;
 }
 
 // A game that has ended keeps no memory, though its handles stay open until they are closed.
 bool FakeGame::Accessible(HANDLE process, std::uintptr_t address, SIZE_T size) const {
-    if (address == 0 || !IsOpen(process) || !running) return false;
+    if (address == 0 || !IsAlive(process)) return false;
     for (SIZE_T i = 0; i < size; ++i)
         if (!memory_.contains(address + i)) return false;
     return true;
@@ -163,25 +171,22 @@ HWND WINAPI FakeGame::FindWindowA(LPCSTR className, LPCSTR title) {
 
 DWORD WINAPI FakeGame::GetWindowThreadProcessId(HWND window, LPDWORD processId) {
     if (window != kGameWindow) return 0;
-    if (processId) *processId = kGameProcessId;
+    if (processId) *processId = current_->processId_;
     return 1;
 }
 
 HANDLE WINAPI FakeGame::OpenProcess(DWORD access, BOOL, DWORD processId) {
-    if (current_->openFails || !current_->running || processId != kGameProcessId ||
+    if (current_->openFails || !current_->running || processId != current_->processId_ ||
         access != mod_LFS::kProcessAccess)
         return nullptr;
     // A new handle for every opening, so that a stale one is told apart.
     const auto handle = reinterpret_cast<HANDLE>(current_->nextHandle_ += 4);
-    current_->open_.push_back(handle);
+    current_->open_[handle] = processId;
     return handle;
 }
 
 BOOL WINAPI FakeGame::CloseHandle(HANDLE handle) {
-    auto& open = current_->open_;
-    const auto found = std::find(open.begin(), open.end(), handle);
-    if (found == open.end()) return FALSE;
-    open.erase(found);
+    if (!current_->open_.erase(handle)) return FALSE;
     current_->closed_.push_back(handle);
     return TRUE;
 }
@@ -214,10 +219,10 @@ BOOL WINAPI FakeGame::WriteProcessMemory(HANDLE process, LPVOID address, LPCVOID
     return TRUE;
 }
 
-// The game process ends with its window.
+// The game process ends with its window, or when a new one takes its place.
 DWORD WINAPI FakeGame::WaitForSingleObject(HANDLE process, DWORD) {
     if (!current_->IsOpen(process)) return WAIT_FAILED;
-    return current_->running ? WAIT_TIMEOUT : WAIT_OBJECT_0;
+    return current_->IsAlive(process) ? WAIT_TIMEOUT : WAIT_OBJECT_0;
 }
 
 SettingsIni::SettingsIni() {

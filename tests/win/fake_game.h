@@ -46,6 +46,9 @@ class FakeGame {
     // openFails.
     bool running = true;
     bool openFails = false;
+    // The game process ends and a new one starts with the same memory: handles to the old one
+    // read and write nothing any more.
+    void Restart();
 
     void PutBytes(std::uint32_t address, std::string_view bytes);
     void PutFloat(std::uint32_t address, float value);
@@ -80,13 +83,16 @@ class FakeGame {
     static DWORD WINAPI WaitForSingleObject(HANDLE process, DWORD milliseconds);
 
     bool IsOpen(HANDLE process) const;
+    // Open, and the process it was opened for is the one running.
+    bool IsAlive(HANDLE process) const;
     bool Accessible(HANDLE process, std::uintptr_t address, SIZE_T size) const;
 
     static FakeGame* current_;
     std::map<std::uintptr_t, unsigned char> memory_;
     std::vector<std::uintptr_t> writes_;
-    std::vector<HANDLE> open_;
+    std::map<HANDLE, DWORD> open_; // handle, and the process it was opened for
     std::vector<HANDLE> closed_;
+    DWORD processId_;
     std::uintptr_t nextHandle_ = 0x100;
 };
 

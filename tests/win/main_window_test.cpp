@@ -112,6 +112,28 @@ TEST_F(MainWindowTest, EnterPressesApplyUnlessAnotherButtonHasTheFocus) {
     EXPECT_TRUE(Enabled(Main(cmd_Apply)));
 }
 
+TEST_F(MainWindowTest, EnterPressesNoHiddenApplyWhileTheErrorPanelShows) {
+    const std::pair<const char*, std::function<void()>> situations[] = {
+        {"no car", [&] { game.SelectCar(""); }},
+        {"unsupported car", [&] { game.SelectCar("XRT"); }},
+        {"game gone", [&] { game.running = false; }},
+    };
+    for (const auto& [what, arrange] : situations) {
+        SCOPED_TRACE(what);
+        Load(kXfg);
+        driver::Type(Main(txt_HP), "200");
+        arrange();
+        Tick();
+        ASSERT_TRUE(Visible(Main(frame_Error)));
+        game.ForgetWrites();
+        driver::PressEnter(main.hwnd(), main.hwnd());
+        EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+        EXPECT_TRUE(game.NothingWritten());
+        EXPECT_TRUE(boxes.shown.empty());
+        game.running = true;
+    }
+}
+
 TEST_F(MainWindowTest, EveryValueChangeEnablesApplyButTheComment) {
     Load(kXfg);
     struct Change {
@@ -497,6 +519,58 @@ TEST_F(MainWindowTest, AttachingShowsTheSettingsPanelAndTheNextTickReadsTheCar) 
     EXPECT_NE(TextOf(txt_HP), "222");
     Tick();
     EXPECT_EQ(TextOf(txt_HP), "222");
+}
+
+TEST_F(MainWindowTest, GameRestartedBetweenTwoTicksIsAttachedAnewAndItsCarRead) {
+    Load(kXfg, {.hp = 150});
+    const HANDLE held = main.State().hProcess;
+    game.Restart();
+    game.PutCar(kXfg, {.hp = 250});
+    Tick();
+    EXPECT_EQ(game.ClosedHandles(), std::vector<HANDLE>{held});
+    Tick();
+    EXPECT_TRUE(Visible(Main(frame_Settings)));
+    EXPECT_EQ(TextOf(txt_HP), "250");
+
+    driver::Type(Main(txt_HP), "260");
+    ClickApply();
+    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 260.0f);
+}
+
+// Counts the texts set on a control while it lives.
+class SetTextCounter {
+  public:
+    explicit SetTextCounter(HWND control)
+        : control_(control), previous_(reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                                 control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Count)))) {
+        current_ = this;
+    }
+    ~SetTextCounter() {
+        SetWindowLongPtrA(control_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+        current_ = nullptr;
+    }
+    SetTextCounter(const SetTextCounter&) = delete;
+    SetTextCounter& operator=(const SetTextCounter&) = delete;
+    int sets = 0;
+
+  private:
+    static LRESULT CALLBACK Count(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_SETTEXT) ++current_->sets;
+        return CallWindowProcA(current_->previous_, window, message, wParam, lParam);
+    }
+    static inline SetTextCounter* current_ = nullptr;
+    HWND control_;
+    WNDPROC previous_;
+};
+
+TEST_F(MainWindowTest, UnsupportedCodeIsNamedWithoutItsNulAndItsMessageSetOnce) {
+    Load(kXfg);
+    const SetTextCounter label(Main(lbl_Error));
+    game.SelectCar(std::string_view("XR\0", 3));
+    for (int tick = 0; tick < 3; ++tick)
+        Tick();
+    EXPECT_EQ(TextOf(lbl_Error), "The Car 'XR' is not supported yet.");
+    EXPECT_EQ(label.sets, 1);
 }
 
 TEST_F(MainWindowTest, VersionOffsetThatIsNotAnAddressIsReportedAndItsHandleReleased) {

@@ -161,6 +161,10 @@ void PitwrightProcess::click(HWND button) const {
     send(button, BM_CLICK, 0, 0);
 }
 
+void PitwrightProcess::tick() const {
+    send(window_, WM_TIMER, 1, 0);
+}
+
 void PitwrightProcess::stepSliderRight(HWND slider) const {
     send(GetParent(slider), WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(slider));
 }

@@ -51,10 +51,20 @@ class PitwrightProcess {
     // does not hold within a few seconds. Throws when the program has ended meanwhile.
     bool waitUntil(const std::function<bool()>& condition) const;
 
+    // Runs the game monitor's tick now, as the timer does, also inside a modal dialog; returns
+    // once it has run. Throws when the program does not answer.
+    void tick() const;
+
     // Closes the main window as the user does; true when the program has ended in time.
     bool close();
+    bool running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+    // True when the program ends within a few seconds.
+    bool waitForEnd() const {
+        return WaitForSingleObject(info_.hProcess, kEndTimeoutMs) == WAIT_OBJECT_0;
+    }
 
   private:
+    static constexpr DWORD kEndTimeoutMs = 5000;
     // A message that the program must have handled when this returns; throws when it does not
     // answer (a modal message box that nobody closes, for instance).
     LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const;

@@ -17,9 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -168,9 +170,10 @@ enum class Replace { NotAsked, Yes };
 // Presses a preset button of Pitwright and goes through the dialog it opens as a player does:
 // types the path, presses OK, and answers Yes when asked whether to replace the file. Returns
 // once the command has run or shows a message box.
-void RunPresetCommand(const PitwrightProcess& app, HWND button, const std::string& path,
-                      const std::string& fileType, Replace replace = Replace::NotAsked) {
-    SCOPED_TRACE(app.text(button) + " " + path);
+// Presses a preset button of Pitwright and, in the dialog it opens, types the path and presses
+// OK as a player does; returns the dialog.
+HWND ChooseInDialog(const PitwrightProcess& app, HWND button, const std::string& path,
+                    const std::string& fileType) {
     // Posted: the dialog runs inside the click, and a sent click would wait for it to close.
     PostMessageA(button, BM_CLICK, 0, 0);
     const HWND dialog = dialogs::WaitForFileDialog(app.processId());
@@ -182,15 +185,30 @@ void RunPresetCommand(const PitwrightProcess& app, HWND button, const std::strin
     EXPECT_EQ(shown.fileName, "");
     EXPECT_EQ(shown.fileType, fileType);
     EXPECT_EQ(shown.fileTypeCount, 1);
-
     dialogs::ChooseFile(dialog, path);
-    if (replace == Replace::Yes) {
-        const auto question = dialogs::WaitForMessageBox(app.processId(), dialog);
-        if (!question) throw std::runtime_error("the dialog did not ask before replacing " + path);
-        dialogs::Press(question->window, IDYES);
-    }
+    return dialog;
+}
+
+dialogs::MessageBoxView ReplaceQuestion(const PitwrightProcess& app, HWND dialog,
+                                        const std::string& path) {
+    const auto question = dialogs::WaitForMessageBox(app.processId(), dialog);
+    if (!question) throw std::runtime_error("the dialog did not ask before replacing " + path);
+    return *question;
+}
+
+void WaitUntilDialogClosed(HWND dialog, const std::string& path) {
     if (!dialogs::WaitUntilClosed(dialog))
         throw std::runtime_error("the file dialog stayed open for " + path);
+}
+
+// Goes through a preset command as a player does, answering Yes when asked whether to replace
+// the file. Returns once the command has run or shows a message box.
+void RunPresetCommand(const PitwrightProcess& app, HWND button, const std::string& path,
+                      const std::string& fileType, Replace replace = Replace::NotAsked) {
+    SCOPED_TRACE(app.text(button) + " " + path);
+    const HWND dialog = ChooseInDialog(app, button, path, fileType);
+    if (replace == Replace::Yes) dialogs::Press(ReplaceQuestion(app, dialog, path).window, IDYES);
+    WaitUntilDialogClosed(dialog, path);
     Settle(app);
 }
 
@@ -315,6 +333,78 @@ TEST(PresetEndToEnd, RimPresetSavedOnOneCarLoadsOntoAnotherAndSavingOverItAsksFi
     RunPresetCommand(app, app.rimControl(rim_editor::cmd_Save), path, kRimSaveType, Replace::Yes);
     ExpectNoMessageBox(app);
     EXPECT_EQ(RimFileValues(FileBytes(path)), changed);
+}
+
+// The main window's close box, as the window manager presses it.
+void CloseMainWindow(const PitwrightProcess& app) {
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutA(app.window(), WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL,
+                             kSettleTimeoutMs, &ignored))
+        throw std::runtime_error("pitwright.exe did not answer its close box");
+}
+
+struct UnderTheQuestion {
+    const char* what;
+    std::function<void(std::optional<StandInProcess>& game, const PitwrightProcess& app)> happen;
+    // What Pitwright shows once the question is answered.
+    std::function<void(const PitwrightProcess& app, const std::optional<StandInProcess>& game)>
+        after;
+};
+
+// While the rim editor's save dialog asks whether to replace the file, the game goes away under
+// it, or the main window is closed, and the timer ticks: the editor, its dialog and the question
+// stay until the player answers, and the file gets what the editor showed when Save was pressed.
+TEST(PresetEndToEnd, RimEditorSaveOutlivesWhatHappensUnderItsReplaceQuestion) {
+    const PresetFolder folder;
+    const UnderTheQuestion cases[] = {
+        {"the game closes", [](auto& game, auto&) { game.reset(); },
+         [](const PitwrightProcess& app, auto&) {
+             Settle(app);
+             EXPECT_EQ(app.text(app.control(lbl_Error)), "Live for Speed is not running.");
+             EXPECT_EQ(app.rimEditor(), nullptr);
+             ExpectNoMessageBox(app);
+         }},
+        {"a car without rims is selected", [](auto& game, auto&) { game->selectCar("FXO"); },
+         [](const PitwrightProcess& app, const std::optional<StandInProcess>& game) {
+             Settle(app);
+             EXPECT_TRUE(ShowsCar(app, GameMemory(*game), "FXO"));
+             EXPECT_EQ(app.rimEditor(), nullptr);
+             ExpectNoMessageBox(app);
+         }},
+        {"the main window is closed",
+         [](auto&, const PitwrightProcess& app) { CloseMainWindow(app); },
+         [](const PitwrightProcess& app, auto&) { EXPECT_TRUE(app.waitForEnd()); }},
+    };
+    for (const UnderTheQuestion& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<StandInProcess> game(std::in_place, "--car XFG");
+        PitwrightProcess app;
+        {
+            const GameMemory memory(*game);
+            ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, memory, "XFG"); }));
+        }
+        ASSERT_EQ(Setting("FXO", "RimEditor"), "0");
+        app.click(app.control(cmd_Editor));
+        app.stepSliderRight(app.rimControl(rim_editor::Opt1 + 4));
+        const std::vector<int> pressed = Sliders(app);
+        const std::string path = folder.file(std::string(c.what) + ".pwrp");
+        std::ofstream(path, std::ios::binary) << "older rims";
+
+        const HWND dialog =
+            ChooseInDialog(app, app.rimControl(rim_editor::cmd_Save), path, kRimSaveType);
+        const dialogs::MessageBoxView question = ReplaceQuestion(app, dialog, path);
+        c.happen(game, app);
+        app.tick();
+        ASSERT_TRUE(app.running());
+        ASSERT_TRUE(IsWindow(question.window) && IsWindow(dialog));
+        ASSERT_TRUE(app.rimEditor() && PitwrightProcess::isVisible(app.rimEditor()));
+        EXPECT_EQ(Sliders(app), pressed);
+
+        dialogs::Press(question.window, IDYES);
+        WaitUntilDialogClosed(dialog, path);
+        c.after(app, game);
+        EXPECT_EQ(RimFileValues(FileBytes(path)), pressed);
+    }
 }
 
 } // namespace

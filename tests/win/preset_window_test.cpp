@@ -23,6 +23,7 @@ using namespace car_editor;
 using driver::Enabled;
 using driver::Selection;
 using driver::Text;
+using driver::Visible;
 using Box = driver::MessageBoxes::Box;
 using Bytes = std::vector<std::uint8_t>;
 using Name = std::optional<std::string>; // a dialog's answer: a name, or nullopt for a cancel
@@ -31,6 +32,10 @@ constexpr const char* kCarFilter = "Pitwright Car Preset (*.pwcp)|*.pwcp";
 constexpr const char* kRimSaveFilter = "Pitwright Rim Preset(*.pwrp)|*.pwrp";
 constexpr const char* kRimOpenFilter = "Pitwright Rim Preset (*.pwrp)|*.pwrp";
 constexpr const char* kMismatch = "Preset file does not match current Car";
+const std::string kGameClosed =
+    "The preset was not loaded: Live for Speed closed while the dialog was open.";
+const std::string kCarChanged = "The preset was not loaded: another car was selected in Live for "
+                                "Speed while the dialog was open.";
 
 std::string ProgramFolder() {
     char path[MAX_PATH];
@@ -481,6 +486,77 @@ TEST_F(CarPresetAtStartTest, SaveRefusesAListWithoutSelectionNamingIt) {
                                                            ui::Text(Main(txt_Comment))}));
 }
 
+TEST_F(CarPresetTest, SaveKeepsWhatTheWindowShowedWhenPressedUnderItsCar) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile; // what the game does while the dialog is open
+        std::string shownAfter; // the visible panel's caption or message once the dialog closed
+    };
+    const Case cases[] = {
+        {"another car", [&] { game.SelectCar(kUf1.code); }, "Settings - UF 1000"},
+        {"no car", [&] { game.SelectCar(""); }, "Please select a car."},
+        {"the game closes", [&] { game.running = false; }, "Live for Speed is not running."},
+        {"the game restarts", [&] { game.Restart(); }, "Settings - XF GTI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(kXfg);
+        driver::Type(Main(txt_HP), "165");
+        driver::Type(Main(txt_Comment), "mine");
+        const CarWindow pressed = Shown();
+        dialogs.Choose(path, [&] {
+            c.meanwhile();
+            Tick();
+            EXPECT_EQ(Shown(), pressed);
+            EXPECT_TRUE(Visible(Main(frame_Settings)));
+        });
+        driver::Click(Main(cmd_Save));
+        EXPECT_EQ(ReadBytes(path),
+                  mod_LFS::EncodeCarPreset({"XFG", 1, 1400, 165, 180, 7000, 3, 0, 0, "mine"}));
+        const bool error = Visible(Main(frame_Error));
+        EXPECT_EQ(Text(Main(error ? lbl_Error : frame_Settings)), c.shownAfter);
+        EXPECT_TRUE(boxes.shown.empty());
+        game.running = true;
+    }
+}
+
+TEST_F(CarPresetTest, LoadGoesOnOnlyOntoTheSameCarOfTheSameGame) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile; // what the game does while the dialog is open
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {"nothing but the tick", [] {}, std::nullopt},
+        {"another car", [&] { game.SelectCar(kUf1.code); }, kCarChanged},
+        {"no car", [&] { game.SelectCar(""); }, kCarChanged},
+        {"the game closes", [&] { game.running = false; }, kGameClosed},
+        {"the game restarts", [&] { game.Restart(); }, kGameClosed},
+    };
+    WriteBytes(path, mod_LFS::EncodeCarPreset(Preset("XFG")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(kXfg);
+        game.ForgetWrites();
+        boxes.shown.clear();
+        dialogs.Choose(path, [&] {
+            c.meanwhile();
+            Tick();
+        });
+        driver::Click(Main(cmd_Load));
+        if (!c.refusal) {
+            EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 250.0f);
+            EXPECT_TRUE(boxes.shown.empty());
+        } else {
+            EXPECT_TRUE(game.NothingWritten());
+            EXPECT_NE(Text(Main(txt_HP)), "250");
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].text, *c.refusal);
+        }
+        game.running = true;
+    }
+}
+
 TEST_F(CarPresetTest, LoadRefusesAFileThatEndsInsideItsRecord) {
     const Bytes record = mod_LFS::EncodeCarPreset(Preset("XFG"));
     Load(kXfg);
@@ -638,23 +714,95 @@ TEST_F(RimPresetTest, SaveStoresEachSliderAtTwiceItsIndexAndLoadsOntoAnotherCar)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(RimPresetTest, ShortOrLongerFileLoadsWhatItHoldsAndZeroForTheRest) {
-    const Values fiveAndALowByte{5, 6, 7, 8, 9, 20};
-    const std::tuple<const char*, Bytes, Values> files[] = {
-        {"an empty file", {}, Values{}},
-        {"five elements and a byte", {5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 20}, fiveAndALowByte},
-        {"a longer file", Join(RimFile(Ramp(3)), {0xFF, 0xFF}), Ramp(3)},
-    };
-    for (const auto& [what, bytes, loaded] : files) {
-        SCOPED_TRACE(what);
+TEST_F(RimPresetTest, FileCutShortIsRefusedAsDamagedAndALongerOneLoadsItsRecord) {
+    const Bytes record = RimFile(Ramp(3));
+    for (std::size_t length : {0u, 1u, 11u, 56u, 57u}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
         ShowRims(kFzr, Ramp(7));
-        WriteBytes(path, bytes);
-        game.ForgetWrites();
-        OpenPreset(path);
-        EXPECT_EQ(Shown(), (RimWindow{loaded, false}));
-        EXPECT_EQ(GameRims(kFzr), loaded);
+        WriteBytes(path,
+                   Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)));
+        const std::vector<Box> shown = Refused(rim_editor::cmd_Load, path);
+        ASSERT_EQ(shown.size(), 1u);
+        ExpectNames(shown[0].text, {path, "damaged"});
     }
+
+    ShowRims(kFzr, Ramp(7));
+    WriteBytes(path, Join(record, {0xFF, 0xFF}));
+    game.ForgetWrites();
+    boxes.shown.clear();
+    OpenPreset(path);
+    EXPECT_EQ(Shown(), (RimWindow{Ramp(3), false}));
+    EXPECT_EQ(GameRims(kFzr), Ramp(3));
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(RimPresetTest, SaveKeepsWhatTheWindowShowedWhenPressed) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile; // what the game does while the dialog is open
+        bool windowStays;
+    };
+    const Case cases[] = {
+        {"the game closes", [&] { game.running = false; }, false},
+        {"a car without rims", [&] { game.SelectCar(kXfg.code); }, false},
+        {"no car", [&] { game.SelectCar(""); }, false},
+        {"another car with rims", [&] { game.SelectCar(kRb4.code); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowRims(kFzr, Ramp(3));
+        game.PutRims(kRb4, std::array<float, 29>{});
+        const RimWindow pressed = Shown();
+        dialogs.Choose(path, [&] {
+            c.meanwhile();
+            Tick();
+            ASSERT_TRUE(main.Rim().IsShown());
+            EXPECT_EQ(Shown(), pressed);
+        });
+        driver::Click(Rim(rim_editor::cmd_Save));
+        EXPECT_EQ(ReadBytes(path), RimFile(Ramp(3)));
+        ASSERT_EQ(main.Rim().IsShown(), c.windowStays);
+        if (c.windowStays) {
+            EXPECT_EQ(Shown().sliders, Values{});
+        }
+        EXPECT_TRUE(boxes.shown.empty());
+        game.running = true;
+    }
+}
+
+TEST_F(RimPresetTest, LoadGoesOnOnlyOntoTheSameCarOfTheSameGame) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile; // what the game does while the dialog is open
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {"nothing but the tick", [] {}, std::nullopt},
+        {"another car with rims", [&] { game.SelectCar(kRb4.code); }, kCarChanged},
+        {"a car without rims", [&] { game.SelectCar(kXfg.code); }, kCarChanged},
+        {"the game closes", [&] { game.running = false; }, kGameClosed},
+    };
+    WriteBytes(path, RimFile(Ramp(5)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowRims(kFzr, Ramp(3));
+        game.ForgetWrites();
+        boxes.shown.clear();
+        dialogs.Choose(path, [&] {
+            c.meanwhile();
+            Tick();
+        });
+        driver::Click(Rim(rim_editor::cmd_Load));
+        if (!c.refusal) {
+            EXPECT_EQ(GameRims(kFzr), Ramp(5));
+            EXPECT_TRUE(boxes.shown.empty());
+        } else {
+            EXPECT_TRUE(game.NothingWritten());
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].text, *c.refusal);
+        }
+        game.running = true;
+    }
 }
 
 TEST_F(RimPresetTest, ValueOutsideTheSlidersRangeRefusesTheWholeFile) {

@@ -3,6 +3,7 @@
 #include "rim_editor/rim_controls.h"
 #include "tests/win/editor_fixture.h"
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -125,6 +126,44 @@ TEST_F(RimWindowTest, GameGoingAwayClosesAShownWindowAndLeavesAHiddenOne) {
     game.running = false;
     Tick();
     EXPECT_EQ(rim().hwnd(), nullptr);
+}
+
+TEST_F(RimWindowTest, ShownWindowClosesWheneverTheSelectedCarDoesNotOfferIt) {
+    const std::pair<const char*, std::function<void()>> situations[] = {
+        {"no car selected", [&] { game.SelectCar(""); }},
+        {"an unsupported car", [&] { game.SelectCar("XRT"); }},
+        {"a car without rims", [&] { game.SelectCar(kXfg.code); }},
+        {"no game", [&] { game.running = false; }},
+    };
+    for (const auto& [what, arrange] : situations) {
+        SCOPED_TRACE(what);
+        LoadWithRims(kFzr, DistinctRims());
+        PressRimEditor();
+        ASSERT_TRUE(rim().IsShown());
+        arrange();
+        Tick();
+        EXPECT_EQ(rim().hwnd(), nullptr);
+        EXPECT_EQ(RimEditorWindows(), 0);
+        game.running = true;
+    }
+}
+
+// A message box over the window keeps it as it is until the box is answered; the tick held back
+// runs then.
+TEST_F(RimWindowTest, MessageBoxOverItOutlivesTheGameClosing) {
+    settings.Set(kFzr.code, "Offset_Rims7", "ZZ").Write();
+    LoadWithRims(kFzr, DistinctRims());
+    PressRimEditor();
+    boxes.whileNextIsOpen = [&] {
+        game.running = false;
+        Tick();
+        EXPECT_TRUE(rim().IsShown());
+        EXPECT_TRUE(driver::Visible(Main(car_editor::frame_Settings)));
+    };
+    driver::Click(Rim(rim_editor::cmd_Apply));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(rim().hwnd(), nullptr);
+    EXPECT_EQ(Text(Main(car_editor::lbl_Error)), "Live for Speed is not running.");
 }
 
 TEST_F(RimWindowTest, WindowMadeAgainByTheButtonReadsAndTitlesItselfForTheCurrentCar) {

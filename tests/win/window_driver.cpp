@@ -1,6 +1,7 @@
 #include "tests/win/window_driver.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace driver {
 
@@ -114,6 +115,7 @@ MessageBoxes::~MessageBoxes() {
 
 int WINAPI MessageBoxes::Record(HWND, const char* text, const char* title, UINT type) {
     current_->shown.push_back({text, title, type});
+    if (const Meanwhile meanwhile = std::exchange(current_->whileNextIsOpen, {})) meanwhile();
     return IDOK;
 }
 
@@ -121,7 +123,7 @@ FileDialogs* FileDialogs::current_ = nullptr;
 
 FileDialogs::FileDialogs() : previous_(ui::g_fileDialog) {
     current_ = this;
-    ui::g_fileDialog = Answer;
+    ui::g_fileDialog = Take;
 }
 
 FileDialogs::~FileDialogs() {
@@ -130,26 +132,27 @@ FileDialogs::~FileDialogs() {
     EXPECT_TRUE(answers_.empty()) << answers_.size() << " file dialog answers were not taken";
 }
 
-void FileDialogs::Choose(const std::string& name) {
-    answers_.emplace_back(name);
+void FileDialogs::Choose(const std::string& name, Meanwhile meanwhile) {
+    answers_.push_back({name, std::move(meanwhile)});
 }
 
-void FileDialogs::Cancel() {
-    answers_.emplace_back(std::nullopt);
+void FileDialogs::Cancel(Meanwhile meanwhile) {
+    answers_.push_back({std::nullopt, std::move(meanwhile)});
 }
 
-bool FileDialogs::Answer(HWND, ui::DialogKind kind, const std::string& filter,
-                         std::string& fileName) {
+bool FileDialogs::Take(HWND, ui::DialogKind kind, const std::string& filter,
+                       std::string& fileName) {
     current_->opened.push_back({kind, filter, fileName});
     auto& answers = current_->answers_;
     if (answers.empty()) {
         ADD_FAILURE() << "a file dialog opened that the test did not answer";
         return false;
     }
-    const std::optional<std::string> answer = answers.front();
+    const Answer answer = answers.front();
     answers.pop_front();
-    if (answer) fileName = *answer;
-    return answer.has_value();
+    if (answer.meanwhile) answer.meanwhile();
+    if (answer.name) fileName = *answer.name;
+    return answer.name.has_value();
 }
 
 } // namespace driver

@@ -5,6 +5,7 @@
 #include "ui/message_box.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ std::vector<HWND> TabCycle(HWND window, HWND first);
 int PixelsY(int twips);
 int PixelsX(int twips);
 
+// What happens while a dialog is open: the game changes, the timer ticks, ...
+using Meanwhile = std::function<void()>;
+
 // Records the message boxes the program would show while it lives.
 class MessageBoxes {
   public:
@@ -51,6 +55,8 @@ class MessageBoxes {
     MessageBoxes(const MessageBoxes&) = delete;
     MessageBoxes& operator=(const MessageBoxes&) = delete;
     std::vector<Box> shown;
+    // Runs while the next message box is open, before it is answered.
+    Meanwhile whileNextIsOpen;
 
   private:
     static int WINAPI Record(HWND owner, const char* text, const char* title, UINT type);
@@ -74,17 +80,22 @@ class FileDialogs {
     FileDialogs(const FileDialogs&) = delete;
     FileDialogs& operator=(const FileDialogs&) = delete;
 
-    // The next dialog closes with OK on name, as the user typed or picked it.
-    void Choose(const std::string& name);
-    void Cancel();
+    // The next dialog closes with OK on name, as the user typed or picked it, after meanwhile has
+    // run while it was open.
+    void Choose(const std::string& name, Meanwhile meanwhile = {});
+    void Cancel(Meanwhile meanwhile = {});
     std::vector<Opened> opened;
 
   private:
-    static bool Answer(HWND owner, ui::DialogKind kind, const std::string& filter,
-                       std::string& fileName);
+    struct Answer {
+        std::optional<std::string> name; // nullopt: cancel
+        Meanwhile meanwhile;
+    };
+    static bool Take(HWND owner, ui::DialogKind kind, const std::string& filter,
+                     std::string& fileName);
     static FileDialogs* current_;
     ui::FileDialogFunction previous_;
-    std::deque<std::optional<std::string>> answers_; // nullopt: cancel
+    std::deque<Answer> answers_;
 };
 
 } // namespace driver
