@@ -26,6 +26,9 @@ target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 
 add_executable(pitwright WIN32 app/main.cpp app/pitwright.rc)
 target_link_libraries(pitwright PRIVATE pitwright_win pitwright_warnings)
+# The version resource reads the project's version from a generated header.
+configure_file(app/version.h.in ${CMAKE_BINARY_DIR}/generated/version.h @ONLY)
+target_include_directories(pitwright PRIVATE ${CMAKE_BINARY_DIR}/generated)
 set_target_properties(pitwright PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bin_dir})
 # CMake does not see what the resource script pulls in.
 set_source_files_properties(app/pitwright.rc PROPERTIES OBJECT_DEPENDS
