@@ -34,6 +34,12 @@ int SliderValue(HWND slider);
 // The controls that Tab visits from first on, first included, until it comes back to first.
 std::vector<HWND> TabCycle(HWND window, HWND first);
 
+enum class TabKey { Tab, ShiftTab };
+// The controls that the focus walks through when the key is pressed again and again from first
+// on, through the dialog handling of the program's message loop: first included, until the focus
+// comes back to first, stays where it is, or has made more steps than any window has controls.
+std::vector<HWND> TabWalk(HWND window, HWND first, TabKey key);
+
 // Twips as pixels at the screen's DPI.
 int PixelsY(int twips);
 int PixelsX(int twips);
