@@ -17,11 +17,12 @@ add_library(pitwright_win STATIC
     ui/window.cpp
     ui/message_box.cpp
     ui/file_dialog.cpp
+    ui/dropped_file.cpp
     car_editor/preset_file.cpp
     rim_editor/rim_preset_file.cpp
     car_editor/frm_Main.cpp
     rim_editor/frm_Rim.cpp)
-target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 comdlg32 PRIVATE pitwright_warnings)
+target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 comdlg32 shell32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 
 add_executable(pitwright WIN32 app/main.cpp app/pitwright.rc)
@@ -57,4 +58,5 @@ pitwright_win_test(main_window_test tests/win/main_window_test.cpp tests/win/fak
 pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_end_to_end_test tests/win/preset_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(preset_end_to_end_test pitwright stand_in)
+pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game_link/game_monitor.h"
+#include "ui/dropped_file.h"
 #include "ui/file_dialog.h"
 #include "ui/window.h"
 
@@ -38,6 +39,7 @@ class frm_Rim : public ui::Window {
     void OnScroll(HWND slider, int code, int thumb);
     void SaveRimPresetTo(const std::string& path);
     void LoadRimPresetFrom(const std::string& path);
+    void Form_DropFiles(HDROP drop);
     std::string RimAddress(int index);
 
     const game_link::AttachmentState& state_;

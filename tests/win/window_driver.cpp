@@ -1,8 +1,10 @@
 #include "tests/win/window_driver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <shlobj.h>
 
 namespace driver {
 
@@ -39,6 +41,20 @@ void Click(HWND button) {
 void Scroll(HWND slider, WORD code, int thumb) {
     SendMessageA(GetParent(slider), WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(thumb)),
                  reinterpret_cast<LPARAM>(slider));
+}
+
+void DropFiles(HWND window, const std::vector<std::string>& paths) {
+    std::string names;
+    for (const std::string& path : paths)
+        names += path + '\0';
+    names += '\0';
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
+    auto* files = static_cast<DROPFILES*>(GlobalLock(block));
+    ASSERT_NE(files, nullptr) << "no memory for the drop";
+    files->pFiles = sizeof(DROPFILES);
+    std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(block);
+    SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
 }
 
 void PressEnter(HWND window, HWND focus) {
