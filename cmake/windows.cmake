@@ -58,5 +58,7 @@ pitwright_win_test(main_window_test tests/win/main_window_test.cpp tests/win/fak
 pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_end_to_end_test tests/win/preset_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(preset_end_to_end_test pitwright stand_in)
+pitwright_win_test(drop_end_to_end_test tests/win/drop_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/stand_in_memory.cpp)
+add_dependencies(drop_end_to_end_test pitwright stand_in)
 pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
