@@ -62,3 +62,17 @@ pitwright_win_test(drop_end_to_end_test tests/win/drop_end_to_end_test.cpp tests
 add_dependencies(drop_end_to_end_test pitwright stand_in)
 pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
+
+# The release archive (scripts/package.sh) holds the shipped 32-bit programs, the default
+# Settings.ini and the players' guide with Windows line ends, at its top level.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    configure_file(docs/players-guide.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+    install(TARGETS pitwright stand_in RUNTIME DESTINATION .)
+    install(FILES Settings.ini ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+    # Packing needs the two programs only, not the tests.
+    set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME pitwright-${PROJECT_VERSION}-windows-x86)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+    include(CPack)
+endif()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native core tests, then the Windows tests under Wine.
+# Builds everything and runs every test: the native core tests, the release archive's test, then
+# the Windows tests under Wine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -7,6 +8,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 configure_and_build
 
 ctest --test-dir "$native_build" --output-on-failure
+
+# The release archive is built and checked as players get it.
+"$root/scripts/package.sh"
+"$root/tests/release/archive_test.sh"
 
 prepare_wine_prefix N
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
