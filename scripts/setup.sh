@@ -7,6 +7,8 @@ packages=(
     cmake ninja-build g++ libgtest-dev googletest
     g++-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine64 xvfb xauth x11-utils imagemagick
+    # The run command presses Rim Editor with it for the rim editor's screenshot.
+    xdotool
 )
 if runs_32bit_code; then
     # Wine's 32-bit side runs the 32-bit programs.
