@@ -1,5 +1,7 @@
 #include "ui/dropped_file.h"
 
+#include <utility>
+
 namespace ui {
 
 namespace {
