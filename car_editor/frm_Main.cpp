@@ -131,8 +131,8 @@ frm_Main::~frm_Main() {
 
 void frm_Main::Show() {
     CreateFrame({"PitwrightMain", kCaption,
-                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_CONTROLPARENT,
-                 IDI_PITWRIGHT},
+                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                 WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES, IDI_PITWRIGHT},
                 kClientWidth, kSettingsClientHeight);
     Form_Load();
     ui::CentreOnScreen(hwnd());
@@ -189,6 +189,9 @@ LRESULT frm_Main::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             closeAfterModalDialogs_ = true;
         else
             Form_Unload();
+        return 0;
+    case WM_DROPFILES:
+        Form_DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     default:
         return Window::HandleMessage(message, wParam, lParam);
@@ -531,4 +534,15 @@ void frm_Main::LoadCarPresetFrom(const std::string& path) {
     ui::SelectIndex(Control(cmb_Cylinder), preset.bytCylinder);
     ui::SetChecked(Control(check_Turbo), preset.bytTurbo == 1);
     WriteCarMemory();
+}
+
+// A preset dropped on the window loads as one chosen in Load's dialog. Load sits on the settings
+// panel: without a car's settings shown there is nothing to load onto.
+void frm_Main::Form_DropFiles(HDROP drop) {
+    const std::optional<std::string> path = ui::OneDroppedFile(drop, ".pwcp");
+    if (!IsWindowVisible(settingsPanel_))
+        return ui::ShowWarning(hwnd(), "A car preset loads only while a car's settings are shown.");
+    if (!path)
+        return ui::ShowWarning(hwnd(), "This window takes one car preset file (*.pwcp) at a time.");
+    LoadCarPresetFrom(*path);
 }

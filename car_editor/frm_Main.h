@@ -3,6 +3,7 @@
 #include "car_editor/car_preset.h"
 #include "game_link/game_monitor.h"
 #include "rim_editor/frm_Rim.h"
+#include "ui/dropped_file.h"
 #include "ui/file_dialog.h"
 #include "ui/window.h"
 
@@ -85,6 +86,7 @@ class frm_Main : public ui::Window, public game_link::MonitorView {
     std::optional<std::string> Refusal(const mod_LFS::CarPresetFile& file,
                                        const std::string& path) const;
     void LoadCarPresetFrom(const std::string& path);
+    void Form_DropFiles(HDROP drop);
 
     game_link::MonitorPlatform& platform_;
     game_link::AttachmentState state_;

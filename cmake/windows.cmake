@@ -18,16 +18,20 @@ add_library(pitwright_win STATIC
     ui/modal_dialog.cpp
     ui/message_box.cpp
     ui/file_dialog.cpp
+    ui/dropped_file.cpp
     preset_files/preset_file.cpp
     car_editor/car_preset_file.cpp
     rim_editor/rim_preset_file.cpp
     car_editor/frm_Main.cpp
     rim_editor/frm_Rim.cpp)
-target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 comdlg32 PRIVATE pitwright_warnings)
+target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 comdlg32 shell32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 
 add_executable(pitwright WIN32 app/main.cpp app/pitwright.rc)
 target_link_libraries(pitwright PRIVATE pitwright_win pitwright_warnings)
+# The version resource reads the project's version from a generated header.
+configure_file(app/version.h.in ${CMAKE_BINARY_DIR}/generated/version.h @ONLY)
+target_include_directories(pitwright PRIVATE ${CMAKE_BINARY_DIR}/generated)
 set_target_properties(pitwright PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bin_dir})
 # CMake does not see what the resource script pulls in.
 set_source_files_properties(app/pitwright.rc PROPERTIES OBJECT_DEPENDS
@@ -56,7 +60,24 @@ pitwright_win_test(main_window_test tests/win/main_window_test.cpp tests/win/fak
 pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_end_to_end_test tests/win/preset_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(preset_end_to_end_test pitwright stand_in)
+pitwright_win_test(drop_end_to_end_test tests/win/drop_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/stand_in_memory.cpp)
+add_dependencies(drop_end_to_end_test pitwright stand_in)
+pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_file_test tests/win/preset_file_test.cpp)
 pitwright_win_test(dying_game_test tests/win/dying_game_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(dying_game_test pitwright stand_in)
+
+# The release archive (scripts/package.sh) holds the shipped 32-bit programs, the default
+# Settings.ini and the players' guide with Windows line ends, at its top level.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    configure_file(docs/players-guide.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+    install(TARGETS pitwright stand_in RUNTIME DESTINATION .)
+    install(FILES Settings.ini ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+    # Packing needs the two programs only, not the tests.
+    set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME pitwright-${PROJECT_VERSION}-windows-x86)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+    include(CPack)
+endif()

@@ -83,7 +83,7 @@ HWND frm_Rim::Control(int id) const {
 
 void frm_Rim::Form_Load() {
     CreateFrame({"PitwrightRimEditor", " Rim Editor", WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                 WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, 0},
+                 WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES, 0},
                 kClientWidth, kClientHeight);
     panel_ =
         ui::CreatePanel(hwnd(), frame_Settings, "Rim Editor - XR GT Turbo", {120, 120, 6735, 5895});
@@ -214,6 +214,12 @@ void frm_Rim::LoadRimPresetFrom(const std::string& path) {
     cmd_Apply_Click();
 }
 
+// A preset dropped on the window loads as one chosen in Load's dialog.
+void frm_Rim::Form_DropFiles(HDROP drop) {
+    if (auto path = ui::OneDroppedFile(drop, ".pwrp")) return LoadRimPresetFrom(*path);
+    ui::ShowWarning(hwnd(), "This window takes one rim preset file (*.pwrp) at a time.");
+}
+
 void frm_Rim::OnClick(int id) {
     switch (id) {
     case cmd_Apply:
@@ -264,6 +270,9 @@ LRESULT frm_Rim::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case DM_GETDEFID:
         return ui::DefaultButtonId(hwnd(), cmd_Apply);
+    case WM_DROPFILES:
+        Form_DropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
     case WM_DESTROY:
         panel_ = nullptr;
         return 0;

@@ -2,6 +2,7 @@
 
 #include "game_link/game_monitor.h"
 #include "rim_editor/rim_preset.h"
+#include "ui/dropped_file.h"
 #include "ui/file_dialog.h"
 #include "ui/window.h"
 
@@ -40,6 +41,7 @@ class frm_Rim : public ui::Window {
     mod_LFS::RimPreset ShownRims() const;
     void SaveRimPresetTo(const mod_LFS::RimPreset& shown, const std::string& path);
     void LoadRimPresetFrom(const std::string& path);
+    void Form_DropFiles(HDROP drop);
     std::string RimAddress(int index);
 
     const game_link::AttachmentState& state_;

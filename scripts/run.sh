@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's run command: builds everything and starts the programs with Wine. On a display it
 # runs them until they are closed; without one (or under CI) it runs them on a virtual display,
-# saves a screenshot of each program's window and exits.
+# saves a screenshot of the stand-in, of Pitwright's main window with the stand-in's car and of
+# its rim editor into docs/screenshots (the README shows them), and exits.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -10,7 +11,7 @@ programs=(
     "stand_in.exe|Live for Speed"
     "pitwright.exe|Pitwright v2"
 )
-screenshots=$win_build/screenshots
+screenshots=$root/docs/screenshots
 pids=()
 
 start_program() {
@@ -38,6 +39,21 @@ screenshot() {
     echo "run: screenshot of \"$title\" saved to $screenshots/$file"
 }
 
+# A left click at a point of a window's client area, both given in twips as the program lays
+# them out (15 twips a pixel at the virtual display's 96 dpi). The window's frame is what its X
+# window holds around the client area: equal borders and the caption on top.
+click_in_client() {
+    local title=$1 client_width=$2 client_height=$3 x=$4 y=$5 geometry left top width height
+    geometry=$(xwininfo -name "$title")
+    left=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geometry")
+    top=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")
+    width=$(awk '/^ *Width:/ {print $2}' <<<"$geometry")
+    height=$(awk '/^ *Height:/ {print $2}' <<<"$geometry")
+    local border=$(((width - client_width / 15) / 2))
+    local caption=$((height - client_height / 15 - border))
+    xdotool mousemove --sync $((left + border + x / 15)) $((top + caption + y / 15)) click 1
+}
+
 # Runs on the virtual display that xvfb-run provides.
 take_screenshots() {
     mkdir -p "$screenshots"
@@ -48,6 +64,10 @@ take_screenshots() {
         start_program "$program"
         screenshot "${file%.exe}.png" "${program#*|}" || status=1
     done
+    # The middle of Rim Editor: the button's rectangle inside the settings panel, plus the
+    # panel's place in the 3495 x 4680 client area.
+    click_in_client "Pitwright v2" 3495 4680 $((120 + 120 + 3015 / 2)) $((120 + 3240 + 255 / 2)) &&
+        screenshot rim_editor.png " Rim Editor" || status=1
     kill "${pids[@]}" 2>/dev/null || true
     wait "${pids[@]}" 2>/dev/null || true
     finish_wine

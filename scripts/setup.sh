@@ -9,6 +9,8 @@ packages=(
     wine wine64 xvfb xauth x11-utils imagemagick
     # The fuzz targets: clang with libFuzzer and the sanitizers, and the symbolizer for reports.
     clang-14 libclang-rt-14-dev llvm-14
+    # The run command presses Rim Editor with it for the rim editor's screenshot.
+    xdotool
 )
 if runs_32bit_code; then
     # Wine's 32-bit side runs the 32-bit programs.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native core tests, then the Windows tests under Wine.
+# Builds everything and runs every test: the native core tests, the release archive's test, then
+# the Windows tests under Wine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -9,6 +10,10 @@ configure_and_build
 ctest --test-dir "$native_build" --output-on-failure
 # Each fuzz target briefly, so that a reader that breaks its promises fails the tests.
 "$root/scripts/fuzz.sh" 15
+
+# The release archive is built and checked as players get it.
+"$root/scripts/package.sh"
+"$root/tests/release/archive_test.sh"
 
 prepare_wine_prefix N
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '

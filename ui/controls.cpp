@@ -94,6 +94,20 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
+// A multi-line edit asks for every key, and for Tab it sends WM_NEXTDLGCTL to its parent, which
+// only a dialog answers: in our windows the focus would stay in the box. Leaving plain Tab and
+// Shift+Tab to the dialog handling of the message loop moves the focus on as from any other box;
+// Ctrl+Tab still reaches the edit.
+LRESULT CALLBACK TabLeavesEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                   DWORD_PTR) {
+    LRESULT code = DefSubclassProc(edit, message, wParam, lParam);
+    const auto* key = reinterpret_cast<const MSG*>(lParam);
+    if (message == WM_GETDLGCODE && key && key->message == WM_KEYDOWN && key->wParam == VK_TAB &&
+        GetKeyState(VK_CONTROL) >= 0)
+        code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+    return code;
+}
+
 const char* PanelClass() {
     static const char* name = [] {
         WNDCLASSA windowClass{};
@@ -139,6 +153,7 @@ HWND CreateControl(HWND container, const ControlSpec& spec) {
                         height, container, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
                         GetModuleHandleA(nullptr), nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
+    if (spec.kind == Kind::MultiLineEdit) SetWindowSubclass(control, TabLeavesEditProc, 0, 0);
     return control;
 }
 

@@ -1,5 +1,6 @@
 // The main window driven through window messages, with the game served by a fake.
 #include "car_editor/main_controls.h"
+#include "rim_editor/rim_controls.h"
 #include "tests/win/editor_fixture.h"
 
 #include <functional>
@@ -96,6 +97,41 @@ TEST_F(MainWindowTest, TabVisitsTheSettingsInTheirOrder) {
     for (int id : order)
         expected.push_back(Main(id));
     EXPECT_EQ(driver::TabCycle(main.hwnd(), Main(txt_Engine)), expected);
+}
+
+// Each window's designed order, walked with the keys as a player presses them: the multi-line
+// comment box must hand the focus on like every other control.
+TEST_F(MainWindowTest, TabAndShiftTabWalkBothWindowsInTheirDesignedOrder) {
+    Load(kFzr);
+    driver::Click(Main(cmd_Editor));
+    std::vector<HWND> mainOrder;
+    for (int id : {txt_Engine, txt_HP, txt_Torque, txt_Powerband, cmd_Apply, cmd_Save, cmd_Load,
+                   txt_Comment, cmb_DriveTrain, check_Turbo, cmb_Engine, cmb_Cylinder, cmd_Editor})
+        mainOrder.push_back(Main(id));
+    std::vector<HWND> rimOrder{Rim(rim_editor::Opt1), Rim(rim_editor::cmd_Load),
+                               Rim(rim_editor::cmd_Save), Rim(rim_editor::cmd_Apply)};
+    for (int index = 1; index < 29; ++index)
+        rimOrder.push_back(Rim(rim_editor::Opt1 + index));
+
+    struct Window {
+        const char* name;
+        HWND window;
+        std::vector<HWND> order;
+    };
+    const Window windows[] = {
+        {"main window", main.hwnd(), mainOrder},
+        {"rim editor", main.Rim().hwnd(), rimOrder},
+    };
+    for (const Window& window : windows) {
+        std::vector<HWND> backwards{window.order.front()};
+        backwards.insert(backwards.end(), window.order.rbegin(), window.order.rend() - 1);
+        EXPECT_EQ(driver::TabWalk(window.window, window.order.front(), driver::TabKey::Tab),
+                  window.order)
+            << window.name << ", Tab";
+        EXPECT_EQ(driver::TabWalk(window.window, window.order.front(), driver::TabKey::ShiftTab),
+                  backwards)
+            << window.name << ", Shift+Tab";
+    }
 }
 
 TEST_F(MainWindowTest, EnterPressesApplyUnlessAnotherButtonHasTheFocus) {

@@ -2,6 +2,8 @@
 
 #include "tests/win/stand_in_process.h"
 
+#include <cstring>
+#include <shlobj.h>
 #include <stdexcept>
 #include <string_view>
 
@@ -167,6 +169,29 @@ void PitwrightProcess::tick() const {
 
 void PitwrightProcess::stepSliderRight(HWND slider) const {
     send(GetParent(slider), WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(slider));
+}
+
+// The program frees the drop's handle once it has read it. Fixed global memory is addressed by its
+// pointer, so a block written into the program's memory serves as the handle; the room before it
+// is there for the header that freeing looks at.
+void PitwrightProcess::dropFiles(HWND window, const std::vector<std::string>& paths) const {
+    constexpr std::size_t kRoomBefore = 64;
+    std::string names;
+    for (const std::string& path : paths)
+        names += path + '\0';
+    names += '\0';
+    std::vector<char> block(kRoomBefore + sizeof(DROPFILES) + names.size());
+    DROPFILES header{};
+    header.pFiles = sizeof(DROPFILES);
+    std::memcpy(block.data() + kRoomBefore, &header, sizeof header);
+    std::memcpy(block.data() + kRoomBefore + sizeof header, names.data(), names.size());
+    auto* memory = static_cast<char*>(VirtualAllocEx(info_.hProcess, nullptr, block.size(),
+                                                     MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!memory || !WriteProcessMemory(info_.hProcess, memory, block.data(), block.size(), nullptr))
+        throw std::runtime_error("cannot place the drop in pitwright.exe: error " +
+                                 std::to_string(GetLastError()));
+    if (!PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory + kRoomBefore), 0))
+        throw std::runtime_error("cannot post the drop: error " + std::to_string(GetLastError()));
 }
 
 bool PitwrightProcess::waitUntil(const std::function<bool()>& condition) const {

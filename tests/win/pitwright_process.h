@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 // pitwright.exe of this build (bin/pitwright.exe) running as a process of its own, driven the way
@@ -46,6 +47,9 @@ class PitwrightProcess {
     void click(HWND button) const;
     // One click on a slider's right arrow.
     void stepSliderRight(HWND slider) const;
+    // Files dropped on window as the shell drops them: WM_DROPFILES posted with a DROPFILES
+    // block in the program's own memory. Returns at once; the program handles it in its turn.
+    void dropFiles(HWND window, const std::vector<std::string>& paths) const;
 
     // Polls until condition holds, while the program's 100 ms tick does its work. False when it
     // does not hold within a few seconds. Throws when the program has ended meanwhile.

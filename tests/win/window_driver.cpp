@@ -1,6 +1,10 @@
 #include "tests/win/window_driver.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <shlobj.h>
 #include <utility>
 
 namespace driver {
@@ -38,6 +42,20 @@ void Click(HWND button) {
 void Scroll(HWND slider, WORD code, int thumb) {
     SendMessageA(GetParent(slider), WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(thumb)),
                  reinterpret_cast<LPARAM>(slider));
+}
+
+void DropFiles(HWND window, const std::vector<std::string>& paths) {
+    std::string names;
+    for (const std::string& path : paths)
+        names += path + '\0';
+    names += '\0';
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
+    auto* files = static_cast<DROPFILES*>(GlobalLock(block));
+    ASSERT_NE(files, nullptr) << "no memory for the drop";
+    files->pFiles = sizeof(DROPFILES);
+    std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(block);
+    SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
 }
 
 void PressEnter(HWND window, HWND focus) {
@@ -91,6 +109,50 @@ std::vector<HWND> TabCycle(HWND window, HWND first) {
         if (cycle.size() > 64) break; // a cycle that misses first
     }
     return cycle;
+}
+
+namespace {
+
+// Holds Shift down, as the keyboard state of this thread says, for as long as it lives.
+class ShiftHeld {
+  public:
+    ShiftHeld() {
+        GetKeyboardState(saved_);
+        BYTE held[256];
+        std::copy(std::begin(saved_), std::end(saved_), std::begin(held));
+        held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
+        EXPECT_TRUE(SetKeyboardState(held));
+    }
+    ~ShiftHeld() { SetKeyboardState(saved_); }
+    ShiftHeld(const ShiftHeld&) = delete;
+    ShiftHeld& operator=(const ShiftHeld&) = delete;
+
+  private:
+    BYTE saved_[256]{};
+};
+
+// One press of the key with the focus where it is. What the dialog handling does not take goes
+// to the control, as the message loop hands it on.
+void PressTab(HWND window, TabKey key) {
+    std::optional<ShiftHeld> shift;
+    if (key == TabKey::ShiftTab) shift.emplace();
+    MSG message{GetFocus(), WM_KEYDOWN, VK_TAB, 0x000F0001, static_cast<DWORD>(GetMessageTime()),
+                {}};
+    if (!IsDialogMessageA(window, &message)) DispatchMessageA(&message);
+}
+
+} // namespace
+
+std::vector<HWND> TabWalk(HWND window, HWND first, TabKey key) {
+    SetFocus(first);
+    std::vector<HWND> walk{GetFocus()};
+    while (walk.size() <= 64) {
+        PressTab(window, key);
+        HWND focus = GetFocus();
+        if (focus == first || focus == walk.back()) break;
+        walk.push_back(focus);
+    }
+    return walk;
 }
 
 int PixelsY(int twips) {

@@ -22,6 +22,9 @@ void Click(HWND button);
 // A step of a horizontal scroll bar (SB_LINERIGHT, ...; thumb: the position of a drag), as its
 // parent hears of it.
 void Scroll(HWND slider, WORD code, int thumb = 0);
+// Files dropped on window as the shell drops them: WM_DROPFILES with a DROPFILES block in global
+// memory, which the window frees.
+void DropFiles(HWND window, const std::vector<std::string>& paths);
 // Enter with the focus on focus, through the dialog handling of the program's message loop.
 void PressEnter(HWND window, HWND focus);
 
@@ -34,6 +37,12 @@ bool Visible(HWND control);
 int SliderValue(HWND slider);
 // The controls that Tab visits from first on, first included, until it comes back to first.
 std::vector<HWND> TabCycle(HWND window, HWND first);
+
+enum class TabKey { Tab, ShiftTab };
+// The controls that the focus walks through when the key is pressed again and again from first
+// on, through the dialog handling of the program's message loop: first included, until the focus
+// comes back to first, stays where it is, or has made more steps than any window has controls.
+std::vector<HWND> TabWalk(HWND window, HWND first, TabKey key);
 
 // Twips as pixels at the screen's DPI.
 int PixelsY(int twips);

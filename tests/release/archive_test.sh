@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Unpacks the release archive that scripts/package.sh wrote and checks it as a player gets it:
+# exactly its four files, the programs as built, the default Settings.ini, the players' guide in
+# plain text with Windows line ends, and the version of the archive's name in the program.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
+
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "archive_test: ok: $what"
+    else
+        echo "archive_test: FAILED: $what" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+archives=("$root"/build/release/pitwright-*-windows-x86.zip)
+[[ ${#archives[@]} == 1 && -f ${archives[0]} ]] || {
+    echo "archive_test: expected one archive in build/release, found: ${archives[*]}" >&2
+    exit 1
+}
+archive=${archives[0]}
+version=${archive##*/pitwright-}
+version=${version%-windows-x86.zip}
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && cmake -E tar xf "$archive")
+
+# Every line of a text ends in CR LF, and it holds printable ASCII only.
+has_windows_line_ends() {
+    local file=$1
+    [[ $(tail -c 2 "$file" | od -An -tx1 | tr -d ' \n') == 0d0a ]] &&
+        ! LC_ALL=C grep -qzP '\r(?!\n)|(?<!\r)\n|[^\x20-\x7E\r\n]' "$file"
+}
+
+# The guide as it is kept in the repository, with this version and Windows line ends.
+expected_guide() {
+    sed -e "s/@PROJECT_VERSION@/$version/" -e 's/$/\r/' "$root/docs/players-guide.txt"
+}
+
+# Text of the version resource: UTF-16, "2.1.0.0" for version 2.1.0.
+has_version_resource() {
+    local pattern
+    pattern=$(sed 's/./&\\x00/g' <<<"$version.0")
+    LC_ALL=C grep -qaP "$pattern" "$1"
+}
+
+check "the four files at the top level" \
+    test "$(cd "$unpacked" && find . -mindepth 1 | sort | tr '\n' ' ')" == \
+    "./README.txt ./Settings.ini ./pitwright.exe ./stand_in.exe "
+check "pitwright.exe as built" cmp "$unpacked/pitwright.exe" "$release_build/bin/pitwright.exe"
+check "stand_in.exe as built" cmp "$unpacked/stand_in.exe" "$release_build/bin/stand_in.exe"
+check "Settings.ini as kept" cmp "$unpacked/Settings.ini" "$root/Settings.ini"
+check "README.txt is the players' guide" cmp "$unpacked/README.txt" <(expected_guide)
+check "README.txt has Windows line ends and plain text" has_windows_line_ends "$unpacked/README.txt"
+check "pitwright.exe says version $version" has_version_resource "$unpacked/pitwright.exe"
+
+((failures == 0))

@@ -1,0 +1,67 @@
+// A preset file dropped on the real pitwright.exe while the real game stand-in runs: the drop
+// reaches the game as a load does, and a drop the window does not take is answered in a message.
+#include "car_editor/car_preset.h"
+#include "car_editor/main_controls.h"
+#include "car_editor/value_text.h"
+#include "tests/win/file_dialog_driver.h"
+#include "tests/win/pitwright_process.h"
+#include "tests/win/stand_in_memory.h"
+#include "tests/win/stand_in_process.h"
+#include "ui/controls.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace car_editor;
+namespace dialogs = file_dialog_driver;
+
+std::string DropFolder() {
+    char path[MAX_PATH];
+    const std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+    return program.substr(0, program.find_last_of('\\')) + "\\dropped";
+}
+
+TEST(DropEndToEnd, CarPresetDroppedOnTheMainWindowReachesTheGame) {
+    const std::string folder = DropFolder();
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "\\XR GT Turbo.pwcp";
+    {
+        const auto bytes =
+            mod_LFS::EncodeCarPreset({"XRT", 2, 2.25f, 301.5f, 298.75f, 7250, 5, 2, 1, "Dropped"});
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    const StandInProcess game("--car XRT");
+    const GameMemory memory(game);
+    PitwrightProcess app;
+    // The panel's caption names a car before any has been read: the power box tells.
+    const float power = memory.single("XRT", "Offset_HP");
+    ASSERT_NE(power, 301.5f);
+    ASSERT_TRUE(app.waitUntil([&] {
+        return PitwrightProcess::isVisible(app.control(frame_Settings)) &&
+               ReadValueText(app.text(app.control(txt_HP)), ui::DecimalSeparator()) == power;
+    }));
+
+    app.dropFiles(app.window(), {path});
+    EXPECT_TRUE(app.waitUntil([&] { return memory.single("XRT", "Offset_HP") == 301.5f; }));
+    EXPECT_EQ(memory.single("XRT", "Offset_PB"), 7250.0f);
+    EXPECT_EQ(memory.byte("XRT", "Offset_Cylinder"), 6);
+    EXPECT_EQ(app.text(app.control(txt_Comment)), "Dropped");
+
+    // Two files: the window says what it takes, and the game keeps what it has.
+    memory.writeSingle("XRT", "Offset_HP", 200);
+    app.dropFiles(app.window(), {path, path});
+    const auto box = dialogs::WaitForMessageBox(app.processId(), app.window());
+    ASSERT_TRUE(box) << "no message box over the main window";
+    EXPECT_EQ(box->text, "This window takes one car preset file (*.pwcp) at a time.");
+    dialogs::Press(box->window, IDOK);
+    EXPECT_TRUE(dialogs::WaitUntilClosed(box->window));
+    EXPECT_EQ(memory.single("XRT", "Offset_HP"), 200.0f);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
