@@ -4,6 +4,7 @@
 #include "car_editor/value_text.h"
 #include "fuzz/fuzz_check.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -49,12 +50,23 @@ std::optional<double> LibraryReading(const std::string& text) {
     return value;
 }
 
-int DecimalExponent(float value) {
+int DecimalExponent(double value) {
     // The last byte stays NUL and ends the text.
     std::array<char, 32> buffer{};
-    std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, static_cast<double>(value),
+    std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, value,
                   std::chars_format::scientific);
     return std::atoi(std::strchr(buffer.data(), 'e') + 1);
+}
+
+// Seven digits tell floats apart only where the floats lie closer together than one unit of the
+// seventh digit. Near the top of some decades they do not (below 1E+28 floats lie 1.2E+21 apart,
+// the seventh digit steps by 1E+21): there the float nearest to a text may show another text.
+bool SevenDigitsTellApart(float read, double shown) {
+    const float magnitude = std::fabs(read);
+    const double spacing = static_cast<double>(
+        std::nextafter(magnitude, std::numeric_limits<float>::infinity()) - magnitude);
+    const double smaller = std::min(static_cast<double>(magnitude), std::fabs(shown));
+    return spacing < std::pow(10.0, DecimalExponent(smaller) - 6);
 }
 
 int SignificantDigits(std::string_view text) {
@@ -89,8 +101,8 @@ void CheckFiniteText(float value, const std::string& text, std::string_view sepa
         Require(text.find('E') == std::string::npos, "fixed form from 1 to below 1E+07");
 }
 
-// What a box shows reads back as the float that shows the same text; showing that float again
-// and reading it gives the very same float.
+// What a box shows reads back as the float that shows the same text, wherever seven digits tell
+// floats apart; showing that float again and reading it gives the very same float.
 void CheckShownAndReadBack(float value, std::string_view separator) {
     Require(car_editor::IsUnknownValue(value) == (value == 0.0f || std::isnan(value)),
             "zeros and NaNs, and nothing else, are unknown");
@@ -105,6 +117,8 @@ void CheckShownAndReadBack(float value, std::string_view separator) {
     const auto read = ReadValueText(text, separator);
     Require(read.has_value(), "every shown text reads back");
     Require(std::isfinite(value) || *read == value, "an infinity reads back as itself");
+    const bool number = std::isfinite(value) && value != 0.0f;
+    if (number && !SevenDigitsTellApart(*read, *LibraryReading(DotText(text, separator)))) return;
     Require(ValueText(*read, separator) == text, "the float read back shows the same text");
     Require(SameFloat(ReadValueText(ValueText(*read, separator), separator), read),
             "a float read from a value text reads back as the same float");
