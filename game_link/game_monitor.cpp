@@ -113,11 +113,12 @@ void FollowCar(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
 
 void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& view) {
     const WindowId window = platform.FindGameWindow();
-    if (!window) {
+    // A window that closes between the two lookups has no process any more.
+    const std::uint32_t processId = window ? platform.WindowProcessId(window) : 0;
+    if (!processId) {
         OnGameMissing(state, platform, view);
         return;
     }
-    const std::uint32_t processId = platform.WindowProcessId(window);
     // The held game has ended and another one shows its window, or the game restarted.
     if (state.hProcess && processId != state.dwProcessId) {
         ForgetGame(state, platform);

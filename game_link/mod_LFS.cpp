@@ -23,17 +23,6 @@ void Read(HANDLE process, std::uint32_t address, void* buffer, SIZE_T size) {
     g_processApi.ReadProcessMemory(process, GameAddress(address), buffer, size, &done);
 }
 
-std::string SystemReason(DWORD error) {
-    char reason[512]{};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   reason, sizeof reason, nullptr);
-    std::string text = reason;
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    if (text.empty()) return "System error " + std::to_string(error) + ".";
-    return text;
-}
-
 WriteResult Write(HANDLE process, std::uint32_t address, const void* bytes, SIZE_T size) {
     if (address == 0) return {};
     SIZE_T done = 0;
@@ -46,6 +35,17 @@ WriteResult Write(HANDLE process, std::uint32_t address, const void* bytes, SIZE
 }
 
 } // namespace
+
+std::string SystemReason(DWORD error) {
+    char reason[512]{};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   reason, sizeof reason, nullptr);
+    std::string text = reason;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    if (text.empty()) return "System error " + std::to_string(error) + ".";
+    return text;
+}
 
 bool CheckGameVersion(HANDLE process) {
     const std::uint32_t address = ParseHexAddress(mod_INI::ReadSetting("VersionOffset"));

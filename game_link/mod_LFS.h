@@ -45,6 +45,9 @@ WriteResult WriteSingle(const std::string& address, float value, HANDLE process)
 std::uint8_t ReadByte(const std::string& address, HANDLE process);
 WriteResult WriteByte(const std::string& address, std::uint8_t value, HANDLE process);
 
+// How the system words an error code, without the line end it adds.
+std::string SystemReason(DWORD error);
+
 // False once the game process has ended, even while its handle is still held.
 bool GameIsRunning(HANDLE process);
 

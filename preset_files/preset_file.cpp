@@ -1,5 +1,7 @@
 #include "preset_files/preset_file.h"
 
+#include "game_link/mod_LFS.h"
+
 #include <utility>
 
 namespace mod_LFS {
@@ -25,13 +27,8 @@ constexpr DWORD kCopyChunkBytes = 64 * 1024;
 // Reads the system's reason first: nothing may run between the failed call and here.
 [[noreturn]] void Fail(const char* doing, const std::string& path) {
     const DWORD error = GetLastError();
-    char reason[512]{};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   reason, sizeof reason, nullptr);
-    std::string text = reason;
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
-    throw PresetFileError("Could not " + std::string(doing) + " '" + path + "':\r\n" + text);
+    throw PresetFileError("Could not " + std::string(doing) + " '" + path + "':\r\n" +
+                          SystemReason(error));
 }
 
 // An open file, or none when opening failed.

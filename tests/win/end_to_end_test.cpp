@@ -258,17 +258,6 @@ TEST(EndToEnd, WrongGameBuildNamesTheRequiredVersion) {
     })) << Situation(app);
 }
 
-// How the system words an error code.
-std::string SystemReason(DWORD error) {
-    char reason[512]{};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   reason, sizeof reason, nullptr);
-    std::string text = reason;
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 // pitwright.exe copied into a folder of its own beside the test program, with the default
 // Settings.ini changed where a test says; both go when the test ends.
 class OwnPitwrightFolder {
@@ -325,7 +314,8 @@ TEST(EndToEnd, ApplyNamesTheValuesThatTheGameRefusedAndStaysEnabled) {
     const GameMemory memory(game);
     PitwrightProcess app(folder.path());
     ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "XFG"); })) << Situation(app);
-    const std::string refused = "(Offset_EngineMax at FF00): " + SystemReason(ERROR_ACCESS_DENIED);
+    const std::string refused =
+        "(Offset_EngineMax at FF00): " + mod_LFS::SystemReason(ERROR_ACCESS_DENIED);
 
     const float engineMax = memory.single("XFG", "Offset_EngineMax");
     app.setText(app.control(txt_HP), Number("201", "5"));
@@ -343,7 +333,7 @@ TEST(EndToEnd, ApplyNamesTheValuesThatTheGameRefusedAndStaysEnabled) {
     const int moved = PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + 6));
     EXPECT_EQ(MessageOfClick(app, app.rimControl(rim_editor::cmd_Apply), app.rimEditor()),
               "These values were not applied:\r\nOption 5 (Offset_Rims5 at FF00): " +
-                  SystemReason(ERROR_ACCESS_DENIED));
+                  mod_LFS::SystemReason(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::cmd_Apply)));
     EXPECT_EQ(memory.single("XFG", rim_editor::RimKey(6)), static_cast<float>(moved));
 }

@@ -109,17 +109,6 @@ TEST_F(GameLinkTest, ValuesTravelInTheGamesByteOrderAndWidth) {
     EXPECT_EQ(mod_LFS::ReadByte(byte, process.get()), 0xA7);
 }
 
-// How the system words an error code.
-std::string SystemReason(DWORD error) {
-    char reason[512]{};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   reason, sizeof reason, nullptr);
-    std::string text = reason;
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 // "0" is what a missing key gives: never written, and not a failure. 10 hex lies in the first
 // page, which no process maps: the game refuses the write, and the system says why.
 TEST_F(GameLinkTest, AddressZeroTakesNoWritesAndUnmappedMemoryRefusesThem) {
@@ -169,7 +158,7 @@ TEST_F(GameLinkTest, FailedReadsGiveZerosAndWritesWithoutAProcessAreRefused) {
     mod_LFS::g_processApi = mod_LFS::kWindowsProcessApi;
     const mod_LFS::WriteResult write = mod_LFS::WriteByte(Address("FZR", "Offset_DT"), 3, nullptr);
     EXPECT_FALSE(write.written);
-    EXPECT_EQ(write.reason, SystemReason(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(write.reason, mod_LFS::SystemReason(ERROR_INVALID_HANDLE));
     EXPECT_EQ(mod_LFS::ReadByte(Address("FZR", "Offset_DT"), process.get()), 1);
 }
 
@@ -202,13 +191,13 @@ TEST_F(GameLinkTest, WriteTellsWhetherTheGameTookEveryByteAndWhyNot) {
         {"refused",
          {FALSE, 4, ERROR_ACCESS_DENIED},
          false,
-         SystemReason(ERROR_ACCESS_DENIED),
-         SystemReason(ERROR_ACCESS_DENIED)},
+         mod_LFS::SystemReason(ERROR_ACCESS_DENIED),
+         mod_LFS::SystemReason(ERROR_ACCESS_DENIED)},
         {"partly copied",
          {FALSE, 1, ERROR_PARTIAL_COPY},
          false,
-         SystemReason(ERROR_PARTIAL_COPY),
-         SystemReason(ERROR_PARTIAL_COPY)},
+         mod_LFS::SystemReason(ERROR_PARTIAL_COPY),
+         mod_LFS::SystemReason(ERROR_PARTIAL_COPY)},
         {"fewer bytes, no error",
          {TRUE, 1, 0},
          false,

@@ -1,6 +1,7 @@
 // Saving presets over the real file system under Wine or Windows, and with file operations that
 // fail on purpose: a save either puts its whole content in place or leaves every file as it was.
 #include "car_editor/car_preset_file.h"
+#include "game_link/mod_LFS.h"
 #include "rim_editor/rim_preset_file.h"
 
 #include <algorithm>
@@ -43,17 +44,6 @@ Bytes OldFile(std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
     return bytes;
-}
-
-// How the system words an error code in a message.
-std::string SystemReason(DWORD error) {
-    char reason[512]{};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   reason, sizeof reason, nullptr);
-    std::string text = reason;
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
-    return text;
 }
 
 // A preset routine that saves, and the record it puts at the start of the file.
@@ -202,7 +192,7 @@ class PresetFileTest : public testing::Test {
             ADD_FAILURE() << "saved";
         } catch (const mod_LFS::PresetFileError& refused) {
             EXPECT_EQ(refused.what(),
-                      "Could not write '" + target + "':\r\n" + SystemReason(error));
+                      "Could not write '" + target + "':\r\n" + mod_LFS::SystemReason(error));
         }
         EXPECT_EQ(FolderContents(), before);
     }

@@ -2,6 +2,7 @@
 // the file dialog answered in advance and the game served by a fake.
 #include "car_editor/car_preset.h"
 #include "car_editor/main_controls.h"
+#include "game_link/mod_LFS.h"
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_preset.h"
 #include "tests/win/editor_fixture.h"
@@ -63,17 +64,6 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
 Bytes Join(Bytes first, const Bytes& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
-}
-
-// How the system words an error code in a message.
-std::string SystemReason(DWORD error) {
-    char reason[512]{};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   reason, sizeof reason, nullptr);
-    std::string text = reason;
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
-    return text;
 }
 
 void ExpectNames(const std::string& message, const std::vector<std::string>& parts) {
@@ -140,7 +130,7 @@ class PresetTest : public EditorTest {
     // One message naming the path and the system's reason for error.
     void ExpectFileError(const std::vector<Box>& shown, const std::string& path, DWORD error) {
         ASSERT_EQ(shown.size(), 1u);
-        ExpectNames(shown[0].text, {path, SystemReason(error)});
+        ExpectNames(shown[0].text, {path, mod_LFS::SystemReason(error)});
     }
 
     PresetFolder folder;
