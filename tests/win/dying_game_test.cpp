@@ -148,12 +148,16 @@ std::vector<std::string> Lines(const std::string& text) {
 // What the player was told in one round.
 enum class Told { Nothing, GameClosed, Values, PresetRefused, Count };
 
-// A preset load compares the preset's car with the code that the latest tick read, and a tick
-// that reads a dying game finds no car there: the preset is then refused as another car's.
-const std::string kPresetRefused = "Preset file does not match current Car";
+// A preset load goes on only onto the car and game that were selected when Load was pressed. The
+// tick that runs when the dialog closes finds the game gone, or, while it is dying, no car in it.
+bool RefusesPresetLoad(const std::string& text) {
+    return text == "The preset was not loaded: Live for Speed closed while the dialog was open." ||
+           text == "The preset was not loaded: another car was selected in Live for Speed while "
+                   "the dialog was open.";
+}
 
 Told CheckMessage(const std::string& text, Work work) {
-    if (work == Work::LoadPreset && text == kPresetRefused) return Told::PresetRefused;
+    if (work == Work::LoadPreset && RefusesPresetLoad(text)) return Told::PresetRefused;
     const std::vector<std::string> lines = Lines(text);
     EXPECT_GE(lines.size(), 2u) << text;
     if (lines.size() < 2) return Told::Values;

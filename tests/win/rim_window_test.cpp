@@ -239,6 +239,8 @@ TEST_F(RimWindowTest, ApplyNamesRefusedWritesOrOnceThatTheGameHasClosed) {
     settings.Set(kFzr.code, "Offset_Rims3", "5F0000").Remove(kFzr.code, "Offset_Rims4").Write();
     LoadWithRims(kFzr, DistinctRims());
     PressRimEditor();
+    // Once the message is answered, the tick held back meanwhile finds the game gone and
+    // closes the editor; while the game runs, Apply stays ready for another try.
     struct Case {
         bool running;
         std::string lines;
@@ -254,8 +256,9 @@ TEST_F(RimWindowTest, ApplyNamesRefusedWritesOrOnceThatTheGameHasClosed) {
         driver::Click(Rim(rim_editor::cmd_Apply));
         ASSERT_EQ(boxes.shown.size(), 1u) << c.lines;
         EXPECT_EQ(boxes.shown[0].text, "These values were not applied:\r\n" + c.lines);
-        EXPECT_TRUE(Enabled(Rim(rim_editor::cmd_Apply))) << c.lines;
         EXPECT_EQ(game.Written(kFzr.Rim(0)), c.running) << c.lines;
+        EXPECT_EQ(rim().IsShown(), c.running) << c.lines;
+        if (c.running) EXPECT_TRUE(Enabled(Rim(rim_editor::cmd_Apply))) << c.lines;
     }
 }
 
