@@ -32,6 +32,7 @@ set_source_files_properties(app/pitwright.rc PROPERTIES OBJECT_DEPENDS
     "${CMAKE_SOURCE_DIR}/app/artwork/pitwright.ico;${CMAKE_SOURCE_DIR}/app/artwork/warning.bmp;${CMAKE_SOURCE_DIR}/app/pitwright.manifest")
 
 include(cmake/stand_in.cmake)
+include(cmake/bench.cmake)
 
 # One folder per Windows test program: each writes the Settings.ini next to itself.
 function(pitwright_win_test name)
