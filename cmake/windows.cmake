@@ -21,7 +21,7 @@ add_library(pitwright_win STATIC
     rim_editor/rim_preset_file.cpp
     car_editor/frm_Main.cpp
     rim_editor/frm_Rim.cpp)
-target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 comdlg32 PRIVATE pitwright_warnings)
+target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 
 add_executable(pitwright WIN32 app/main.cpp app/pitwright.rc)
