@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game_link/game_monitor.h"
+#include "ui/controls.h"
 #include "ui/file_dialog.h"
 #include "ui/window.h"
 
@@ -43,5 +44,6 @@ class frm_Rim : public ui::Window {
     const game_link::AttachmentState& state_;
     game_link::MonitorPlatform& settings_;
     HWND panel_ = nullptr;
+    ui::ControlCache controls_;
     ui::CommonDialog CMD;
 };
