@@ -21,13 +21,13 @@ fi
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     --toolchain "$root/cmake/$win_toolchain.cmake" >/dev/null
-cmake --build "$win_build" --target bench >/dev/null
+cmake --build "$win_build" --target bench
 arguments=("$@")
 if [[ $win_build != "$release_build" ]]; then
     # The exe that ships is the 32-bit one: its size counts.
     cmake -S "$root" -B "$release_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         --toolchain "$root/cmake/mingw-w64-i686.cmake" >/dev/null
-    cmake --build "$release_build" --target pitwright >/dev/null
+    cmake --build "$release_build" --target pitwright
     shipped=$release_build/bin/pitwright.exe
     arguments+=(--shipped-exe "Z:${shipped//\//\\}") # Wine's drive Z: is the root folder
     build_note="the x86-64 build in ${win_build#"$root"/}: this machine's kernel runs no 32-bit code"
