@@ -163,9 +163,7 @@ void frm_Main::Form_Load() {
 }
 
 HWND frm_Main::Control(int id) const {
-    for (HWND container : {hwnd(), errorPanel_, settingsPanel_})
-        if (HWND control = GetDlgItem(container, id)) return control;
-    return nullptr;
+    return controls_.Find({hwnd(), errorPanel_, settingsPanel_}, id);
 }
 
 LRESULT frm_Main::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -233,7 +231,7 @@ void frm_Main::EnableApply() {
 }
 
 void frm_Main::check_Turbo_Click() {
-    ui::SetText(Control(check_Turbo), ui::IsChecked(Control(check_Turbo)) ? "On" : "Off");
+    ui::SetCaption(Control(check_Turbo), ui::IsChecked(Control(check_Turbo)) ? "On" : "Off");
     EnableApply();
 }
 

@@ -3,6 +3,7 @@
 #include "car_editor/car_preset.h"
 #include "game_link/game_monitor.h"
 #include "rim_editor/frm_Rim.h"
+#include "ui/controls.h"
 #include "ui/dropped_file.h"
 #include "ui/file_dialog.h"
 #include "ui/window.h"
@@ -95,4 +96,5 @@ class frm_Main : public ui::Window, public game_link::MonitorView {
     HWND errorPanel_ = nullptr;
     HWND settingsPanel_ = nullptr;
     bool closeAfterModalDialogs_ = false;
+    ui::ControlCache controls_;
 };

@@ -24,20 +24,28 @@ add_library(pitwright_win STATIC
     rim_editor/rim_preset_file.cpp
     car_editor/frm_Main.cpp
     rim_editor/frm_Rim.cpp)
-target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 comdlg32 shell32 PRIVATE pitwright_warnings)
+target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 
 add_executable(pitwright WIN32 app/main.cpp app/pitwright.rc)
 target_link_libraries(pitwright PRIVATE pitwright_win pitwright_warnings)
-# The version resource reads the project's version from a generated header.
+# The version resource reads the project's version from a generated header; the manifest names
+# the version and the processor the program is built for, as Windows requires it to match.
 configure_file(app/version.h.in ${CMAKE_BINARY_DIR}/generated/version.h @ONLY)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(PITWRIGHT_ARCHITECTURE x86)
+else()
+    set(PITWRIGHT_ARCHITECTURE amd64)
+endif()
+configure_file(app/pitwright.manifest.in ${CMAKE_BINARY_DIR}/generated/pitwright.manifest @ONLY)
 target_include_directories(pitwright PRIVATE ${CMAKE_BINARY_DIR}/generated)
 set_target_properties(pitwright PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bin_dir})
 # CMake does not see what the resource script pulls in.
 set_source_files_properties(app/pitwright.rc PROPERTIES OBJECT_DEPENDS
-    "${CMAKE_SOURCE_DIR}/app/artwork/pitwright.ico;${CMAKE_SOURCE_DIR}/app/artwork/warning.bmp;${CMAKE_SOURCE_DIR}/app/pitwright.manifest")
+    "${CMAKE_SOURCE_DIR}/app/artwork/pitwright.ico;${CMAKE_SOURCE_DIR}/app/artwork/warning.bmp;${CMAKE_BINARY_DIR}/generated/pitwright.manifest")
 
 include(cmake/stand_in.cmake)
+include(cmake/bench.cmake)
 
 # One folder per Windows test program: each writes the Settings.ini next to itself.
 function(pitwright_win_test name)

@@ -78,7 +78,7 @@ void frm_Rim::Close() {
 }
 
 HWND frm_Rim::Control(int id) const {
-    return GetDlgItem(panel_, id);
+    return controls_.Find({panel_}, id);
 }
 
 void frm_Rim::Form_Load() {
@@ -112,8 +112,8 @@ void frm_Rim::ReadRimValues() {
             // Read as 0; Apply names the key.
         }
         SetSlider(index, SliderValue(value));
-        ui::SetText(Control(lbl_Val + index),
-                    std::to_string(GetScrollPos(Control(Opt1 + index), SB_CTL)));
+        ui::SetCaption(Control(lbl_Val + index),
+                       std::to_string(GetScrollPos(Control(Opt1 + index), SB_CTL)));
     }
 }
 
@@ -275,6 +275,7 @@ LRESULT frm_Rim::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY:
         panel_ = nullptr;
+        controls_.Clear();
         return 0;
     default:
         return Window::HandleMessage(message, wParam, lParam);

@@ -2,6 +2,7 @@
 
 #include "game_link/game_monitor.h"
 #include "rim_editor/rim_preset.h"
+#include "ui/controls.h"
 #include "ui/dropped_file.h"
 #include "ui/file_dialog.h"
 #include "ui/window.h"
@@ -47,5 +48,6 @@ class frm_Rim : public ui::Window {
     const game_link::AttachmentState& state_;
     game_link::MonitorPlatform& settings_;
     HWND panel_ = nullptr;
+    ui::ControlCache controls_;
     ui::CommonDialog CMD;
 };

@@ -189,6 +189,10 @@ void SetChecked(HWND checkBox, bool ticked) {
     NotifyParent(checkBox, BN_CLICKED);
 }
 
+void SetCaption(HWND control, const std::string& text) {
+    if (Text(control) != text) SetWindowTextA(control, text.c_str());
+}
+
 std::string Text(HWND control) {
     std::string text(static_cast<std::size_t>(GetWindowTextLengthA(control)) + 1, '\0');
     text.resize(static_cast<std::size_t>(
@@ -230,6 +234,13 @@ LRESULT DefaultButtonId(HWND window, int defaultId) {
     const bool pushButton = IsChild(window, focus) && (SendMessageA(focus, WM_GETDLGCODE, 0, 0) &
                                                        (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
     return MAKELRESULT(pushButton ? GetDlgCtrlID(focus) : defaultId, DC_HASDEFID);
+}
+
+HWND ControlCache::Find(std::initializer_list<HWND> containers, int id) const {
+    if (auto known = found_.find(id); known != found_.end()) return known->second;
+    for (HWND container : containers)
+        if (HWND control = GetDlgItem(container, id)) return found_[id] = control;
+    return nullptr;
 }
 
 void SetClientSize(HWND window, int widthTwips, int heightTwips) {

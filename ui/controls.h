@@ -1,6 +1,8 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <windows.h>
 
 // Plain Win32 controls laid out in twips, in the look that both windows share.
@@ -46,6 +48,10 @@ void SetText(HWND control, const std::string& text);
 void SelectIndex(HWND list, int index);
 void SetChecked(HWND checkBox, bool ticked);
 
+// Sets the text of a control whose text no handler follows (a label, a caption) unless it shows
+// that text already: each setting is a request to the window system and a repaint.
+void SetCaption(HWND control, const std::string& text);
+
 std::string Text(HWND control);
 int SelectedIndex(HWND list);
 std::string SelectedText(HWND list);
@@ -56,6 +62,19 @@ void Enable(HWND control, bool enabled);
 LRESULT StaticColour(HDC dc, COLORREF text);
 // Answers DM_GETDEFID: Enter presses the push button that has the focus, and the default otherwise.
 LRESULT DefaultButtonId(HWND window, int defaultId);
+
+// A window's controls by id, each looked up once: GetDlgItem asks the window system at every call
+// (under Wine, a request to the wineserver), and reading or applying a car uses dozens.
+class ControlCache {
+  public:
+    // The control with this id among the containers' children; nullptr when there is none.
+    HWND Find(std::initializer_list<HWND> containers, int id) const;
+    // The window is gone, and its controls with it.
+    void Clear() { found_.clear(); }
+
+  private:
+    mutable std::unordered_map<int, HWND> found_;
+};
 
 void SetClientSize(HWND window, int widthTwips, int heightTwips);
 void CentreOnScreen(HWND window);

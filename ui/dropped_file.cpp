@@ -1,5 +1,7 @@
 #include "ui/dropped_file.h"
 
+#include "ui/system_library.h"
+
 #include <utility>
 
 namespace ui {
@@ -8,10 +10,23 @@ namespace {
 
 constexpr UINT kCountFiles = 0xFFFFFFFF;
 
+// shell32, which a drop needs, is large: it is loaded with the first drop, not at start. The
+// system that delivers a drop has it at hand.
+UINT QueryDroppedFile(HDROP drop, UINT index, char* path, UINT size) {
+    static const auto query =
+        SystemFunction<decltype(&DragQueryFileA)>("shell32.dll", "DragQueryFileA");
+    return query ? query(drop, index, path, size) : 0;
+}
+
+void FinishDrop(HDROP drop) {
+    static const auto finish = SystemFunction<decltype(&DragFinish)>("shell32.dll", "DragFinish");
+    if (finish) finish(drop);
+}
+
 std::string DroppedFile(HDROP drop, UINT index) {
-    const UINT length = DragQueryFileA(drop, index, nullptr, 0);
+    const UINT length = QueryDroppedFile(drop, index, nullptr, 0);
     std::string path(length + 1, '\0');
-    path.resize(DragQueryFileA(drop, index, path.data(), length + 1));
+    path.resize(QueryDroppedFile(drop, index, path.data(), length + 1));
     return path;
 }
 
@@ -24,11 +39,11 @@ bool HasExtension(const std::string& path, const std::string& extension) {
 
 std::optional<std::string> OneDroppedFile(HDROP drop, const std::string& extension) {
     std::optional<std::string> file;
-    if (DragQueryFileA(drop, kCountFiles, nullptr, 0) == 1) {
+    if (QueryDroppedFile(drop, kCountFiles, nullptr, 0) == 1) {
         std::string path = DroppedFile(drop, 0);
         if (HasExtension(path, extension)) file = std::move(path);
     }
-    DragFinish(drop);
+    FinishDrop(drop);
     return file;
 }
 

@@ -1,5 +1,8 @@
 #include "ui/file_dialog.h"
 
+#include "ui/message_box.h"
+#include "ui/system_library.h"
+
 #include <commdlg.h>
 
 namespace ui {
@@ -14,8 +17,24 @@ std::string SystemFilter(const std::string& filter) {
     return system + std::string(2, '\0');
 }
 
+using DialogFunction = decltype(&GetOpenFileNameA);
+
+// comdlg32 brings shell32 and the printer spooler with it.
+DialogFunction SystemDialogFunction(DialogKind kind) {
+    return SystemFunction<DialogFunction>(
+        "comdlg32.dll", kind == DialogKind::Save ? "GetSaveFileNameA" : "GetOpenFileNameA");
+}
+
 bool ShowSystemDialog(HWND owner, DialogKind kind, const std::string& filter,
                       std::string& fileName) {
+    const DialogFunction showDialog = SystemDialogFunction(kind);
+    if (!showDialog) {
+        ShowWarning(
+            owner,
+            "The file dialog cannot be shown: Windows could not load it from comdlg32.dll (error " +
+                std::to_string(GetLastError()) + ").");
+        return false;
+    }
     const std::string systemFilter = SystemFilter(filter);
     std::string buffer = fileName;
     buffer.resize(32768, '\0');
@@ -26,9 +45,7 @@ bool ShowSystemDialog(HWND owner, DialogKind kind, const std::string& filter,
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
     dialog.Flags = OFN_EXPLORER | (kind == DialogKind::Save ? OFN_OVERWRITEPROMPT : 0);
-    const BOOL chosen =
-        kind == DialogKind::Save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
-    if (!chosen) return false;
+    if (!showDialog(&dialog)) return false;
     fileName = buffer.c_str();
     return true;
 }

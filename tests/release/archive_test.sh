@@ -58,5 +58,8 @@ check "Settings.ini as kept" cmp "$unpacked/Settings.ini" "$root/Settings.ini"
 check "README.txt is the players' guide" cmp "$unpacked/README.txt" <(expected_guide)
 check "README.txt has Windows line ends and plain text" has_windows_line_ends "$unpacked/README.txt"
 check "pitwright.exe says version $version" has_version_resource "$unpacked/pitwright.exe"
+# Windows refuses to start a program whose manifest names another processor.
+check "pitwright.exe's manifest names the x86 processor" \
+    grep -qa 'processorArchitecture="x86"' "$unpacked/pitwright.exe"
 
 ((failures == 0))
