@@ -8,7 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 release_dir=$root/build/release
 # Every DLL that the programs may import: all of them come with Windows.
-system_dlls=(kernel32.dll user32.dll gdi32.dll comctl32.dll msvcrt.dll)
+system_dlls=(kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll shell32.dll msvcrt.dll)
 
 fail() {
     echo "package: $*" >&2
