@@ -258,7 +258,9 @@ TEST_F(RimWindowTest, ApplyNamesRefusedWritesOrOnceThatTheGameHasClosed) {
         EXPECT_EQ(boxes.shown[0].text, "These values were not applied:\r\n" + c.lines);
         EXPECT_EQ(game.Written(kFzr.Rim(0)), c.running) << c.lines;
         EXPECT_EQ(rim().IsShown(), c.running) << c.lines;
-        if (c.running) EXPECT_TRUE(Enabled(Rim(rim_editor::cmd_Apply))) << c.lines;
+        if (c.running) {
+            EXPECT_TRUE(Enabled(Rim(rim_editor::cmd_Apply))) << c.lines;
+        }
     }
 }
 
