@@ -10,6 +10,7 @@
 #include "car_editor/main_controls.h"
 #include "game_link/game_platform.h"
 #include "rim_editor/rim_values.h"
+#include "tests/win/window_search.h"
 #include "ui/message_box.h"
 
 #include <commctrl.h>
@@ -283,8 +284,8 @@ std::vector<Row> MeasureOperations(const Options& options, HWND game) {
 
 // The main window shows the car's settings: attached, with the car read.
 bool ShowsSettings(HWND window) {
-    return !IsWindowVisible(FindControl(window, car_editor::frame_Error)) &&
-           IsWindowVisible(FindControl(window, car_editor::frame_Settings));
+    return !IsWindowVisible(FindDescendant(window, car_editor::frame_Error)) &&
+           IsWindowVisible(FindDescendant(window, car_editor::frame_Settings));
 }
 
 struct Start {

@@ -1,5 +1,7 @@
 #include "bench/program.h"
 
+#include "tests/win/window_search.h"
+
 #include <psapi.h>
 #include <stdexcept>
 
@@ -8,37 +10,6 @@ namespace {
 constexpr DWORD kWaitLimitMs = 20000;
 constexpr DWORD kCloseLimitMs = 5000;
 constexpr DWORD kPollMs = 1;
-
-struct TopLevelSearch {
-    DWORD processId;
-    std::string_view title;
-    HWND found;
-};
-
-BOOL CALLBACK MatchTopLevel(HWND window, LPARAM lParam) {
-    auto& search = *reinterpret_cast<TopLevelSearch*>(lParam);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char title[64];
-    const int length = GetWindowTextA(window, title, sizeof title);
-    if (owner != search.processId || !IsWindowVisible(window) ||
-        std::string_view(title, static_cast<std::size_t>(length)) != search.title)
-        return TRUE;
-    search.found = window;
-    return FALSE;
-}
-
-struct ControlSearch {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK MatchControl(HWND window, LPARAM lParam) {
-    auto& search = *reinterpret_cast<ControlSearch*>(lParam);
-    if (GetDlgCtrlID(window) != search.id) return TRUE;
-    search.found = window;
-    return FALSE;
-}
 
 } // namespace
 
@@ -76,14 +47,12 @@ void Program::WaitUntil(const std::function<bool()>& condition, const std::strin
 HWND Program::WaitForWindow(std::string_view title) {
     // Returns once the program waits for input, which it first does with its window shown.
     WaitForInputIdle(info_.hProcess, kWaitLimitMs);
-    TopLevelSearch search{info_.dwProcessId, title, nullptr};
     WaitUntil(
         [&] {
-            EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
+            window_ = FindTopLevel(info_.dwProcessId, title, true);
+            return window_ != nullptr;
         },
         "window \"" + std::string(title) + "\"");
-    window_ = search.found;
     return window_;
 }
 
@@ -104,10 +73,4 @@ void Program::Close() {
         PostThreadMessageA(info_.dwThreadId, WM_QUIT, 0, 0);
     if (WaitForSingleObject(info_.hProcess, kCloseLimitMs) != WAIT_OBJECT_0)
         throw std::runtime_error(name_ + " did not end when asked");
-}
-
-HWND FindControl(HWND window, int id) {
-    ControlSearch search{id, nullptr};
-    EnumChildWindows(window, MatchControl, reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }

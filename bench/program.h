@@ -34,6 +34,3 @@ class Program {
     PROCESS_INFORMATION info_{};
     HWND window_ = nullptr;
 };
-
-// A descendant window of `window` with this control id; nullptr when there is none.
-HWND FindControl(HWND window, int id);

@@ -1,5 +1,7 @@
 #include "tests/win/stand_in_process.h"
 
+#include "tests/win/window_search.h"
+
 #include <memory>
 #include <stdexcept>
 
@@ -25,24 +27,6 @@ PROCESS_INFORMATION Start(const std::string& arguments, STARTUPINFOA& startup,
         throw std::runtime_error("cannot start " + commandLine + ": error " +
                                  std::to_string(GetLastError()));
     return info;
-}
-
-struct WindowSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK MatchGameWindow(HWND window, LPARAM lParam) {
-    auto& search = *reinterpret_cast<WindowSearch*>(lParam);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char title[32];
-    const int length = GetWindowTextA(window, title, sizeof title);
-    if (owner != search.processId || !IsWindowVisible(window) ||
-        std::string_view(title, length) != "Live for Speed")
-        return TRUE;
-    search.found = window;
-    return FALSE;
 }
 
 // The stand-in keeps each list item's car code in the item's data: the three bytes, first lowest.
@@ -82,9 +66,7 @@ StandInProcess::~StandInProcess() {
 
 void StandInProcess::waitForWindow() {
     for (DWORD waited = 0; waited < kStartTimeoutMs; waited += kPollMs) {
-        WindowSearch search{processId(), nullptr};
-        EnumWindows(MatchGameWindow, reinterpret_cast<LPARAM>(&search));
-        window_ = search.found;
+        window_ = FindTopLevel(processId(), "Live for Speed", true);
         if (window_) return;
         if (WaitForSingleObject(info_.hProcess, kPollMs) == WAIT_OBJECT_0) {
             DWORD status = 0;
