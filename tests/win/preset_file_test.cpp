@@ -3,6 +3,7 @@
 #include "car_editor/car_preset_file.h"
 #include "game_link/mod_LFS.h"
 #include "rim_editor/rim_preset_file.h"
+#include "tests/win/file_bytes.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,7 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 // Each name in a folder and below with its file's bytes, or nullopt for a folder.
 using Contents = std::map<std::string, std::optional<Bytes>>;
 
@@ -25,17 +25,6 @@ std::string ProgramFolder() {
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     const std::string file(path, length);
     return file.substr(0, file.find_last_of('\\'));
-}
-
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
 }
 
 // Bytes unlike any record, so that a tail out of place shows.

@@ -6,6 +6,7 @@
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_preset.h"
 #include "tests/win/editor_fixture.h"
+#include "tests/win/file_bytes.h"
 #include "ui/controls.h"
 
 #include <cstring>
@@ -26,7 +27,6 @@ using driver::Selection;
 using driver::Text;
 using driver::Visible;
 using Box = driver::MessageBoxes::Box;
-using Bytes = std::vector<std::uint8_t>;
 using Name = std::optional<std::string>; // a dialog's answer: a name, or nullopt for a cancel
 
 constexpr const char* kCarFilter = "Pitwright Car Preset (*.pwcp)|*.pwcp";
@@ -48,17 +48,6 @@ std::string ProgramFolder() {
 std::string CurrentDirectory() {
     char path[MAX_PATH];
     return std::string(path, GetCurrentDirectoryA(MAX_PATH, path));
-}
-
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes Join(Bytes first, const Bytes& second) {
