@@ -269,8 +269,7 @@ void frm_Main::DisplayError(bool bolError, const std::string& strError) {
     ui::SetClientSize(hwnd(), kClientWidth, bolError ? kErrorClientHeight : kSettingsClientHeight);
     ShowWindow(settingsPanel_, bolError ? SW_HIDE : SW_SHOW);
     ShowWindow(errorPanel_, bolError ? SW_SHOW : SW_HIDE);
-    if (bolError && ui::Text(Control(lbl_Error)) != strError)
-        ui::SetText(Control(lbl_Error), strError);
+    if (bolError) ui::SetCaption(Control(lbl_Error), strError);
 }
 
 void frm_Main::SetSettingsCaption(const std::string& caption) {
