@@ -47,7 +47,13 @@ TEST(DropEndToEnd, CarPresetDroppedOnTheMainWindowReachesTheGame) {
     }));
 
     app.dropFiles(app.window(), {path});
-    EXPECT_TRUE(app.waitUntil([&] { return memory.single("XRT", "Offset_HP") == 301.5f; }));
+    // One Apply writes the values one after the other: the test waits for the last it checks.
+    EXPECT_TRUE(app.waitUntil([&] {
+        return memory.single("XRT", "Offset_HP") == 301.5f &&
+               memory.single("XRT", "Offset_PB") == 7250.0f &&
+               memory.byte("XRT", "Offset_Cylinder") == 6;
+    }));
+    EXPECT_EQ(memory.single("XRT", "Offset_HP"), 301.5f);
     EXPECT_EQ(memory.single("XRT", "Offset_PB"), 7250.0f);
     EXPECT_EQ(memory.byte("XRT", "Offset_Cylinder"), 6);
     EXPECT_EQ(app.text(app.control(txt_Comment)), "Dropped");
