@@ -35,6 +35,16 @@ export WINEDEBUG=-all
 # No Mono or Gecko: the prefix must come up without asking anything.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 
+# The one release archive that scripts/package.sh wrote.
+release_archive() {
+    local archives=("$root"/build/release/pitwright-*-windows-x86.zip)
+    if [[ ${#archives[@]} != 1 || ! -f ${archives[0]} ]]; then
+        echo "expected one archive in build/release, found: ${archives[*]}" >&2
+        return 1
+    fi
+    echo "${archives[0]}"
+}
+
 configure_and_build() {
     cmake -S "$root" -B "$native_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
     cmake --build "$native_build"
@@ -64,6 +74,9 @@ prepare_wine_prefix() {
         wine wineboot --init >/dev/null 2>&1
     fi
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1
+    # A program that crashes ends with its backtrace instead of waiting on a crash dialog.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        >/dev/null 2>&1
     wineserver -w
 }
 

@@ -18,10 +18,4 @@ ctest --test-dir "$native_build" --output-on-failure
 # The benchmark keeps working: one run with the smallest counts, whose figures mean nothing.
 "$root/scripts/bench.sh" --repeats 1 --calls 2 --idle-seconds 1 --idle-repeats 1
 
-prepare_wine_prefix N
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    source "$0/scripts/env.sh"
-    ctest --test-dir "$win_build" --output-on-failure
-    status=$?
-    finish_wine
-    exit $status' "$root"
+"$root/scripts/test-windows.sh"

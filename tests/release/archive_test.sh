@@ -17,12 +17,7 @@ check() {
     fi
 }
 
-archives=("$root"/build/release/pitwright-*-windows-x86.zip)
-[[ ${#archives[@]} == 1 && -f ${archives[0]} ]] || {
-    echo "archive_test: expected one archive in build/release, found: ${archives[*]}" >&2
-    exit 1
-}
-archive=${archives[0]}
+archive=$(release_archive)
 version=${archive##*/pitwright-}
 version=${version%-windows-x86.zip}
 

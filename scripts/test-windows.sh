@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The Windows tests of the build that runs here, under Wine on a virtual display. Where that is
+# the 32-bit release build, the release archive is also tried in new prefixes of both kinds.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+prepare_wine_prefix N
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    source "$0/scripts/env.sh"
+    status=0
+    ctest --test-dir "$win_build" --output-on-failure || status=1
+    finish_wine
+    if [[ $win_build == "$release_build" ]]; then
+        "$0/tests/release/new_prefix_test.sh" || status=1
+    fi
+    exit $status' "$root"
