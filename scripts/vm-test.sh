@@ -73,7 +73,7 @@ tar -C "$release_build" -xf /tmp/build.tar
 rm /tmp/build.tar
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root
 # Through a pipe: on the console itself, Wine would draw its output as a terminal screen.
-"$root/scripts/test-windows.sh" 2>&1 | cat
+"$root/scripts/test-windows.sh" 2>&1 | tee /pitwright-output.log
 echo \${PIPESTATUS[0]} >/pitwright-status
 sync
 echo o >/proc/sysrq-trigger
