@@ -38,7 +38,9 @@ make_vm_root() {
     source=$(debian_source)
     [[ -n $source ]] || fail "no Debian package source in this machine's apt sources"
     echo "vm-test: making the machine's root in $vm_root from $codename"
-    rm -rf "$vm_root"
+    # A run that failed while making it may have left /proc mounted there.
+    if mountpoint -q "$vm_root/proc"; then umount "$vm_root/proc"; fi
+    rm -rf --one-file-system "$vm_root"
     mkdir -p "$vm"
     debootstrap --variant=minbase "$codename" "$vm_root" "$source" >"$vm/debootstrap.log"
     mount --bind /proc "$vm_root/proc"
