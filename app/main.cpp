@@ -1,4 +1,4 @@
-#include "car_editor/frm_Main.h"
+#include "car_editor/main_window.h"
 #include "game_link/game_platform.h"
 
 #include <commctrl.h>
@@ -9,7 +9,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InitCommonControlsEx(&controls);
 
     game_link::WindowsGamePlatform platform;
-    frm_Main main(platform);
+    MainWindow main(platform);
     main.Show();
 
     MSG message;

@@ -6,11 +6,11 @@
 #include "bench/program.h"
 #include "bench/raw_calls.h"
 #include "bench/side_by_side.h"
-#include "car_editor/frm_Main.h"
 #include "car_editor/main_controls.h"
+#include "car_editor/main_window.h"
 #include "game_link/game_platform.h"
+#include "remote_windows/window_search.h"
 #include "rim_editor/rim_values.h"
-#include "tests/win/window_search.h"
 #include "ui/message_box.h"
 
 #include <commctrl.h>
@@ -24,6 +24,7 @@
 
 namespace {
 
+using car_editor::MainControl;
 using side_by_side::Now;
 using side_by_side::Pairs;
 
@@ -236,9 +237,9 @@ std::vector<Row> MeasureOperations(const Options& options, HWND game) {
     InitCommonControlsEx(&controls);
     ui::g_messageBox = RefuseMessageBox;
     game_link::WindowsGamePlatform platform;
-    frm_Main main(platform);
+    MainWindow main(platform);
     main.Show();
-    PumpUntil([&] { return main.State().strLastCar == kPlainCar; }, "reading of " + kPlainCar);
+    PumpUntil([&] { return main.State().shownCarCode == kPlainCar; }, "reading of " + kPlainCar);
     const RawCalls raw(BenchFolder() + "\\Settings.ini");
 
     std::vector<Row> rows = {
@@ -247,7 +248,7 @@ std::vector<Row> MeasureOperations(const Options& options, HWND game) {
          Unit::Microseconds,
          1.2,
          {}},
-        {"ReadCarMemory, " + kPlainCar + " (no rim editor) / 9 profile lookups, 8 reads",
+        {"ShowCarValues, " + kPlainCar + " (no rim editor) / 9 profile lookups, 8 reads",
          Unit::Microseconds,
          1.3,
          {}},
@@ -261,21 +262,21 @@ std::vector<Row> MeasureOperations(const Options& options, HWND game) {
          {}},
     };
     TimeRepeatedly(
-        rows[0], options, [&] { main.timer_Process_Timer(); }, [&] { raw.Tick(); });
+        rows[0], options, [&] { main.OnMonitorTick(); }, [&] { raw.Tick(); });
     TimeRepeatedly(
-        rows[1], options, [&] { main.ReadCarMemory(kPlainCar); },
+        rows[1], options, [&] { main.ShowCarValues(kPlainCar); },
         [&] { RawReadCar(raw, kPlainCar); });
     const std::vector<GameValue> applied = ValuesToApply(raw, kPlainCar);
     TimeRepeatedly(
-        rows[2], options, [&] { main.WriteCarMemory(); },
+        rows[2], options, [&] { main.ApplyCarValues(); },
         [&] { RawApply(raw, kPlainCar, applied); });
 
     SelectCar(game, kRimCar);
-    PumpUntil([&] { return main.State().strLastCar == kRimCar && main.Rim().hwnd(); },
+    PumpUntil([&] { return main.State().shownCarCode == kRimCar && main.RimEditor().hwnd(); },
               "reading of " + kRimCar);
     const std::string caption = "Rim Editor - " + raw.Lookup(kRimCar, "Name");
     TimeRepeatedly(
-        rows[3], options, [&] { main.Rim().SetCarCaption(caption); },
+        rows[3], options, [&] { main.RimEditor().SetCarCaption(caption); },
         [&] { RawReadRims(raw, kRimCar); });
     return rows;
 }
@@ -284,8 +285,8 @@ std::vector<Row> MeasureOperations(const Options& options, HWND game) {
 
 // The main window shows the car's settings: attached, with the car read.
 bool ShowsSettings(HWND window) {
-    return !IsWindowVisible(FindDescendant(window, car_editor::frame_Error)) &&
-           IsWindowVisible(FindDescendant(window, car_editor::frame_Settings));
+    return !IsWindowVisible(FindDescendant(window, MainControl::ErrorPanel)) &&
+           IsWindowVisible(FindDescendant(window, MainControl::SettingsPanel));
 }
 
 struct Start {

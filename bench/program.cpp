@@ -1,6 +1,6 @@
 #include "bench/program.h"
 
-#include "tests/win/window_search.h"
+#include "remote_windows/window_search.h"
 
 #include <psapi.h>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include <bit>
 #include <stdexcept>
 
-namespace mod_LFS {
+namespace car_editor {
 
 namespace {
 
@@ -92,16 +92,16 @@ class RecordReader {
 
 std::vector<std::uint8_t> EncodeCarPreset(const CarPreset& preset) {
     RecordWriter out;
-    out.Text(preset.strCarCode);
-    out.Byte(preset.bytDriveTrain);
-    out.Single(preset.sngEngineCC);
-    out.Single(preset.sngHP);
-    out.Single(preset.sngTorque);
-    out.Single(preset.sngPowerband);
-    out.Byte(preset.bytCylinder);
-    out.Byte(preset.bytEngine);
-    out.Byte(preset.bytTurbo);
-    out.Text(preset.strComment);
+    out.Text(preset.carCode);
+    out.Byte(preset.driveTrainIndex);
+    out.Single(preset.engineSize);
+    out.Single(preset.power);
+    out.Single(preset.torque);
+    out.Single(preset.powerband);
+    out.Byte(preset.cylinderIndex);
+    out.Byte(preset.engineLayoutIndex);
+    out.Byte(preset.turbo);
+    out.Text(preset.comment);
     return out.Take();
 }
 
@@ -109,16 +109,16 @@ CarPresetFile DecodeCarPreset(std::span<const std::uint8_t> bytes) {
     RecordReader in(bytes);
     CarPresetFile file;
     CarPreset& p = file.preset;
-    p.strCarCode = in.Text();
-    p.bytDriveTrain = in.Byte();
-    p.sngEngineCC = in.Single();
-    p.sngHP = in.Single();
-    p.sngTorque = in.Single();
-    p.sngPowerband = in.Single();
-    p.bytCylinder = in.Byte();
-    p.bytEngine = in.Byte();
-    p.bytTurbo = in.Byte();
-    p.strComment = in.Text();
+    p.carCode = in.Text();
+    p.driveTrainIndex = in.Byte();
+    p.engineSize = in.Single();
+    p.power = in.Single();
+    p.torque = in.Single();
+    p.powerband = in.Single();
+    p.cylinderIndex = in.Byte();
+    p.engineLayoutIndex = in.Byte();
+    p.turbo = in.Byte();
+    p.comment = in.Text();
     file.complete = in.Complete();
     return file;
 }
@@ -131,10 +131,10 @@ std::optional<std::string> UnfitMember(const CarPreset& preset) {
     };
     // The last indexes of the lists, and the ticked state of the turbo check box.
     const Member members[] = {
-        {"drive-train index", preset.bytDriveTrain, car_editor::kDriveTrains - 1},
-        {"cylinder index", preset.bytCylinder, car_editor::kCylinderCounts - 1},
-        {"engine-layout index", preset.bytEngine, car_editor::kEngineLayouts - 1},
-        {"turbo state", preset.bytTurbo, 1}};
+        {"drive-train index", preset.driveTrainIndex, car_editor::kDriveTrains - 1},
+        {"cylinder index", preset.cylinderIndex, car_editor::kCylinderCounts - 1},
+        {"engine-layout index", preset.engineLayoutIndex, car_editor::kEngineLayouts - 1},
+        {"turbo state", preset.turbo, 1}};
     for (const Member& m : members) {
         if (m.value > m.highest)
             return "the " + std::string(m.name) + " " + std::to_string(m.value);
@@ -142,4 +142,4 @@ std::optional<std::string> UnfitMember(const CarPreset& preset) {
     return std::nullopt;
 }
 
-} // namespace mod_LFS
+} // namespace car_editor

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-namespace mod_LFS {
+namespace car_editor {
 
 // One car preset file (.pwcp). The members stand in the order in which the file holds them.
 struct CarPreset {
     // Bytes of the ANSI code page, NULs kept: the three bytes of the car code as the game stores
     // it.
-    std::string strCarCode;
-    std::uint8_t bytDriveTrain = 0;
-    float sngEngineCC = 0, sngHP = 0, sngTorque = 0, sngPowerband = 0;
-    std::uint8_t bytCylinder = 0, bytEngine = 0, bytTurbo = 0;
-    std::string strComment;
+    std::string carCode;
+    std::uint8_t driveTrainIndex = 0;
+    float engineSize = 0, power = 0, torque = 0, powerband = 0;
+    std::uint8_t cylinderIndex = 0, engineLayoutIndex = 0, turbo = 0;
+    std::string comment;
 };
 
 // The most bytes that a text's 16-bit length can describe.
@@ -42,4 +42,4 @@ CarPresetFile DecodeCarPreset(std::span<const std::uint8_t> bytes);
 // "the cylinder index 14"; nullopt when all fit.
 std::optional<std::string> UnfitMember(const CarPreset& preset);
 
-} // namespace mod_LFS
+} // namespace car_editor

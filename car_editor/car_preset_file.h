@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <string>
 
-namespace mod_LFS {
+namespace car_editor {
 
-// Both throw PresetFileError when the file cannot be written or read.
-void SaveCarPreset(const std::string& strCarCode, std::uint8_t bytEngine, std::uint8_t bytTurbo,
-                   std::uint8_t bytCylinder, float sngEngineCC, float sngHP, float sngTorque,
-                   float sngPowerband, std::uint8_t bytDriveTrain, const std::string& strComment,
-                   const std::string& path);
+// Both throw preset_files::PresetFileError when the file cannot be written or read.
+void SaveCarPreset(const CarPreset& preset, const std::string& path);
 CarPresetFile LoadCarPreset(const std::string& path);
 
-} // namespace mod_LFS
+} // namespace car_editor

@@ -9,7 +9,7 @@ add_executable(bench
     bench/side_by_side.cpp
     bench/raw_calls.cpp
     bench/program.cpp
-    tests/win/window_search.cpp
+    remote_windows/window_search.cpp
     bench/linux_processes.cpp
     app/pitwright.rc)
 target_link_libraries(bench PRIVATE pitwright_win pitwright_warnings psapi)

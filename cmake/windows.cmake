@@ -10,10 +10,13 @@ add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest E
 
 # The Windows edge and the windows: everything of pitwright.exe but its entry point.
 add_library(pitwright_win STATIC
-    settings/mod_INI.cpp
-    game_link/mod_LFS.cpp
+    platform/system_reason.cpp
+    settings/settings_file.cpp
+    game_link/game_memory.cpp
     game_link/game_platform.cpp
     ui/controls.cpp
+    ui/panel.cpp
+    ui/locale.cpp
     ui/window.cpp
     ui/modal_dialog.cpp
     ui/message_box.cpp
@@ -22,8 +25,10 @@ add_library(pitwright_win STATIC
     preset_files/preset_file.cpp
     car_editor/car_preset_file.cpp
     rim_editor/rim_preset_file.cpp
-    car_editor/frm_Main.cpp
-    rim_editor/frm_Rim.cpp)
+    car_editor/main_window.cpp
+    car_editor/car_values.cpp
+    car_editor/car_preset_commands.cpp
+    rim_editor/rim_editor_window.cpp)
 target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 
@@ -59,21 +64,21 @@ add_executable(core_tests_win ${core_test_sources})
 target_link_libraries(core_tests_win PRIVATE pitwright_core pitwright_warnings gtest gtest_main)
 add_test(NAME core_tests_win COMMAND core_tests_win)
 
-pitwright_win_test(mod_ini_test tests/win/mod_ini_test.cpp)
-pitwright_win_test(mod_lfs_test tests/win/mod_lfs_test.cpp tests/win/stand_in_process.cpp tests/win/window_search.cpp)
-add_dependencies(mod_lfs_test stand_in)
-pitwright_win_test(end_to_end_test tests/win/end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/window_search.cpp tests/win/stand_in_memory.cpp)
+pitwright_win_test(settings_file_test tests/win/settings_file_test.cpp)
+pitwright_win_test(game_memory_test tests/win/game_memory_test.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp)
+add_dependencies(game_memory_test stand_in)
+pitwright_win_test(end_to_end_test tests/win/end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(end_to_end_test pitwright stand_in)
 pitwright_win_test(main_window_test tests/win/main_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
-pitwright_win_test(preset_end_to_end_test tests/win/preset_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/window_search.cpp tests/win/stand_in_memory.cpp)
+pitwright_win_test(preset_end_to_end_test tests/win/preset_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(preset_end_to_end_test pitwright stand_in)
-pitwright_win_test(drop_end_to_end_test tests/win/drop_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/window_search.cpp tests/win/stand_in_memory.cpp)
+pitwright_win_test(drop_end_to_end_test tests/win/drop_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(drop_end_to_end_test pitwright stand_in)
 pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_file_test tests/win/preset_file_test.cpp)
-pitwright_win_test(dying_game_test tests/win/dying_game_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/window_search.cpp tests/win/stand_in_memory.cpp)
+pitwright_win_test(dying_game_test tests/win/dying_game_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(dying_game_test pitwright stand_in)
 
 # The release archive (scripts/package.sh) holds the shipped 32-bit programs, the default

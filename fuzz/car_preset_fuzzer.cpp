@@ -10,8 +10,8 @@
 
 namespace {
 
+using car_editor::CarPreset;
 using fuzz::Require;
-using mod_LFS::CarPreset;
 using Bytes = std::span<const std::uint8_t>;
 
 // Walks the layout over the bytes apart from the decoder: a member that lies wholly in the bytes
@@ -67,27 +67,27 @@ struct Expected {
 Expected Walk(Bytes bytes) {
     LayoutWalk walk(bytes);
     CarPreset p;
-    p.strCarCode = walk.Text();
-    p.bytDriveTrain = walk.Byte();
-    p.sngEngineCC = walk.Single();
-    p.sngHP = walk.Single();
-    p.sngTorque = walk.Single();
-    p.sngPowerband = walk.Single();
-    p.bytCylinder = walk.Byte();
-    p.bytEngine = walk.Byte();
-    p.bytTurbo = walk.Byte();
-    p.strComment = walk.Text();
+    p.carCode = walk.Text();
+    p.driveTrainIndex = walk.Byte();
+    p.engineSize = walk.Single();
+    p.power = walk.Single();
+    p.torque = walk.Single();
+    p.powerband = walk.Single();
+    p.cylinderIndex = walk.Byte();
+    p.engineLayoutIndex = walk.Byte();
+    p.turbo = walk.Byte();
+    p.comment = walk.Text();
     return {p, !walk.Cut(), walk.End()};
 }
 
 // Floats by their bits: a NaN's payload and the sign of a zero must survive too.
 bool SameRecord(const CarPreset& a, const CarPreset& b) {
     const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
-    return a.strCarCode == b.strCarCode && a.bytDriveTrain == b.bytDriveTrain &&
-           bits(a.sngEngineCC) == bits(b.sngEngineCC) && bits(a.sngHP) == bits(b.sngHP) &&
-           bits(a.sngTorque) == bits(b.sngTorque) && bits(a.sngPowerband) == bits(b.sngPowerband) &&
-           a.bytCylinder == b.bytCylinder && a.bytEngine == b.bytEngine &&
-           a.bytTurbo == b.bytTurbo && a.strComment == b.strComment;
+    return a.carCode == b.carCode && a.driveTrainIndex == b.driveTrainIndex &&
+           bits(a.engineSize) == bits(b.engineSize) && bits(a.power) == bits(b.power) &&
+           bits(a.torque) == bits(b.torque) && bits(a.powerband) == bits(b.powerband) &&
+           a.cylinderIndex == b.cylinderIndex && a.engineLayoutIndex == b.engineLayoutIndex &&
+           a.turbo == b.turbo && a.comment == b.comment;
 }
 
 // The refusal that the window shows names the first member, in file order, that no control can
@@ -98,24 +98,25 @@ std::optional<std::string> ExpectedUnfit(const CarPreset& p) {
         int value;
         int choices;
     };
-    const Member members[] = {{"drive-train index", p.bytDriveTrain, car_editor::kDriveTrains},
-                              {"cylinder index", p.bytCylinder, car_editor::kCylinderCounts},
-                              {"engine-layout index", p.bytEngine, car_editor::kEngineLayouts},
-                              {"turbo state", p.bytTurbo, 2}};
+    const Member members[] = {
+        {"drive-train index", p.driveTrainIndex, car_editor::kDriveTrains},
+        {"cylinder index", p.cylinderIndex, car_editor::kCylinderCounts},
+        {"engine-layout index", p.engineLayoutIndex, car_editor::kEngineLayouts},
+        {"turbo state", p.turbo, 2}};
     for (const Member& m : members)
         if (m.value >= m.choices)
             return "the " + std::string(m.name) + " " + std::to_string(m.value);
     return std::nullopt;
 }
 
-void CheckCompleteRecord(Bytes bytes, const mod_LFS::CarPresetFile& file, std::size_t size) {
-    const auto again = mod_LFS::EncodeCarPreset(file.preset);
+void CheckCompleteRecord(Bytes bytes, const car_editor::CarPresetFile& file, std::size_t size) {
+    const auto again = car_editor::EncodeCarPreset(file.preset);
     Require(again.size() == size, "a complete record encodes back to its own length");
     Require(std::equal(again.begin(), again.end(), bytes.begin()),
             "a complete record encodes back to the same bytes");
-    Require(!mod_LFS::DecodeCarPreset(bytes.first(size - 1)).complete,
+    Require(!car_editor::DecodeCarPreset(bytes.first(size - 1)).complete,
             "a record one byte short is incomplete");
-    const auto alone = mod_LFS::DecodeCarPreset(bytes.first(size));
+    const auto alone = car_editor::DecodeCarPreset(bytes.first(size));
     Require(alone.complete && SameRecord(alone.preset, file.preset),
             "bytes after the record change nothing");
 }
@@ -124,14 +125,14 @@ void CheckCompleteRecord(Bytes bytes, const mod_LFS::CarPresetFile& file, std::s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Bytes bytes = fuzz::Bytes(data, size);
-    const mod_LFS::CarPresetFile file = mod_LFS::DecodeCarPreset(bytes);
+    const car_editor::CarPresetFile file = car_editor::DecodeCarPreset(bytes);
     const Expected expected = Walk(bytes);
 
     Require(file.complete == expected.complete, "complete exactly when every member is held");
     Require(SameRecord(file.preset, expected.preset),
             "held members read as stored, the others as 0 or \"\"");
     if (file.complete) CheckCompleteRecord(bytes, file, expected.recordBytes);
-    Require(mod_LFS::UnfitMember(file.preset) == ExpectedUnfit(file.preset),
+    Require(car_editor::UnfitMember(file.preset) == ExpectedUnfit(file.preset),
             "the first member that does not fit is named with its value");
     return 0;
 }

@@ -44,7 +44,7 @@ void CheckConverted(const std::string& text, std::uint32_t address) {
             "the address has the value that its digits say");
 }
 
-void CheckRefused(const std::string& text, const mod_LFS::AddressError& error) {
+void CheckRefused(const std::string& text, const game_link::AddressError& error) {
     Require(!IsAddressText(text), "a text of hex digits that fits in 32 bits converts");
     Require(error.text() == text, "the refusal carries the text as it was");
     // what() is a C string: a NUL ends it early.
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = fuzz::Text(fuzz::Bytes(data, size));
     std::uint32_t address = 0;
     try {
-        address = mod_LFS::ParseHexAddress(text);
-    } catch (const mod_LFS::AddressError& error) {
+        address = game_link::ParseHexAddress(text);
+    } catch (const game_link::AddressError& error) {
         CheckRefused(text, error);
         return 0;
     }

@@ -11,9 +11,9 @@ namespace {
 
 using fuzz::Require;
 
-std::optional<int> ExpectedOutOfRange(const mod_LFS::RimPreset& preset) {
+std::optional<int> ExpectedOutOfRange(const rim_editor::RimPreset& preset) {
     for (int i = 0; i < rim_editor::kRimCount; ++i) {
-        const int value = preset.intRims[static_cast<std::size_t>(i)];
+        const int value = preset.rims[static_cast<std::size_t>(i)];
         if (value < rim_editor::kSliderMin || value > rim_editor::kSliderMax) return i;
     }
     return std::nullopt;
@@ -23,24 +23,24 @@ std::optional<int> ExpectedOutOfRange(const mod_LFS::RimPreset& preset) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto bytes = fuzz::Bytes(data, size);
-    const mod_LFS::RimPreset preset = mod_LFS::DecodeRimPreset(bytes);
+    const rim_editor::RimPreset preset = rim_editor::DecodeRimPreset(bytes);
 
     // Encoding gives the first 58 bytes back, with zeros where the file ended.
-    std::array<std::uint8_t, mod_LFS::kRimPresetBytes> record{};
+    std::array<std::uint8_t, rim_editor::kRimPresetBytes> record{};
     std::copy_n(bytes.begin(), std::min(size, record.size()), record.begin());
-    Require(mod_LFS::EncodeRimPreset(preset) == record,
+    Require(rim_editor::EncodeRimPreset(preset) == record,
             "the values encode back to the first 58 bytes, zeros beyond the end");
-    Require(mod_LFS::DecodeRimPreset(record).intRims == preset.intRims,
+    Require(rim_editor::DecodeRimPreset(record).rims == preset.rims,
             "bytes after the 58th change nothing");
 
-    for (std::size_t i = 0; i < preset.intRims.size(); ++i) {
+    for (std::size_t i = 0; i < preset.rims.size(); ++i) {
         const int low = record[2 * i], high = record[2 * i + 1];
-        const int value = preset.intRims[i];
+        const int value = preset.rims[i];
         Require((value & 0xFF) == low && (value >> 8 & 0xFF) == high &&
                     (value < 0) == (high >= 0x80),
                 "element i is the signed little-endian word at offset 2 i");
     }
-    Require(mod_LFS::FirstOutOfRange(preset) == ExpectedOutOfRange(preset),
+    Require(rim_editor::FirstOutOfRange(preset) == ExpectedOutOfRange(preset),
             "the first value that no slider can take is the one named");
     return 0;
 }

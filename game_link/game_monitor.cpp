@@ -29,14 +29,14 @@ std::string CleanCarCode(std::string_view code) {
 }
 
 Selection SelectionOf(const AttachmentState& state) {
-    return {state.hProcess ? state.dwProcessId : 0, state.strCurrentCar};
+    return {state.process ? state.processId : 0, state.carCode};
 }
 
 std::optional<std::string> SelectionChange(const Selection& before, const AttachmentState& now) {
     const Selection after = SelectionOf(now);
-    if (!after.dwProcessId || after.dwProcessId != before.dwProcessId)
+    if (!after.processId || after.processId != before.processId)
         return "The preset was not loaded: Live for Speed closed while the dialog was open.";
-    if (after.strCar != before.strCar)
+    if (after.carCode != before.carCode)
         return "The preset was not loaded: another car was selected in Live for Speed while the "
                "dialog was open.";
     return std::nullopt;
@@ -45,9 +45,9 @@ std::optional<std::string> SelectionChange(const Selection& before, const Attach
 namespace {
 
 void Detach(AttachmentState& state, MonitorPlatform& platform) {
-    platform.CloseProcess(state.hProcess);
-    state.hProcess = nullptr;
-    state.dwProcessId = 0;
+    platform.CloseProcess(state.process);
+    state.process = nullptr;
+    state.processId = 0;
 }
 
 // Its Apply and Load would write nothing and say nothing.
@@ -57,56 +57,56 @@ void CloseShownRimEditor(MonitorView& view) {
 
 // A returning game is a new process: its car must be read afresh.
 void ForgetGame(AttachmentState& state, MonitorPlatform& platform) {
-    if (state.hProcess) Detach(state, platform);
-    state.strLastCar.clear();
+    if (state.process) Detach(state, platform);
+    state.shownCarCode.clear();
 }
 
 void OnGameMissing(AttachmentState& state, MonitorPlatform& platform, MonitorView& view) {
     ForgetGame(state, platform);
-    view.DisplayError(true, std::string(kNotRunning));
+    view.ShowError(std::string(kNotRunning));
     CloseShownRimEditor(view);
 }
 
 void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view,
             std::uint32_t processId) {
-    state.hProcess = platform.OpenGameProcess(processId);
-    if (!state.hProcess) {
-        view.DisplayError(true, std::string(kNoAccess));
+    state.process = platform.OpenGameProcess(processId);
+    if (!state.process) {
+        view.ShowError(std::string(kNoAccess));
         return;
     }
-    state.dwProcessId = processId;
+    state.processId = processId;
     try {
-        if (platform.CheckGameVersion(state.hProcess)) {
-            view.DisplayError(false, "");
+        if (platform.CheckGameVersion(state.process)) {
+            view.ShowSettings();
             return;
         }
-        view.DisplayError(true, VersionMessage(platform.ReadSetting("VersionTitle")));
-    } catch (const mod_LFS::AddressError& error) {
-        view.DisplayError(true, BadAddressMessage("VersionOffset", error.text()));
+        view.ShowError(VersionMessage(platform.LookupSetting("VersionTitle")));
+    } catch (const AddressError& error) {
+        view.ShowError(BadAddressMessage("VersionOffset", error.text()));
     }
     Detach(state, platform);
 }
 
 void FollowCar(AttachmentState& state, MonitorPlatform& platform, MonitorView& view) {
-    state.strCurrentCar = platform.GetCurrentCar(state.hProcess);
-    if (CleanCarCode(state.strCurrentCar).empty()) {
-        state.strLastCar.clear();
-        view.DisplayError(true, std::string(kSelectCar));
+    state.carCode = platform.ReadCarCode(state.process);
+    if (CleanCarCode(state.carCode).empty()) {
+        state.shownCarCode.clear();
+        view.ShowError(std::string(kSelectCar));
         CloseShownRimEditor(view);
         return;
     }
-    if (state.strCurrentCar == state.strLastCar) return;
-    const std::string name = platform.ReadCarSetting(state.strCurrentCar, "Name");
+    if (state.carCode == state.shownCarCode) return;
+    const std::string name = platform.LookupCarSetting(state.carCode, "Name");
     if (name == "0") {
-        state.strLastCar.clear();
-        view.DisplayError(true, UnsupportedCarMessage(state.strCurrentCar));
+        state.shownCarCode.clear();
+        view.ShowError(UnsupportedCarMessage(state.carCode));
         CloseShownRimEditor(view);
         return;
     }
-    state.strLastCar = state.strCurrentCar;
-    view.ReadCarMemory(state.strCurrentCar);
+    state.shownCarCode = state.carCode;
+    view.ShowCarValues(state.carCode);
     view.SetSettingsCaption("Settings - " + name);
-    view.DisplayError(false, "");
+    view.ShowSettings();
 }
 
 } // namespace
@@ -120,11 +120,11 @@ void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
         return;
     }
     // The held game has ended and another one shows its window, or the game restarted.
-    if (state.hProcess && processId != state.dwProcessId) {
+    if (state.process && processId != state.processId) {
         ForgetGame(state, platform);
         CloseShownRimEditor(view);
     }
-    if (!state.hProcess) {
+    if (!state.process) {
         Attach(state, platform, view, processId);
         return;
     }
@@ -132,7 +132,7 @@ void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
 }
 
 void ReleaseGame(AttachmentState& state, MonitorPlatform& platform) {
-    if (state.hProcess) Detach(state, platform);
+    if (state.process) Detach(state, platform);
 }
 
 } // namespace game_link

@@ -12,11 +12,11 @@ using WindowId = std::uintptr_t;
 
 // The attachment state: written by the monitor alone, read by everyone else at the moment of use.
 struct AttachmentState {
-    ProcessHandle hProcess = nullptr;
-    std::string strCurrentCar;
-    std::string strLastCar;
-    // The process that hProcess opened: a game window of another process is another game.
-    std::uint32_t dwProcessId = 0;
+    ProcessHandle process = nullptr;
+    std::string carCode;
+    std::string shownCarCode;
+    // The process that `process` opened: a game window of another process is another game.
+    std::uint32_t processId = 0;
 };
 
 inline constexpr std::string_view kNotRunning = "Live for Speed is not running.";
@@ -40,19 +40,21 @@ class MonitorPlatform {
     virtual std::uint32_t WindowProcessId(WindowId window) = 0;
     virtual ProcessHandle OpenGameProcess(std::uint32_t processId) = 0;
     virtual void CloseProcess(ProcessHandle process) = 0;
-    // Throws mod_LFS::AddressError when VersionOffset is not a hexadecimal address.
+    // Throws game_link::AddressError when VersionOffset is not a hexadecimal address.
     virtual bool CheckGameVersion(ProcessHandle process) = 0;
-    virtual std::string GetCurrentCar(ProcessHandle process) = 0;
-    virtual std::string ReadSetting(const std::string& key) = 0;
-    virtual std::string ReadCarSetting(const std::string& car, const std::string& key) = 0;
+    virtual std::string ReadCarCode(ProcessHandle process) = 0;
+    virtual std::string LookupSetting(const std::string& key) = 0;
+    virtual std::string LookupCarSetting(const std::string& car, const std::string& key) = 0;
 };
 
 // What a tick does to the windows.
 class MonitorView {
   public:
     virtual ~MonitorView() = default;
-    virtual void DisplayError(bool bolError, const std::string& strError) = 0;
-    virtual void ReadCarMemory(const std::string& strCar) = 0;
+    // The two states of the main window: one message, or the selected car's values.
+    virtual void ShowError(const std::string& message) = 0;
+    virtual void ShowSettings() = 0;
+    virtual void ShowCarValues(const std::string& carCode) = 0;
     virtual void SetSettingsCaption(const std::string& caption) = 0;
     virtual bool RimEditorShown() = 0;
     virtual void CloseRimEditor() = 0;
@@ -60,8 +62,8 @@ class MonitorView {
 
 // The game and the car that a window showed when the player started a command.
 struct Selection {
-    std::uint32_t dwProcessId = 0;
-    std::string strCar;
+    std::uint32_t processId = 0;
+    std::string carCode;
 };
 Selection SelectionOf(const AttachmentState& state);
 

@@ -1,14 +1,14 @@
 #include "game_link/game_platform.h"
 
-#include "game_link/mod_LFS.h"
-#include "settings/mod_INI.h"
+#include "game_link/game_memory.h"
+#include "settings/settings_file.h"
 
 namespace game_link {
 
-using mod_LFS::g_processApi;
+using game_memory::g_processApi;
 
 WindowId WindowsGamePlatform::FindGameWindow() {
-    return reinterpret_cast<WindowId>(g_processApi.FindWindowA(nullptr, mod_LFS::kGameTitle));
+    return reinterpret_cast<WindowId>(g_processApi.FindWindowA(nullptr, game_memory::kGameTitle));
 }
 
 std::uint32_t WindowsGamePlatform::WindowProcessId(WindowId window) {
@@ -18,7 +18,7 @@ std::uint32_t WindowsGamePlatform::WindowProcessId(WindowId window) {
 }
 
 ProcessHandle WindowsGamePlatform::OpenGameProcess(std::uint32_t processId) {
-    return g_processApi.OpenProcess(mod_LFS::kProcessAccess, FALSE, processId);
+    return g_processApi.OpenProcess(game_memory::kProcessAccess, FALSE, processId);
 }
 
 void WindowsGamePlatform::CloseProcess(ProcessHandle process) {
@@ -26,19 +26,19 @@ void WindowsGamePlatform::CloseProcess(ProcessHandle process) {
 }
 
 bool WindowsGamePlatform::CheckGameVersion(ProcessHandle process) {
-    return mod_LFS::CheckGameVersion(process);
+    return game_memory::CheckGameVersion(process);
 }
 
-std::string WindowsGamePlatform::GetCurrentCar(ProcessHandle process) {
-    return mod_LFS::GetCurrentCar(process);
+std::string WindowsGamePlatform::ReadCarCode(ProcessHandle process) {
+    return game_memory::ReadCarCode(process);
 }
 
-std::string WindowsGamePlatform::ReadSetting(const std::string& key) {
-    return mod_INI::ReadSetting(key);
+std::string WindowsGamePlatform::LookupSetting(const std::string& key) {
+    return settings::LookupSetting(key);
 }
 
-std::string WindowsGamePlatform::ReadCarSetting(const std::string& car, const std::string& key) {
-    return mod_INI::ReadIni(car, key, mod_INI::SettingsPath());
+std::string WindowsGamePlatform::LookupCarSetting(const std::string& car, const std::string& key) {
+    return settings::Lookup(car, key, settings::SettingsPath());
 }
 
 } // namespace game_link

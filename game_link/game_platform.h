@@ -12,9 +12,9 @@ class WindowsGamePlatform : public MonitorPlatform {
     ProcessHandle OpenGameProcess(std::uint32_t processId) override;
     void CloseProcess(ProcessHandle process) override;
     bool CheckGameVersion(ProcessHandle process) override;
-    std::string GetCurrentCar(ProcessHandle process) override;
-    std::string ReadSetting(const std::string& key) override;
-    std::string ReadCarSetting(const std::string& car, const std::string& key) override;
+    std::string ReadCarCode(ProcessHandle process) override;
+    std::string LookupSetting(const std::string& key) override;
+    std::string LookupCarSetting(const std::string& car, const std::string& key) override;
 };
 
 } // namespace game_link

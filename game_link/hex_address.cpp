@@ -1,6 +1,6 @@
 #include "game_link/hex_address.h"
 
-namespace mod_LFS {
+namespace game_link {
 
 AddressError::AddressError(std::string offendingText)
     : std::runtime_error("not a hexadecimal address: '" + offendingText + "'"),
@@ -29,4 +29,4 @@ std::uint32_t ParseHexAddress(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
-} // namespace mod_LFS
+} // namespace game_link

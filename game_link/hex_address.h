@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace mod_LFS {
+namespace game_link {
 
 // A settings value that should be a game address but is not hexadecimal text.
 class AddressError : public std::runtime_error {
@@ -21,4 +21,4 @@ class AddressError : public std::runtime_error {
 // Throws AddressError for an empty text, any other character, or a value beyond 32 bits.
 std::uint32_t ParseHexAddress(std::string_view text);
 
-} // namespace mod_LFS
+} // namespace game_link

@@ -1,10 +1,10 @@
 #include "preset_files/preset_file.h"
 
-#include "game_link/mod_LFS.h"
+#include "platform/system_reason.h"
 
 #include <utility>
 
-namespace mod_LFS {
+namespace preset_files {
 
 const FileApi kWindowsFileApi{::CreateFileA,
                               ::ReadFile,
@@ -28,7 +28,7 @@ constexpr DWORD kCopyChunkBytes = 64 * 1024;
 [[noreturn]] void Fail(const char* doing, const std::string& path) {
     const DWORD error = GetLastError();
     throw PresetFileError("Could not " + std::string(doing) + " '" + path + "':\r\n" +
-                          SystemReason(error));
+                          platform::SystemReason(error));
 }
 
 // An open file, or none when opening failed.
@@ -189,4 +189,4 @@ void WriteFileStart(const std::string& path, std::span<const std::uint8_t> bytes
     temporary.TookThePlace();
 }
 
-} // namespace mod_LFS
+} // namespace preset_files

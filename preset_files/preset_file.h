@@ -7,7 +7,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace mod_LFS {
+namespace preset_files {
 
 // A preset file that could not be opened, read or written, with the system's reason.
 class PresetFileError : public std::runtime_error {
@@ -44,4 +44,4 @@ std::vector<std::uint8_t> ReadFileStart(const std::string& path, std::size_t max
 // leaves the file as it was and no temporary file behind.
 void WriteFileStart(const std::string& path, std::span<const std::uint8_t> bytes);
 
-} // namespace mod_LFS
+} // namespace preset_files

@@ -6,13 +6,13 @@
 #include <optional>
 #include <span>
 
-namespace mod_LFS {
+namespace rim_editor {
 
 inline constexpr std::size_t kRimPresetBytes = 58;
 
 // One rim preset file (.pwrp): element i is the value of rim slider i.
 struct RimPreset {
-    std::array<std::int16_t, 29> intRims{};
+    std::array<std::int16_t, 29> rims{};
 };
 
 // Element i at offset 2 * i, 16-bit two's complement, little-endian; no header.
@@ -25,4 +25,4 @@ RimPreset DecodeRimPreset(std::span<const std::uint8_t> bytes);
 // The index of the first element that a rim slider (0 to 24) cannot take, or nullopt.
 std::optional<int> FirstOutOfRange(const RimPreset& preset);
 
-} // namespace mod_LFS
+} // namespace rim_editor

@@ -1,14 +1,14 @@
 #include "rim_editor/rim_preset_file.h"
 
-namespace mod_LFS {
+namespace rim_editor {
 
-void SaveRimPreset(const RimPreset& intRims, const std::string& path) {
-    WriteFileStart(path, EncodeRimPreset(intRims));
+void SaveRimPreset(const RimPreset& rims, const std::string& path) {
+    preset_files::WriteFileStart(path, EncodeRimPreset(rims));
 }
 
 RimPresetFile LoadRimPreset(const std::string& path) {
-    const auto bytes = ReadFileStart(path, kRimPresetBytes);
+    const auto bytes = preset_files::ReadFileStart(path, kRimPresetBytes);
     return {DecodeRimPreset(bytes), bytes.size() == kRimPresetBytes};
 }
 
-} // namespace mod_LFS
+} // namespace rim_editor

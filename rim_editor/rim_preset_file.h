@@ -5,15 +5,15 @@
 
 #include <string>
 
-namespace mod_LFS {
+namespace rim_editor {
 
 struct RimPresetFile {
     RimPreset preset;
     bool complete = false; // the file held the whole record
 };
 
-// Both throw PresetFileError when the file cannot be written or read.
-void SaveRimPreset(const RimPreset& intRims, const std::string& path);
+// Both throw preset_files::PresetFileError when the file cannot be written or read.
+void SaveRimPreset(const RimPreset& rims, const std::string& path);
 RimPresetFile LoadRimPreset(const std::string& path);
 
-} // namespace mod_LFS
+} // namespace rim_editor

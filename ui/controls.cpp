@@ -47,53 +47,6 @@ ClassAndStyle ClassFor(Kind kind) {
 // A drop-down list's height in the layout is its closed height; the open list needs room below.
 constexpr int kDropDownRows = 12;
 
-constexpr COLORREF kCaptionColour = RGB(0, 0, 192);
-
-// An etched frame with the caption in dark blue over its top edge. Drawn here because a themed
-// group box ignores the colour its parent asks for.
-void PaintPanel(HWND panel) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(panel, &paint);
-    const HGDIOBJ oldFont = SelectObject(dc, WindowFont());
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    RECT frame{};
-    GetClientRect(panel, &frame);
-    frame.top += metrics.tmHeight / 2;
-    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-    const std::string caption = Text(panel);
-    if (!caption.empty()) {
-        SetTextColor(dc, kCaptionColour);
-        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-        TextOutA(dc, PixelsX(120), 0, caption.c_str(), static_cast<int>(caption.size()));
-    }
-    SelectObject(dc, oldFont);
-    EndPaint(panel, &paint);
-}
-
-LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_PAINT:
-        PaintPanel(panel);
-        return 0;
-    case WM_SETTEXT: {
-        const LRESULT result = DefWindowProcA(panel, message, wParam, lParam);
-        InvalidateRect(panel, nullptr, TRUE);
-        return result;
-    }
-    // DM_GETDEFID: a multi-line edit asks its parent which button Enter presses.
-    case DM_GETDEFID:
-    case WM_COMMAND:
-    case WM_HSCROLL:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-        return SendMessageA(GetParent(panel), message, wParam, lParam);
-    default:
-        return DefWindowProcA(panel, message, wParam, lParam);
-    }
-}
-
 // A multi-line edit asks for every key, and for Tab it sends WM_NEXTDLGCTL to its parent, which
 // only a dialog answers: in our windows the focus would stay in the box. Leaving plain Tab and
 // Shift+Tab to the dialog handling of the message loop moves the focus on as from any other box;
@@ -106,20 +59,6 @@ LRESULT CALLBACK TabLeavesEditProc(HWND edit, UINT message, WPARAM wParam, LPARA
         GetKeyState(VK_CONTROL) >= 0)
         code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
     return code;
-}
-
-const char* PanelClass() {
-    static const char* name = [] {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = PanelProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.lpszClassName = "PitwrightPanel";
-        RegisterClassA(&windowClass);
-        return windowClass.lpszClassName;
-    }();
-    return name;
 }
 
 } // namespace
@@ -155,13 +94,6 @@ HWND CreateControl(HWND container, const ControlSpec& spec) {
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
     if (spec.kind == Kind::MultiLineEdit) SetWindowSubclass(control, TabLeavesEditProc, 0, 0);
     return control;
-}
-
-HWND CreatePanel(HWND parent, int id, const char* caption, Twips rect) {
-    return CreateWindowExA(
-        WS_EX_CONTROLPARENT, PanelClass(), caption, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-        PixelsX(rect.left), PixelsY(rect.top), PixelsX(rect.width), PixelsY(rect.height), parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
 }
 
 namespace {
@@ -236,7 +168,7 @@ LRESULT DefaultButtonId(HWND window, int defaultId) {
     return MAKELRESULT(pushButton ? GetDlgCtrlID(focus) : defaultId, DC_HASDEFID);
 }
 
-HWND ControlCache::Find(std::initializer_list<HWND> containers, int id) const {
+HWND ControlCache::FindId(std::initializer_list<HWND> containers, int id) const {
     if (auto known = found_.find(id); known != found_.end()) return known->second;
     for (HWND container : containers)
         if (HWND control = GetDlgItem(container, id)) return found_[id] = control;
@@ -263,13 +195,6 @@ void CentreOnScreen(HWND window) {
     SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-std::string DecimalSeparator() {
-    char separator[8]{};
-    const int length =
-        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
-    return length > 1 ? std::string(separator) : std::string(".");
 }
 
 } // namespace ui

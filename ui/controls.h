@@ -26,8 +26,17 @@ enum class Kind {
     Bitmap,
 };
 
+// A control's id as Windows takes it, from the window's own enum of its controls.
+template <typename ControlEnum> constexpr int ControlId(ControlEnum control) {
+    return static_cast<int>(control);
+}
+
 // One row of a window's layout table. Rows are created in table order, which is the tab order.
 struct ControlSpec {
+    template <typename ControlEnum>
+    constexpr ControlSpec(ControlEnum control, Kind controlKind, const char* text, Twips place)
+        : id(ControlId(control)), kind(controlKind), caption(text), rect(place) {}
+
     int id;
     Kind kind;
     const char* caption;
@@ -39,8 +48,6 @@ int PixelsY(int twips);
 HFONT WindowFont();
 
 HWND CreateControl(HWND container, const ControlSpec& spec);
-// A panel with a caption: a container for controls that passes their notifications to its parent.
-HWND CreatePanel(HWND parent, int id, const char* caption, Twips rect);
 
 // Changes made by the program go through these, so that the control notifies its parent exactly
 // as it does when the user makes the same change.
@@ -68,18 +75,20 @@ LRESULT DefaultButtonId(HWND window, int defaultId);
 class ControlCache {
   public:
     // The control with this id among the containers' children; nullptr when there is none.
-    HWND Find(std::initializer_list<HWND> containers, int id) const;
+    template <typename ControlEnum>
+    HWND Find(std::initializer_list<HWND> containers, ControlEnum control) const {
+        return FindId(containers, ControlId(control));
+    }
     // The window is gone, and its controls with it.
     void Clear() { found_.clear(); }
 
   private:
+    HWND FindId(std::initializer_list<HWND> containers, int id) const;
+
     mutable std::unordered_map<int, HWND> found_;
 };
 
 void SetClientSize(HWND window, int widthTwips, int heightTwips);
 void CentreOnScreen(HWND window);
-
-// The user's decimal separator, asked afresh so that a change of locale is followed.
-std::string DecimalSeparator();
 
 } // namespace ui

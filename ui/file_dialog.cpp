@@ -1,6 +1,7 @@
 #include "ui/file_dialog.h"
 
 #include "ui/message_box.h"
+#include "ui/modal_dialog.h"
 #include "ui/system_library.h"
 
 #include <commdlg.h>
@@ -53,5 +54,12 @@ bool ShowSystemDialog(HWND owner, DialogKind kind, const std::string& filter,
 } // namespace
 
 FileDialogFunction g_fileDialog = ShowSystemDialog;
+
+std::optional<std::string> AskForPath(HWND owner, DialogKind kind, const char* filter) {
+    std::string fileName;
+    const bool chosen = ShowModal([&] { return int{g_fileDialog(owner, kind, filter, fileName)}; });
+    if (!chosen || fileName.find('\\') == std::string::npos) return std::nullopt;
+    return fileName;
+}
 
 } // namespace ui

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ui/modal_dialog.h"
-
+#include <optional>
 #include <string>
 #include <windows.h>
 
@@ -16,28 +15,8 @@ using FileDialogFunction = bool (*)(HWND owner, DialogKind kind, const std::stri
                                     std::string& fileName);
 extern FileDialogFunction g_fileDialog;
 
-// A window's file dialog: its filter and file name live between the steps of one command.
-struct CommonDialog {
-    std::string Filter;
-    std::string FileName;
-
-    void ShowOpen(HWND owner) { Show(owner, DialogKind::Open); }
-    void ShowSave(HWND owner) { Show(owner, DialogKind::Save); }
-
-    // One preset command: the command runs only for a full path, and whatever its outcome the
-    // name is emptied, so that the next dialog opens empty and a cancel is recognised.
-    template <typename Command>
-    void Run(HWND owner, DialogKind kind, const char* filter, Command command) {
-        Filter = filter;
-        kind == DialogKind::Open ? ShowOpen(owner) : ShowSave(owner);
-        if (!FileName.empty() && FileName.find('\\') != std::string::npos) command(FileName);
-        FileName.clear();
-    }
-
-  private:
-    void Show(HWND owner, DialogKind kind) {
-        ShowModal([&] { return static_cast<int>(g_fileDialog(owner, kind, Filter, FileName)); });
-    }
-};
+// Asks the player for a preset file in a modal dialog that opens with an empty name. Gives the
+// chosen full path; nothing when the dialog was cancelled or its name holds no folder.
+std::optional<std::string> AskForPath(HWND owner, DialogKind kind, const char* filter);
 
 } // namespace ui

@@ -17,10 +17,19 @@ void OnModalDialogsClosed(std::function<void()> handler) {
     g_closedHandler = std::move(handler);
 }
 
-int ShowModal(const std::function<int()>& show) {
+OpenModalDialog::OpenModalDialog() {
     ++g_openDialogs;
-    const int answer = show();
+}
+
+OpenModalDialog::~OpenModalDialog() {
     --g_openDialogs;
+}
+
+int ShowModal(const std::function<int()>& show) {
+    const int answer = [&] {
+        const OpenModalDialog open;
+        return show();
+    }();
     if (!ModalDialogOpen() && g_closedHandler) g_closedHandler();
     return answer;
 }

@@ -14,6 +14,16 @@ bool ModalDialogOpen();
 // What runs each time the last open modal dialog has closed; an empty function for nothing.
 void OnModalDialogsClosed(std::function<void()> handler);
 
+// Counts one open modal dialog for its lifetime, so that a dialog that ends by an exception
+// cannot leave the tick held for good.
+class OpenModalDialog {
+  public:
+    OpenModalDialog();
+    ~OpenModalDialog();
+    OpenModalDialog(const OpenModalDialog&) = delete;
+    OpenModalDialog& operator=(const OpenModalDialog&) = delete;
+};
+
 // Shows a modal dialog through show and returns its answer.
 int ShowModal(const std::function<int()>& show);
 

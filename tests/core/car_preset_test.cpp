@@ -9,24 +9,24 @@
 
 namespace {
 
-using mod_LFS::CarPreset;
-using mod_LFS::DecodeCarPreset;
-using mod_LFS::EncodeCarPreset;
+using car_editor::CarPreset;
+using car_editor::DecodeCarPreset;
+using car_editor::EncodeCarPreset;
 using Bytes = std::vector<std::uint8_t>;
 
 // Floats compare by their bits, so that NaNs and -0 count as what they are.
 void ExpectSameRecord(const CarPreset& actual, const CarPreset& expected) {
     const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
-    EXPECT_EQ(actual.strCarCode, expected.strCarCode);
-    EXPECT_EQ(actual.bytDriveTrain, expected.bytDriveTrain);
-    EXPECT_EQ(bits(actual.sngEngineCC), bits(expected.sngEngineCC));
-    EXPECT_EQ(bits(actual.sngHP), bits(expected.sngHP));
-    EXPECT_EQ(bits(actual.sngTorque), bits(expected.sngTorque));
-    EXPECT_EQ(bits(actual.sngPowerband), bits(expected.sngPowerband));
-    EXPECT_EQ(actual.bytCylinder, expected.bytCylinder);
-    EXPECT_EQ(actual.bytEngine, expected.bytEngine);
-    EXPECT_EQ(actual.bytTurbo, expected.bytTurbo);
-    EXPECT_EQ(actual.strComment, expected.strComment);
+    EXPECT_EQ(actual.carCode, expected.carCode);
+    EXPECT_EQ(actual.driveTrainIndex, expected.driveTrainIndex);
+    EXPECT_EQ(bits(actual.engineSize), bits(expected.engineSize));
+    EXPECT_EQ(bits(actual.power), bits(expected.power));
+    EXPECT_EQ(bits(actual.torque), bits(expected.torque));
+    EXPECT_EQ(bits(actual.powerband), bits(expected.powerband));
+    EXPECT_EQ(actual.cylinderIndex, expected.cylinderIndex);
+    EXPECT_EQ(actual.engineLayoutIndex, expected.engineLayoutIndex);
+    EXPECT_EQ(actual.turbo, expected.turbo);
+    EXPECT_EQ(actual.comment, expected.comment);
 }
 
 const float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
@@ -74,14 +74,14 @@ TEST(CarPresetLayout, IgnoresBytesAfterTheRecord) {
 }
 
 TEST(CarPresetLayout, TakesTextsUpToSixteenBitsAndRefusesLonger) {
-    CarPreset preset{"XRT", 0, 0, 0, 0, 0, 0, 0, 0, std::string(mod_LFS::kMaxTextBytes, 'c')};
+    CarPreset preset{"XRT", 0, 0, 0, 0, 0, 0, 0, 0, std::string(car_editor::kMaxTextBytes, 'c')};
     const Bytes bytes = EncodeCarPreset(preset);
-    ASSERT_EQ(bytes.size(), 27u + mod_LFS::kMaxTextBytes);
+    ASSERT_EQ(bytes.size(), 27u + car_editor::kMaxTextBytes);
     EXPECT_EQ(bytes[25], 0xFF);
     EXPECT_EQ(bytes[26], 0xFF);
-    EXPECT_EQ(DecodeCarPreset(bytes).preset.strComment, preset.strComment);
+    EXPECT_EQ(DecodeCarPreset(bytes).preset.comment, preset.comment);
 
-    preset.strComment.push_back('c');
+    preset.comment.push_back('c');
     EXPECT_THROW(EncodeCarPreset(preset), std::length_error);
 }
 
@@ -93,24 +93,24 @@ struct MemberSpan {
 
 std::vector<MemberSpan> MemberSpans(std::size_t commentBytes) {
     return {
-        {0, 5, [](const CarPreset& f, CarPreset& t) { t.strCarCode = f.strCarCode; }},
-        {5, 6, [](const CarPreset& f, CarPreset& t) { t.bytDriveTrain = f.bytDriveTrain; }},
-        {6, 10, [](const CarPreset& f, CarPreset& t) { t.sngEngineCC = f.sngEngineCC; }},
-        {10, 14, [](const CarPreset& f, CarPreset& t) { t.sngHP = f.sngHP; }},
-        {14, 18, [](const CarPreset& f, CarPreset& t) { t.sngTorque = f.sngTorque; }},
-        {18, 22, [](const CarPreset& f, CarPreset& t) { t.sngPowerband = f.sngPowerband; }},
-        {22, 23, [](const CarPreset& f, CarPreset& t) { t.bytCylinder = f.bytCylinder; }},
-        {23, 24, [](const CarPreset& f, CarPreset& t) { t.bytEngine = f.bytEngine; }},
-        {24, 25, [](const CarPreset& f, CarPreset& t) { t.bytTurbo = f.bytTurbo; }},
-        {25, 27 + commentBytes,
-         [](const CarPreset& f, CarPreset& t) { t.strComment = f.strComment; }},
+        {0, 5, [](const CarPreset& f, CarPreset& t) { t.carCode = f.carCode; }},
+        {5, 6, [](const CarPreset& f, CarPreset& t) { t.driveTrainIndex = f.driveTrainIndex; }},
+        {6, 10, [](const CarPreset& f, CarPreset& t) { t.engineSize = f.engineSize; }},
+        {10, 14, [](const CarPreset& f, CarPreset& t) { t.power = f.power; }},
+        {14, 18, [](const CarPreset& f, CarPreset& t) { t.torque = f.torque; }},
+        {18, 22, [](const CarPreset& f, CarPreset& t) { t.powerband = f.powerband; }},
+        {22, 23, [](const CarPreset& f, CarPreset& t) { t.cylinderIndex = f.cylinderIndex; }},
+        {23, 24,
+         [](const CarPreset& f, CarPreset& t) { t.engineLayoutIndex = f.engineLayoutIndex; }},
+        {24, 25, [](const CarPreset& f, CarPreset& t) { t.turbo = f.turbo; }},
+        {25, 27 + commentBytes, [](const CarPreset& f, CarPreset& t) { t.comment = f.comment; }},
     };
 }
 
 TEST(CarPresetDecode, EveryTruncationIsIncompleteWithLaterMembersEmpty) {
     const CarPreset original{"FZR", 1, 1950.0f, 150.0f, 200.0f, 0.75f, 7, 2, 1, "wet setup"};
     const Bytes full = EncodeCarPreset(original);
-    const auto spans = MemberSpans(original.strComment.size());
+    const auto spans = MemberSpans(original.comment.size());
     ASSERT_EQ(spans.back().end, full.size());
     EXPECT_TRUE(DecodeCarPreset(full).complete);
 
@@ -180,11 +180,11 @@ TEST(CarPresetFit, NamesTheFirstMemberThatNoControlCanTake) {
     };
     for (const FitCase& c : cases) {
         CarPreset preset;
-        preset.bytDriveTrain = c.driveTrain;
-        preset.bytCylinder = c.cylinder;
-        preset.bytEngine = c.engine;
-        preset.bytTurbo = c.turbo;
-        const auto unfit = mod_LFS::UnfitMember(preset);
+        preset.driveTrainIndex = c.driveTrain;
+        preset.cylinderIndex = c.cylinder;
+        preset.engineLayoutIndex = c.engine;
+        preset.turbo = c.turbo;
+        const auto unfit = car_editor::UnfitMember(preset);
         SCOPED_TRACE(c.unfit ? c.unfit : "fits");
         if (c.unfit) {
             ASSERT_TRUE(unfit.has_value());

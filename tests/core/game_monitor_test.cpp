@@ -43,26 +43,25 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
     void CloseProcess(ProcessHandle) override { log.push_back("close"); }
     bool CheckGameVersion(ProcessHandle) override {
         log.push_back("check version");
-        if (!versionMatches) throw mod_LFS::AddressError("0x5F");
+        if (!versionMatches) throw game_link::AddressError("0x5F");
         return *versionMatches;
     }
-    std::string GetCurrentCar(ProcessHandle) override {
+    std::string ReadCarCode(ProcessHandle) override {
         log.push_back("read car");
         return car;
     }
-    std::string ReadSetting(const std::string& key) override {
+    std::string LookupSetting(const std::string& key) override {
         log.push_back("setting " + key);
         return "0.7F";
     }
-    std::string ReadCarSetting(const std::string&, const std::string& key) override {
+    std::string LookupCarSetting(const std::string&, const std::string& key) override {
         log.push_back("car setting " + key);
         return name;
     }
-    void DisplayError(bool bolError, const std::string& strError) override {
-        log.push_back(bolError ? "error: " + strError : "settings shown");
-    }
-    void ReadCarMemory(const std::string& strCar) override {
-        log.push_back("read car memory " + strCar);
+    void ShowError(const std::string& message) override { log.push_back("error: " + message); }
+    void ShowSettings() override { log.push_back("settings shown"); }
+    void ShowCarValues(const std::string& carCode) override {
+        log.push_back("read car memory " + carCode);
     }
     void SetSettingsCaption(const std::string& caption) override {
         log.push_back("caption " + caption);
@@ -91,10 +90,10 @@ TEST_P(TickTest, AsksAndDoesExactlyThis) {
     AttachmentState state = s.before;
     game_link::TimerTick(state, world, world);
     EXPECT_EQ(world.log, s.calls);
-    EXPECT_EQ(state.hProcess, s.after.hProcess);
-    EXPECT_EQ(state.strCurrentCar, s.after.strCurrentCar);
-    EXPECT_EQ(state.strLastCar, s.after.strLastCar);
-    EXPECT_EQ(state.dwProcessId, s.after.dwProcessId);
+    EXPECT_EQ(state.process, s.after.process);
+    EXPECT_EQ(state.carCode, s.after.carCode);
+    EXPECT_EQ(state.shownCarCode, s.after.shownCarCode);
+    EXPECT_EQ(state.processId, s.after.processId);
 }
 
 const std::string kNoCar("\0\0\0", 3);
@@ -248,7 +247,7 @@ TEST(TickTest, ReadsTheCarOfAGameRestartedBetweenTwoTicks) {
     EXPECT_EQ(world.log,
               (Log{"find window", "process id", "read car", "car setting Name",
                    "read car memory XRT", "caption Settings - XR GT Turbo", "settings shown"}));
-    EXPECT_EQ(state.dwProcessId, 9u);
+    EXPECT_EQ(state.processId, 9u);
 }
 
 TEST(SelectionChangeTest, LetsALoadGoOnOnlyOntoTheSameCarOfTheSameGame) {
@@ -303,7 +302,7 @@ TEST(ReleaseGameTest, ClosesOnlyAHeldProcess) {
     AttachmentState attached{Handle(5), "XRT", "XRT", 7};
     game_link::ReleaseGame(attached, world);
     EXPECT_EQ(world.log, Log{"close"});
-    EXPECT_EQ(attached.hProcess, nullptr);
+    EXPECT_EQ(attached.process, nullptr);
 }
 
 } // namespace

@@ -15,13 +15,13 @@ class HexAddressTest : public testing::TestWithParam<HexCase> {};
 TEST_P(HexAddressTest, ConvertsOrRefusesWithTheText) {
     const HexCase& c = GetParam();
     if (c.address) {
-        EXPECT_EQ(mod_LFS::ParseHexAddress(c.text), *c.address);
+        EXPECT_EQ(game_link::ParseHexAddress(c.text), *c.address);
         return;
     }
     try {
-        mod_LFS::ParseHexAddress(c.text);
+        game_link::ParseHexAddress(c.text);
         FAIL() << "accepted '" << c.text << "'";
-    } catch (const mod_LFS::AddressError& e) {
+    } catch (const game_link::AddressError& e) {
         EXPECT_EQ(e.text(), c.text);
     }
 }

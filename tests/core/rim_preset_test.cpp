@@ -6,20 +6,20 @@
 
 namespace {
 
-using mod_LFS::DecodeRimPreset;
-using mod_LFS::EncodeRimPreset;
-using mod_LFS::kRimPresetBytes;
-using mod_LFS::RimPreset;
+using rim_editor::DecodeRimPreset;
+using rim_editor::EncodeRimPreset;
+using rim_editor::kRimPresetBytes;
+using rim_editor::RimPreset;
 
 TEST(RimPresetLayout, PutsSliderIAtOffsetTwoI) {
     for (std::size_t i = 0; i < 29; ++i) {
         SCOPED_TRACE(i);
         RimPreset preset;
-        preset.intRims[i] = 12;
+        preset.rims[i] = 12;
         std::array<std::uint8_t, kRimPresetBytes> expected{};
         expected[2 * i] = 0x0C;
         EXPECT_EQ(EncodeRimPreset(preset), expected);
-        EXPECT_EQ(DecodeRimPreset(expected).intRims, preset.intRims);
+        EXPECT_EQ(DecodeRimPreset(expected).rims, preset.rims);
     }
 }
 
@@ -37,11 +37,11 @@ TEST(RimPresetLayout, StoresSixteenBitTwosComplementLowByteFirst) {
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.value);
         RimPreset preset;
-        preset.intRims[28] = c.value;
+        preset.rims[28] = c.value;
         const auto bytes = EncodeRimPreset(preset);
         EXPECT_EQ(bytes[56], c.low);
         EXPECT_EQ(bytes[57], c.high);
-        EXPECT_EQ(DecodeRimPreset(bytes).intRims[28], c.value);
+        EXPECT_EQ(DecodeRimPreset(bytes).rims[28], c.value);
     }
 }
 
@@ -49,7 +49,7 @@ TEST(RimPresetLayout, StoresSixteenBitTwosComplementLowByteFirst) {
 RimPreset DistinctRims() {
     RimPreset preset;
     for (std::size_t i = 0; i < 29; ++i)
-        preset.intRims[i] = static_cast<std::int16_t>(257 * (i + 1));
+        preset.rims[i] = static_cast<std::int16_t>(257 * (i + 1));
     return preset;
 }
 
@@ -60,9 +60,9 @@ TEST(RimPresetDecode, ShortBuffersLeaveTheRestZero) {
         SCOPED_TRACE(size);
         RimPreset expected;
         for (std::size_t i = 0; i < size / 2; ++i)
-            expected.intRims[i] = original.intRims[i];
-        if (size % 2 == 1) expected.intRims[size / 2] = static_cast<std::int16_t>(size / 2 + 1);
-        EXPECT_EQ(DecodeRimPreset(std::span(full).first(size)).intRims, expected.intRims);
+            expected.rims[i] = original.rims[i];
+        if (size % 2 == 1) expected.rims[size / 2] = static_cast<std::int16_t>(size / 2 + 1);
+        EXPECT_EQ(DecodeRimPreset(std::span(full).first(size)).rims, expected.rims);
     }
 }
 
@@ -71,7 +71,7 @@ TEST(RimPresetDecode, IgnoresBytesAfterTheRecord) {
     const auto full = EncodeRimPreset(original);
     std::vector<std::uint8_t> longer(full.begin(), full.end());
     longer.insert(longer.end(), {0xAB, 0xCD, 0xEF});
-    EXPECT_EQ(DecodeRimPreset(longer).intRims, original.intRims);
+    EXPECT_EQ(DecodeRimPreset(longer).rims, original.rims);
 }
 
 TEST(RimPresetRange, FindsTheFirstValueNoSliderCanTake) {
@@ -88,17 +88,17 @@ TEST(RimPresetRange, FindsTheFirstValueNoSliderCanTake) {
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.value);
         RimPreset preset;
-        preset.intRims.fill(24);
-        preset.intRims[17] = c.value;
-        EXPECT_EQ(mod_LFS::FirstOutOfRange(preset), c.fits ? std::nullopt : std::optional(17));
+        preset.rims.fill(24);
+        preset.rims[17] = c.value;
+        EXPECT_EQ(rim_editor::FirstOutOfRange(preset), c.fits ? std::nullopt : std::optional(17));
     }
 
     RimPreset twoBad;
-    twoBad.intRims[3] = 25;
-    twoBad.intRims[9] = -1;
-    EXPECT_EQ(mod_LFS::FirstOutOfRange(twoBad), 3);
-    twoBad.intRims[0] = -5;
-    EXPECT_EQ(mod_LFS::FirstOutOfRange(twoBad), 0);
+    twoBad.rims[3] = 25;
+    twoBad.rims[9] = -1;
+    EXPECT_EQ(rim_editor::FirstOutOfRange(twoBad), 3);
+    twoBad.rims[0] = -5;
+    EXPECT_EQ(rim_editor::FirstOutOfRange(twoBad), 0);
 }
 
 } // namespace

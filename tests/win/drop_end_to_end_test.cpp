@@ -8,6 +8,7 @@
 #include "tests/win/stand_in_memory.h"
 #include "tests/win/stand_in_process.h"
 #include "ui/controls.h"
+#include "ui/locale.h"
 
 #include <filesystem>
 #include <fstream>
@@ -29,8 +30,8 @@ TEST(DropEndToEnd, CarPresetDroppedOnTheMainWindowReachesTheGame) {
     std::filesystem::create_directories(folder);
     const std::string path = folder + "\\XR GT Turbo.pwcp";
     {
-        const auto bytes =
-            mod_LFS::EncodeCarPreset({"XRT", 2, 2.25f, 301.5f, 298.75f, 7250, 5, 2, 1, "Dropped"});
+        const auto bytes = car_editor::EncodeCarPreset(
+            {"XRT", 2, 2.25f, 301.5f, 298.75f, 7250, 5, 2, 1, "Dropped"});
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
@@ -42,8 +43,9 @@ TEST(DropEndToEnd, CarPresetDroppedOnTheMainWindowReachesTheGame) {
     const float power = memory.single("XRT", "Offset_HP");
     ASSERT_NE(power, 301.5f);
     ASSERT_TRUE(app.waitUntil([&] {
-        return PitwrightProcess::isVisible(app.control(frame_Settings)) &&
-               ReadValueText(app.text(app.control(txt_HP)), ui::DecimalSeparator()) == power;
+        return PitwrightProcess::isVisible(app.control(MainControl::SettingsPanel)) &&
+               ReadValueText(app.text(app.control(MainControl::PowerBox)),
+                             ui::DecimalSeparator()) == power;
     }));
 
     app.dropFiles(app.window(), {path});
@@ -56,7 +58,7 @@ TEST(DropEndToEnd, CarPresetDroppedOnTheMainWindowReachesTheGame) {
     EXPECT_EQ(memory.single("XRT", "Offset_HP"), 301.5f);
     EXPECT_EQ(memory.single("XRT", "Offset_PB"), 7250.0f);
     EXPECT_EQ(memory.byte("XRT", "Offset_Cylinder"), 6);
-    EXPECT_EQ(app.text(app.control(txt_Comment)), "Dropped");
+    EXPECT_EQ(app.text(app.control(MainControl::CommentBox)), "Dropped");
 
     // Two files: the window says what it takes, and the game keeps what it has.
     memory.writeSingle("XRT", "Offset_HP", 200);

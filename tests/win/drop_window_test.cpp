@@ -74,17 +74,21 @@ class CarDropTest : public DropTest {
     // The car as the game has it, freshly read, with an empty comment.
     void Start() {
         Load(kXfg);
-        driver::Type(Main(txt_Comment), "");
+        driver::Type(Main(MainControl::CommentBox), "");
         game.ForgetWrites();
         boxes.shown.clear();
     }
     Outcome Now() const {
         Outcome now;
-        for (int box : {txt_Engine, txt_HP, txt_Torque, txt_Powerband, txt_Comment, check_Turbo})
+        for (MainControl box :
+             {MainControl::EngineSizeBox, MainControl::PowerBox, MainControl::TorqueBox,
+              MainControl::PowerbandBox, MainControl::CommentBox, MainControl::TurboBox})
             now.window.push_back(driver::Text(Main(box)));
-        for (int list : {cmb_DriveTrain, cmb_Engine, cmb_Cylinder})
+        for (MainControl list : {MainControl::DriveTrainList, MainControl::EngineLayoutList,
+                                 MainControl::CylinderList})
             now.window.push_back(std::to_string(driver::Selection(Main(list))));
-        now.window.push_back(driver::Enabled(Main(cmd_Apply)) ? "Apply enabled" : "Apply disabled");
+        now.window.push_back(driver::Enabled(Main(MainControl::ApplyButton)) ? "Apply enabled"
+                                                                             : "Apply disabled");
         for (const char* key : {"Offset_EngineCC", "Offset_HP", "Offset_Torque", "Offset_PB"})
             now.game.push_back(std::to_string(game.GetFloat(kXfg.At(key)).value_or(-1)) +
                                (game.Written(kXfg.At(key)) ? "*" : ""));
@@ -106,10 +110,10 @@ TEST_F(CarDropTest, MainWindowAcceptsDroppedFiles) {
 }
 
 TEST_F(CarDropTest, DroppedCarPresetDoesWhatLoadDoesAfterItsDialog) {
-    const mod_LFS::CarPreset preset{"XFG", 0, 2000, 250, 300, 8000, 7, 1, 1, "from a file"};
-    mod_LFS::CarPreset otherCar = preset;
-    otherCar.strCarCode = "UF1";
-    const Bytes whole = mod_LFS::EncodeCarPreset(preset);
+    const car_editor::CarPreset preset{"XFG", 0, 2000, 250, 300, 8000, 7, 1, 1, "from a file"};
+    car_editor::CarPreset otherCar = preset;
+    otherCar.carCode = "UF1";
+    const Bytes whole = car_editor::EncodeCarPreset(preset);
     struct Case {
         const char* what;
         std::string name;
@@ -119,7 +123,7 @@ TEST_F(CarDropTest, DroppedCarPresetDoesWhatLoadDoesAfterItsDialog) {
     const Case cases[] = {
         {"a preset of this car", "preset.pwcp", whole, true},
         {"an extension in capitals", "PRESET.PWCP", whole, true},
-        {"a preset of another car", "other.pwcp", mod_LFS::EncodeCarPreset(otherCar), false},
+        {"a preset of another car", "other.pwcp", car_editor::EncodeCarPreset(otherCar), false},
         {"a damaged file", "damaged.pwcp", Bytes(whole.begin(), whole.end() - 3), false},
     };
     for (const Case& c : cases) {
@@ -128,7 +132,7 @@ TEST_F(CarDropTest, DroppedCarPresetDoesWhatLoadDoesAfterItsDialog) {
         WriteFile(path, c.bytes);
         const Outcome loaded = After([&] {
             dialogs.Choose(path);
-            driver::Click(Main(cmd_Load));
+            driver::Click(Main(MainControl::LoadButton));
         });
         const Outcome dropped = After([&] { driver::DropFiles(main.hwnd(), {path}); });
         EXPECT_EQ(dropped, loaded);
@@ -141,8 +145,8 @@ TEST_F(CarDropTest, DroppedCarPresetDoesWhatLoadDoesAfterItsDialog) {
 TEST_F(CarDropTest, SeveralFilesOrAnotherKindChangeNothingAndSayWhatTheWindowTakes) {
     const std::string car = File("car.pwcp");
     const std::string rims = File("rims.pwrp");
-    WriteFile(car, mod_LFS::EncodeCarPreset({"XFG", 0, 2000, 250, 300, 8000, 7, 1, 1, ""}));
-    WriteFile(rims, mod_LFS::EncodeRimPreset({}));
+    WriteFile(car, car_editor::EncodeCarPreset({"XFG", 0, 2000, 250, 300, 8000, 7, 1, 1, ""}));
+    WriteFile(rims, rim_editor::EncodeRimPreset({}));
     WriteFile(File("notes.txt"), std::string("XFG"));
     const std::pair<const char*, Strings> drops[] = {
         {"two car presets", {car, car}},
@@ -163,11 +167,11 @@ TEST_F(CarDropTest, SeveralFilesOrAnotherKindChangeNothingAndSayWhatTheWindowTak
 
 TEST_F(CarDropTest, PresetDroppedWithoutACarShownChangesNothingAndSaysWhy) {
     const std::string car = File("car.pwcp");
-    WriteFile(car, mod_LFS::EncodeCarPreset({"XFG", 0, 2000, 250, 300, 8000, 7, 1, 1, ""}));
+    WriteFile(car, car_editor::EncodeCarPreset({"XFG", 0, 2000, 250, 300, 8000, 7, 1, 1, ""}));
     Start();
     game.SelectCar("");
     Tick();
-    ASSERT_EQ(driver::Text(Main(lbl_Error)), "Please select a car.");
+    ASSERT_EQ(driver::Text(Main(MainControl::ErrorMessage)), "Please select a car.");
     Outcome expected = Now();
     expected.messages = {std::string(kNoCarShown) + " | Pitwright v2 | " +
                          std::to_string(MB_OK | MB_ICONWARNING)};
@@ -184,7 +188,7 @@ class RimDropTest : public DropTest {
             rims[index] = static_cast<float>(7 + index % 10);
         game.PutRims(kFzr, rims);
         Load(kFzr);
-        driver::Click(Main(cmd_Editor));
+        driver::Click(Main(MainControl::RimEditorButton));
         game.ForgetWrites();
         boxes.shown.clear();
     }
@@ -192,12 +196,13 @@ class RimDropTest : public DropTest {
         Outcome now;
         for (int index = 0; index < 29; ++index) {
             now.window.push_back(
-                std::to_string(driver::SliderValue(Rim(rim_editor::Opt1 + index))));
+                std::to_string(driver::SliderValue(Rim(rim_editor::Slider(index)))));
             now.game.push_back(std::to_string(game.GetFloat(kFzr.Rim(index)).value_or(-1)) +
                                (game.Written(kFzr.Rim(index)) ? "*" : ""));
         }
-        now.window.push_back(driver::Enabled(Rim(rim_editor::cmd_Apply)) ? "Apply enabled"
-                                                                         : "Apply disabled");
+        now.window.push_back(driver::Enabled(Rim(rim_editor::RimControl::ApplyButton))
+                                 ? "Apply enabled"
+                                 : "Apply disabled");
         now.messages = Messages();
         return now;
     }
@@ -208,23 +213,23 @@ class RimDropTest : public DropTest {
     }
 };
 
-mod_LFS::RimPreset Rims(std::int16_t first, std::int16_t last) {
-    mod_LFS::RimPreset preset;
-    preset.intRims.fill(first);
-    preset.intRims.back() = last;
+rim_editor::RimPreset Rims(std::int16_t first, std::int16_t last) {
+    rim_editor::RimPreset preset;
+    preset.rims.fill(first);
+    preset.rims.back() = last;
     return preset;
 }
 
 TEST_F(RimDropTest, RimEditorAcceptsDroppedFiles) {
     Start();
-    EXPECT_TRUE(GetWindowLongPtrA(main.Rim().hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    EXPECT_TRUE(GetWindowLongPtrA(main.RimEditor().hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
 }
 
 TEST_F(RimDropTest, DroppedRimPresetDoesWhatLoadDoesAfterItsDialog) {
     struct Case {
         const char* what;
         std::string name;
-        mod_LFS::RimPreset preset;
+        rim_editor::RimPreset preset;
         bool loads;
     };
     const Case cases[] = {
@@ -235,14 +240,14 @@ TEST_F(RimDropTest, DroppedRimPresetDoesWhatLoadDoesAfterItsDialog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = File(c.name);
-        WriteFile(path, mod_LFS::EncodeRimPreset(c.preset));
+        WriteFile(path, rim_editor::EncodeRimPreset(c.preset));
         const Outcome loaded = After([&] {
             dialogs.Choose(path);
-            driver::Click(Rim(rim_editor::cmd_Load));
+            driver::Click(Rim(rim_editor::RimControl::LoadButton));
         });
-        const Outcome dropped = After([&] { driver::DropFiles(main.Rim().hwnd(), {path}); });
+        const Outcome dropped = After([&] { driver::DropFiles(main.RimEditor().hwnd(), {path}); });
         EXPECT_EQ(dropped, loaded);
-        EXPECT_EQ(dropped.window[0], c.loads ? std::to_string(c.preset.intRims[0]) : "7");
+        EXPECT_EQ(dropped.window[0], c.loads ? std::to_string(c.preset.rims[0]) : "7");
         EXPECT_EQ(dropped.messages.empty(), c.loads);
         fs::remove(path);
     }
@@ -251,8 +256,8 @@ TEST_F(RimDropTest, DroppedRimPresetDoesWhatLoadDoesAfterItsDialog) {
 TEST_F(RimDropTest, SeveralFilesOrAnotherKindChangeNothingAndSayWhatTheWindowTakes) {
     const std::string rims = File("rims.pwrp");
     const std::string car = File("car.pwcp");
-    WriteFile(rims, mod_LFS::EncodeRimPreset(Rims(3, 20)));
-    WriteFile(car, mod_LFS::EncodeCarPreset({"FZR", 0, 2000, 250, 300, 8000, 7, 1, 1, ""}));
+    WriteFile(rims, rim_editor::EncodeRimPreset(Rims(3, 20)));
+    WriteFile(car, car_editor::EncodeCarPreset({"FZR", 0, 2000, 250, 300, 8000, 7, 1, 1, ""}));
     const std::pair<const char*, Strings> drops[] = {
         {"two rim presets", {rims, rims}},
         {"a car preset", {car}},
@@ -264,7 +269,7 @@ TEST_F(RimDropTest, SeveralFilesOrAnotherKindChangeNothingAndSayWhatTheWindowTak
         Outcome expected = Now();
         expected.messages = {std::string(kTakesRimPreset) + " | Pitwright v2 | " +
                              std::to_string(MB_OK | MB_ICONWARNING)};
-        driver::DropFiles(main.Rim().hwnd(), files);
+        driver::DropFiles(main.RimEditor().hwnd(), files);
         EXPECT_EQ(Now(), expected);
     }
 }

@@ -5,13 +5,14 @@
 #include "car_editor/car_preset.h"
 #include "car_editor/main_controls.h"
 #include "car_editor/value_text.h"
-#include "game_link/mod_LFS.h"
+#include "game_link/game_memory.h"
 #include "rim_editor/rim_controls.h"
 #include "tests/win/file_dialog_driver.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
 #include "tests/win/stand_in_process.h"
 #include "ui/controls.h"
+#include "ui/locale.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -77,18 +78,18 @@ std::string TestProgramFolder() {
 class PresetOfTheCar {
   public:
     PresetOfTheCar() : path_(TestProgramFolder() + "\\dying_game.pwcp") {
-        mod_LFS::CarPreset preset;
-        preset.strCarCode = CarCode(kCar);
-        preset.bytDriveTrain = 2;
-        preset.sngEngineCC = 1.8f;
-        preset.sngHP = 177.5f;
-        preset.sngTorque = 190.0f;
-        preset.sngPowerband = 7100.0f;
-        preset.bytCylinder = 5;
-        preset.bytEngine = 2;
-        preset.bytTurbo = 1;
-        preset.strComment = "written while the game dies";
-        const std::vector<std::uint8_t> bytes = mod_LFS::EncodeCarPreset(preset);
+        car_editor::CarPreset preset;
+        preset.carCode = CarCode(kCar);
+        preset.driveTrainIndex = 2;
+        preset.engineSize = 1.8f;
+        preset.power = 177.5f;
+        preset.torque = 190.0f;
+        preset.powerband = 7100.0f;
+        preset.cylinderIndex = 5;
+        preset.engineLayoutIndex = 2;
+        preset.turbo = 1;
+        preset.comment = "written while the game dies";
+        const std::vector<std::uint8_t> bytes = car_editor::EncodeCarPreset(preset);
         std::ofstream(path_, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
@@ -114,16 +115,17 @@ bool Answers(HWND window) {
 }
 
 bool ShowsNotRunning(const PitwrightProcess& app) {
-    return PitwrightProcess::isVisible(app.control(frame_Error)) &&
-           !PitwrightProcess::isVisible(app.control(frame_Settings)) &&
-           app.text(app.control(lbl_Error)) == kNotRunning;
+    return PitwrightProcess::isVisible(app.control(MainControl::ErrorPanel)) &&
+           !PitwrightProcess::isVisible(app.control(MainControl::SettingsPanel)) &&
+           app.text(app.control(MainControl::ErrorMessage)) == kNotRunning;
 }
 
 // The car as the game holds it now: the panel's title and the power read from the game.
 bool ShowsCarOf(const PitwrightProcess& app, const GameMemory& game) {
-    return PitwrightProcess::isVisible(app.control(frame_Settings)) &&
-           app.text(app.control(frame_Settings)) == "Settings - " + Setting(kCar, "Name") &&
-           ReadValueText(app.text(app.control(txt_HP)), ui::DecimalSeparator()) ==
+    return PitwrightProcess::isVisible(app.control(MainControl::SettingsPanel)) &&
+           app.text(app.control(MainControl::SettingsPanel)) ==
+               "Settings - " + Setting(kCar, "Name") &&
+           ReadValueText(app.text(app.control(MainControl::PowerBox)), ui::DecimalSeparator()) ==
                game.single(kCar, "Offset_HP");
 }
 
@@ -162,7 +164,7 @@ Told CheckMessage(const std::string& text, Work work) {
     EXPECT_GE(lines.size(), 2u) << text;
     if (lines.size() < 2) return Told::Values;
     EXPECT_EQ(lines[0], kNotApplied) << text;
-    if (lines.size() == 2 && lines[1] == mod_LFS::kGameClosed) return Told::GameClosed;
+    if (lines.size() == 2 && lines[1] == game_memory::kGameClosed) return Told::GameClosed;
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_TRUE(NamesAValue(lines[i])) << "line " << i << " of: " << text;
     return Told::Values;
@@ -183,12 +185,13 @@ class DyingGameTest : public testing::Test {
     void WorkAndEndGame(Work work, int round, int delayMs) {
         switch (work) {
         case Work::ApplyCar:
-            app_.setText(app_.control(txt_HP), Number(std::to_string(100 + round), "5"));
-            return Press(app_.control(cmd_Apply), delayMs);
+            app_.setText(app_.control(MainControl::PowerBox),
+                         Number(std::to_string(100 + round), "5"));
+            return Press(app_.control(MainControl::ApplyButton), delayMs);
         case Work::ApplyRims:
-            app_.click(app_.control(cmd_Editor));
-            app_.stepSliderRight(app_.rimControl(rim_editor::Opt1 + round % 29));
-            return Press(app_.rimControl(rim_editor::cmd_Apply), delayMs);
+            app_.click(app_.control(MainControl::RimEditorButton));
+            app_.stepSliderRight(app_.rimControl(rim_editor::Slider(round % 29)));
+            return Press(app_.rimControl(rim_editor::RimControl::ApplyButton), delayMs);
         case Work::ReadNewCar:
             game_->selectCar(CarCode(kOtherCar));
             return EndGameAfter(delayMs);
@@ -204,7 +207,7 @@ class DyingGameTest : public testing::Test {
     }
 
     void LoadPreset(int delayMs) {
-        PostMessageA(app_.control(cmd_Load), BM_CLICK, 0, 0);
+        PostMessageA(app_.control(MainControl::LoadButton), BM_CLICK, 0, 0);
         const HWND dialog = dialogs::WaitForFileDialog(app_.processId());
         if (!dialog) throw std::runtime_error("Load opened no file dialog");
         dialogs::ChooseFile(dialog, preset_.path());

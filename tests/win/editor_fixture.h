@@ -1,8 +1,9 @@
 #pragma once
 
 // Pitwright's windows over a fake game, started the way the program starts them.
-#include "car_editor/frm_Main.h"
+#include "car_editor/main_window.h"
 #include "game_link/game_platform.h"
+#include "tests/win/control_output.h"
 #include "tests/win/fake_game.h"
 #include "tests/win/window_driver.h"
 
@@ -31,15 +32,15 @@ class EditorTest : public testing::Test {
         main.CloseRimEditor();
     }
 
-    HWND Main(int id) const { return main.Control(id); }
-    HWND Rim(int id) { return main.Rim().Control(id); }
-    void Tick() { main.timer_Process_Timer(); }
+    HWND Main(car_editor::MainControl control) const { return main.Control(control); }
+    HWND Rim(rim_editor::RimControl control) { return main.RimEditor().Control(control); }
+    void Tick() { main.OnMonitorTick(); }
 
     // The player picks car: the window reads it from the game memory as it is now, also when it
     // was the car read last. Attaches first when needed.
     void Select(const fake::TestCar& car) {
-        if (!main.State().hProcess) Tick();
-        if (main.State().strLastCar == car.code) {
+        if (!main.State().process) Tick();
+        if (main.State().shownCarCode == car.code) {
             game.SelectCar("");
             Tick();
         }
@@ -54,17 +55,17 @@ class EditorTest : public testing::Test {
     fake::FakeGame game;
     driver::MessageBoxes boxes;
     fake::SettingsIni settings;
-    frm_Main& main;
+    MainWindow& main;
 
   private:
     struct Program {
         game_link::WindowsGamePlatform platform;
-        frm_Main main{platform};
+        MainWindow main{platform};
         Program() { main.Show(); }
     };
     static inline std::unique_ptr<Program> program_;
 
-    static frm_Main& Window(bool newWindow) {
+    static MainWindow& Window(bool newWindow) {
         if (newWindow || !program_) {
             program_.reset();
             program_ = std::make_unique<Program>();

@@ -3,15 +3,17 @@
 // stand-in's memory to see what Pitwright read and wrote.
 #include "car_editor/main_controls.h"
 #include "car_editor/value_text.h"
-#include "game_link/mod_LFS.h"
+#include "game_link/game_memory.h"
+#include "platform/system_reason.h"
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_values.h"
-#include "settings/mod_INI.h"
+#include "settings/settings_file.h"
 #include "tests/win/file_dialog_driver.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
 #include "tests/win/stand_in_process.h"
 #include "ui/controls.h"
+#include "ui/locale.h"
 
 #include <array>
 #include <cmath>
@@ -49,21 +51,22 @@ std::string CarCode(std::string section) {
     return section;
 }
 
-std::optional<float> BoxValue(const PitwrightProcess& app, int box) {
+std::optional<float> BoxValue(const PitwrightProcess& app, MainControl box) {
     return ReadValueText(app.text(app.control(box)), ui::DecimalSeparator());
 }
 
 bool ShowsError(const PitwrightProcess& app, const std::string& message) {
-    return PitwrightProcess::isVisible(app.control(frame_Error)) &&
-           !PitwrightProcess::isVisible(app.control(frame_Settings)) &&
-           app.text(app.control(lbl_Error)) == message;
+    return PitwrightProcess::isVisible(app.control(MainControl::ErrorPanel)) &&
+           !PitwrightProcess::isVisible(app.control(MainControl::SettingsPanel)) &&
+           app.text(app.control(MainControl::ErrorMessage)) == message;
 }
 
 // The monitor titles the panel right after it has read the car, in the same tick.
 bool ShowsCar(const PitwrightProcess& app, const std::string& car) {
-    return PitwrightProcess::isVisible(app.control(frame_Settings)) &&
-           !PitwrightProcess::isVisible(app.control(frame_Error)) &&
-           app.text(app.control(frame_Settings)) == "Settings - " + Setting(car, "Name");
+    return PitwrightProcess::isVisible(app.control(MainControl::SettingsPanel)) &&
+           !PitwrightProcess::isVisible(app.control(MainControl::ErrorPanel)) &&
+           app.text(app.control(MainControl::SettingsPanel)) ==
+               "Settings - " + Setting(car, "Name");
 }
 
 const char* RimEditorState(const PitwrightProcess& app) {
@@ -73,10 +76,11 @@ const char* RimEditorState(const PitwrightProcess& app) {
 }
 
 std::string Situation(const PitwrightProcess& app) {
-    const bool error = PitwrightProcess::isVisible(app.control(frame_Error));
+    const bool error = PitwrightProcess::isVisible(app.control(MainControl::ErrorPanel));
     return std::string(error ? "error" : "settings") + " state; error panel: '" +
-           app.text(app.control(lbl_Error)) + "', settings panel: '" +
-           app.text(app.control(frame_Settings)) + "', rim editor " + RimEditorState(app);
+           app.text(app.control(MainControl::ErrorMessage)) + "', settings panel: '" +
+           app.text(app.control(MainControl::SettingsPanel)) + "', rim editor " +
+           RimEditorState(app);
 }
 
 // Every value control against the game's memory; returns how many boxes showed "Unknown".
@@ -84,10 +88,11 @@ int ExpectShowsValuesOf(const PitwrightProcess& app, const GameMemory& game,
                         const std::string& car) {
     SCOPED_TRACE(car);
     int unknown = 0;
-    const std::pair<int, const char*> floats[] = {{txt_Engine, "Offset_EngineCC"},
-                                                  {txt_HP, "Offset_HP"},
-                                                  {txt_Torque, "Offset_Torque"},
-                                                  {txt_Powerband, "Offset_PB"}};
+    const std::pair<MainControl, const char*> floats[] = {
+        {MainControl::EngineSizeBox, "Offset_EngineCC"},
+        {MainControl::PowerBox, "Offset_HP"},
+        {MainControl::TorqueBox, "Offset_Torque"},
+        {MainControl::PowerbandBox, "Offset_PB"}};
     for (const auto& [box, key] : floats) {
         const bool known = Setting(car, key) != "0";
         if (known)
@@ -97,16 +102,16 @@ int ExpectShowsValuesOf(const PitwrightProcess& app, const GameMemory& game,
         EXPECT_EQ(PitwrightProcess::isEnabled(app.control(box)), known) << key;
         unknown += !known;
     }
-    EXPECT_EQ(app.text(app.control(cmb_DriveTrain)),
+    EXPECT_EQ(app.text(app.control(MainControl::DriveTrainList)),
               kDriveTrains.at(game.byte(car, "Offset_DT") - 1));
     const bool turbo = game.byte(car, "Offset_Turbo") == 13;
-    EXPECT_EQ(app.isChecked(app.control(check_Turbo)), turbo);
-    EXPECT_EQ(app.text(app.control(check_Turbo)), turbo ? "On" : "Off");
-    EXPECT_EQ(app.text(app.control(cmb_Engine)),
+    EXPECT_EQ(app.isChecked(app.control(MainControl::TurboBox)), turbo);
+    EXPECT_EQ(app.text(app.control(MainControl::TurboBox)), turbo ? "On" : "Off");
+    EXPECT_EQ(app.text(app.control(MainControl::EngineLayoutList)),
               kEngineLayouts.at(game.byte(car, "Offset_Engine")));
-    EXPECT_EQ(app.text(app.control(cmb_Cylinder)),
+    EXPECT_EQ(app.text(app.control(MainControl::CylinderList)),
               std::to_string(game.byte(car, "Offset_Cylinder")));
-    EXPECT_EQ(PitwrightProcess::isEnabled(app.control(cmd_Editor)),
+    EXPECT_EQ(PitwrightProcess::isEnabled(app.control(MainControl::RimEditorButton)),
               Setting(car, "RimEditor") == "1");
     return unknown;
 }
@@ -118,9 +123,9 @@ TEST(EndToEnd, FollowsTheGameStartingAndClosing) {
 
     std::optional<StandInProcess> game(std::in_place, "--car FZR");
     ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "FZR"); })) << Situation(app);
-    EXPECT_EQ(BoxValue(app, txt_HP), GameMemory(*game).single("FZR", "Offset_HP"));
+    EXPECT_EQ(BoxValue(app, MainControl::PowerBox), GameMemory(*game).single("FZR", "Offset_HP"));
 
-    app.click(app.control(cmd_Editor));
+    app.click(app.control(MainControl::RimEditorButton));
     ASSERT_STREQ(RimEditorState(app), "shown");
 
     game.reset();
@@ -138,10 +143,10 @@ TEST(EndToEnd, FollowsTheGameThatRemainsWhenTheHeldOneQuits) {
     const GameMemory memory(second);
     first.reset();
     ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "FXO"); })) << Situation(app);
-    EXPECT_EQ(BoxValue(app, txt_HP), memory.single("FXO", "Offset_HP"));
+    EXPECT_EQ(BoxValue(app, MainControl::PowerBox), memory.single("FXO", "Offset_HP"));
 
-    app.setText(app.control(txt_HP), Number("321", "5"));
-    app.click(app.control(cmd_Apply));
+    app.setText(app.control(MainControl::PowerBox), Number("321", "5"));
+    app.click(app.control(MainControl::ApplyButton));
     EXPECT_EQ(memory.single("FXO", "Offset_HP"), 321.5f);
 }
 
@@ -171,7 +176,7 @@ TEST(EndToEnd, ShowsEverySupportedCarAndSaysWhyItCannotShowOne) {
     memory.writeSingle(first, "Offset_HP", 301.25f);
     game.selectCar(CarCode(first));
     ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, first); })) << Situation(app);
-    EXPECT_EQ(app.text(app.control(txt_HP)), Number("301", "25"));
+    EXPECT_EQ(app.text(app.control(MainControl::PowerBox)), Number("301", "25"));
 }
 
 TEST(EndToEnd, ApplyWritesTheEditedValuesIntoTheGame) {
@@ -183,16 +188,16 @@ TEST(EndToEnd, ApplyWritesTheEditedValuesIntoTheGame) {
     ASSERT_NE(memory.byte("FXO", "Offset_Cylinder"), 8);
     ASSERT_EQ(memory.byte("FXO", "Offset_Turbo"), 13);
 
-    app.setText(app.control(txt_Engine), Number("2", "5"));
-    app.setText(app.control(txt_HP), Number("333", "5"));
-    app.select(app.control(cmb_Engine), 2);
-    app.select(app.control(cmb_Cylinder), 7);
-    app.select(app.control(cmb_DriveTrain), 2);
-    app.click(app.control(check_Turbo));
-    EXPECT_EQ(app.text(app.control(check_Turbo)), "Off");
-    ASSERT_TRUE(PitwrightProcess::isEnabled(app.control(cmd_Apply)));
-    app.click(app.control(cmd_Apply));
-    EXPECT_FALSE(PitwrightProcess::isEnabled(app.control(cmd_Apply)));
+    app.setText(app.control(MainControl::EngineSizeBox), Number("2", "5"));
+    app.setText(app.control(MainControl::PowerBox), Number("333", "5"));
+    app.select(app.control(MainControl::EngineLayoutList), 2);
+    app.select(app.control(MainControl::CylinderList), 7);
+    app.select(app.control(MainControl::DriveTrainList), 2);
+    app.click(app.control(MainControl::TurboBox));
+    EXPECT_EQ(app.text(app.control(MainControl::TurboBox)), "Off");
+    ASSERT_TRUE(PitwrightProcess::isEnabled(app.control(MainControl::ApplyButton)));
+    app.click(app.control(MainControl::ApplyButton));
+    EXPECT_FALSE(PitwrightProcess::isEnabled(app.control(MainControl::ApplyButton)));
 
     EXPECT_EQ(memory.single("FXO", "Offset_EngineCC"), 2.5f);
     EXPECT_EQ(memory.single("FXO", "Offset_EngineMax"), 2.5f);
@@ -212,36 +217,36 @@ TEST(EndToEnd, RimEditorShowsAndWritesTheRimValues) {
     ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "XFG"); })) << Situation(app);
     EXPECT_STRNE(RimEditorState(app), "shown");
 
-    app.click(app.control(cmd_Editor));
+    app.click(app.control(MainControl::RimEditorButton));
     ASSERT_STREQ(RimEditorState(app), "shown");
-    EXPECT_EQ(app.text(app.rimControl(rim_editor::frame_Settings)), "Rim Editor - XF GTI");
+    EXPECT_EQ(app.text(app.rimControl(rim_editor::RimControl::Panel)), "Rim Editor - XF GTI");
     bool halfway = false;
     for (int i = 0; i < kRimCount; ++i) {
         const float value = memory.single("XFG", rim_editor::RimKey(i));
         halfway |= value - std::floor(value) == 0.5f;
         // The default rounding mode takes a halfway value to the even neighbour.
         const int expected = static_cast<int>(std::nearbyint(value));
-        EXPECT_EQ(PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + i)), expected)
+        EXPECT_EQ(PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(i))), expected)
             << rim_editor::RimKey(i) << " holds " << value;
-        EXPECT_EQ(app.text(app.rimControl(rim_editor::lbl_Val + i)), std::to_string(expected))
+        EXPECT_EQ(app.text(app.rimControl(rim_editor::ValueLabel(i))), std::to_string(expected))
             << rim_editor::RimKey(i);
     }
     EXPECT_TRUE(halfway) << "the stand-in's XFG has no halfway rim value";
 
     constexpr int moved = 4;
-    const int before = PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + moved));
+    const int before = PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(moved)));
     ASSERT_LT(before, 24);
-    app.stepSliderRight(app.rimControl(rim_editor::Opt1 + moved));
-    EXPECT_EQ(app.text(app.rimControl(rim_editor::lbl_Val + moved)), std::to_string(before + 1));
-    app.click(app.rimControl(rim_editor::cmd_Apply));
-    EXPECT_FALSE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::cmd_Apply)));
+    app.stepSliderRight(app.rimControl(rim_editor::Slider(moved)));
+    EXPECT_EQ(app.text(app.rimControl(rim_editor::ValueLabel(moved))), std::to_string(before + 1));
+    app.click(app.rimControl(rim_editor::RimControl::ApplyButton));
+    EXPECT_FALSE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::RimControl::ApplyButton)));
 
     // All 29 are written, as the whole numbers the sliders hold.
     EXPECT_EQ(memory.single("XFG", rim_editor::RimKey(moved)), static_cast<float>(before + 1));
     for (int i = 0; i < kRimCount; ++i)
         EXPECT_EQ(memory.single("XFG", rim_editor::RimKey(i)),
                   static_cast<float>(
-                      PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + i))))
+                      PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(i)))))
             << rim_editor::RimKey(i);
 
     EXPECT_TRUE(app.close()) << "the open rim editor kept the program from ending";
@@ -315,26 +320,27 @@ TEST(EndToEnd, ApplyNamesTheValuesThatTheGameRefusedAndStaysEnabled) {
     PitwrightProcess app(folder.path());
     ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "XFG"); })) << Situation(app);
     const std::string refused =
-        "(Offset_EngineMax at FF00): " + mod_LFS::SystemReason(ERROR_ACCESS_DENIED);
+        "(Offset_EngineMax at FF00): " + platform::SystemReason(ERROR_ACCESS_DENIED);
 
     const float engineMax = memory.single("XFG", "Offset_EngineMax");
-    app.setText(app.control(txt_HP), Number("201", "5"));
-    app.setText(app.control(txt_Engine), Number("1", "75"));
-    EXPECT_EQ(MessageOfClick(app, app.control(cmd_Apply), app.window()),
+    app.setText(app.control(MainControl::PowerBox), Number("201", "5"));
+    app.setText(app.control(MainControl::EngineSizeBox), Number("1", "75"));
+    EXPECT_EQ(MessageOfClick(app, app.control(MainControl::ApplyButton), app.window()),
               "These values were not applied:\r\nEngine Size " + refused);
-    EXPECT_TRUE(PitwrightProcess::isEnabled(app.control(cmd_Apply)));
+    EXPECT_TRUE(PitwrightProcess::isEnabled(app.control(MainControl::ApplyButton)));
     EXPECT_EQ(memory.single("XFG", "Offset_HP"), 201.5f);
     EXPECT_EQ(memory.single("XFG", "Offset_EngineCC"), 1.75f);
     EXPECT_EQ(memory.single("XFG", "Offset_EngineMax"), engineMax) << "not Pitwright's address";
 
-    app.click(app.control(cmd_Editor));
+    app.click(app.control(MainControl::RimEditorButton));
     ASSERT_STREQ(RimEditorState(app), "shown");
-    app.stepSliderRight(app.rimControl(rim_editor::Opt1 + 6));
-    const int moved = PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + 6));
-    EXPECT_EQ(MessageOfClick(app, app.rimControl(rim_editor::cmd_Apply), app.rimEditor()),
-              "These values were not applied:\r\nOption 5 (Offset_Rims5 at FF00): " +
-                  mod_LFS::SystemReason(ERROR_ACCESS_DENIED));
-    EXPECT_TRUE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::cmd_Apply)));
+    app.stepSliderRight(app.rimControl(rim_editor::Slider(6)));
+    const int moved = PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(6)));
+    EXPECT_EQ(
+        MessageOfClick(app, app.rimControl(rim_editor::RimControl::ApplyButton), app.rimEditor()),
+        "These values were not applied:\r\nOption 5 (Offset_Rims5 at FF00): " +
+            platform::SystemReason(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::RimControl::ApplyButton)));
     EXPECT_EQ(memory.single("XFG", rim_editor::RimKey(6)), static_cast<float>(moved));
 }
 

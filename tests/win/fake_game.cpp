@@ -1,6 +1,6 @@
 #include "tests/win/fake_game.h"
 
-#include "game_link/mod_LFS.h"
+#include "game_link/game_memory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,13 +69,13 @@ FakeGame* FakeGame::current_ = nullptr;
 
 FakeGame::FakeGame() : processId_(kGameProcessId) {
     current_ = this;
-    mod_LFS::g_processApi = {FindWindowA,        GetWindowThreadProcessId, OpenProcess,
-                             CloseHandle,        ReadProcessMemory,        WriteProcessMemory,
-                             WaitForSingleObject};
+    game_memory::g_processApi = {FindWindowA,        GetWindowThreadProcessId, OpenProcess,
+                                 CloseHandle,        ReadProcessMemory,        WriteProcessMemory,
+                                 WaitForSingleObject};
 }
 
 FakeGame::~FakeGame() {
-    mod_LFS::g_processApi = mod_LFS::kWindowsProcessApi;
+    game_memory::g_processApi = game_memory::kWindowsProcessApi;
     current_ = nullptr;
 }
 
@@ -99,7 +99,7 @@ void FakeGame::PutByte(std::uint32_t address, std::uint8_t value) {
 }
 
 void FakeGame::PutVersionMarker() {
-    PutBytes(kVersionOffset, mod_LFS::kGameTitle);
+    PutBytes(kVersionOffset, game_memory::kGameTitle);
 }
 
 void FakeGame::SelectCar(std::string_view code) {
@@ -165,7 +165,7 @@ bool FakeGame::Accessible(HANDLE process, std::uintptr_t address, SIZE_T size) c
 }
 
 HWND WINAPI FakeGame::FindWindowA(LPCSTR className, LPCSTR title) {
-    const bool asked = !className && title && std::strcmp(title, mod_LFS::kGameTitle) == 0;
+    const bool asked = !className && title && std::strcmp(title, game_memory::kGameTitle) == 0;
     return asked && current_->running ? kGameWindow : nullptr;
 }
 
@@ -177,7 +177,7 @@ DWORD WINAPI FakeGame::GetWindowThreadProcessId(HWND window, LPDWORD processId) 
 
 HANDLE WINAPI FakeGame::OpenProcess(DWORD access, BOOL, DWORD processId) {
     if (current_->openFails || !current_->running || processId != current_->processId_ ||
-        access != mod_LFS::kProcessAccess)
+        access != game_memory::kProcessAccess)
         return nullptr;
     // A new handle for every opening, so that a stale one is told apart.
     const auto handle = reinterpret_cast<HANDLE>(current_->nextHandle_ += 4);

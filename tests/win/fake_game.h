@@ -34,7 +34,7 @@ struct CarValues {
     std::uint8_t driveTrain = 2, turbo = 12, engine = 0, cylinders = 4;
 };
 
-// Serves the game through mod_LFS::g_processApi while it lives; one at a time.
+// Serves the game through game_memory::g_processApi while it lives; one at a time.
 class FakeGame {
   public:
     FakeGame();

@@ -26,8 +26,8 @@ std::string DecimalSeparator() {
 class MainWindowTest : public EditorTest {
   protected:
     explicit MainWindowTest(bool newWindow = false) : EditorTest(newWindow) {}
-    std::string TextOf(int id) const { return Text(Main(id)); }
-    void ClickApply() { driver::Click(Main(cmd_Apply)); }
+    std::string TextOf(MainControl control) const { return Text(Main(control)); }
+    void ClickApply() { driver::Click(Main(MainControl::ApplyButton)); }
     SIZE ClientSize() const {
         RECT client{};
         GetClientRect(main.hwnd(), &client);
@@ -45,73 +45,88 @@ TEST_F(MainWindowAtStartTest, HasBothPanelsFilledListsAndNothingSelected) {
     EXPECT_EQ(Text(main.hwnd()), "Pitwright v2");
     EXPECT_EQ(ClientSize().cx, driver::PixelsX(3495));
     EXPECT_EQ(ClientSize().cy, driver::PixelsY(4680));
-    for (int id = frame_Error; id <= cmd_Editor; ++id) {
-        if (id == Image1) continue; // inside the picture box
-        EXPECT_TRUE(Visible(Main(id)) && Enabled(Main(id))) << "control " << id;
+    for (int id = ui::ControlId(MainControl::ErrorPanel);
+         id <= ui::ControlId(MainControl::RimEditorButton); ++id) {
+        const auto control = static_cast<MainControl>(id);
+        if (control == MainControl::WarningPicture) continue; // inside the picture box
+        EXPECT_TRUE(Visible(Main(control)) && Enabled(Main(control))) << "control " << id;
     }
-    EXPECT_EQ(driver::Items(Main(cmb_DriveTrain)), (Strings{"RWD", "FWD", "AWD"}));
-    EXPECT_EQ(driver::Items(Main(cmb_Engine)), (Strings{"In-Line", "Flat", "V"}));
-    EXPECT_EQ(driver::Items(Main(cmb_Cylinder)),
+    EXPECT_EQ(driver::Items(Main(MainControl::DriveTrainList)), (Strings{"RWD", "FWD", "AWD"}));
+    EXPECT_EQ(driver::Items(Main(MainControl::EngineLayoutList)),
+              (Strings{"In-Line", "Flat", "V"}));
+    EXPECT_EQ(driver::Items(Main(MainControl::CylinderList)),
               (Strings{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
-    for (int list : {cmb_DriveTrain, cmb_Engine, cmb_Cylinder})
+    for (MainControl list :
+         {MainControl::DriveTrainList, MainControl::EngineLayoutList, MainControl::CylinderList})
         EXPECT_EQ(Selection(Main(list)), -1) << "list " << list;
-    EXPECT_FALSE(Checked(Main(check_Turbo)));
-    EXPECT_EQ(TextOf(check_Turbo), "Off");
-    EXPECT_EQ(TextOf(lbl_Error), "Live for Speed is not running.");
-    EXPECT_EQ(TextOf(frame_Settings), "Settings - XR GT Turbo");
+    EXPECT_FALSE(Checked(Main(MainControl::TurboBox)));
+    EXPECT_EQ(TextOf(MainControl::TurboBox), "Off");
+    EXPECT_EQ(TextOf(MainControl::ErrorMessage), "Live for Speed is not running.");
+    EXPECT_EQ(TextOf(MainControl::SettingsPanel), "");
 }
 
-TEST_F(MainWindowTest, DisplayErrorShowsOnePanelAtTheHeightOfItsState) {
+TEST_F(MainWindowTest, EachStateShowsOnePanelAtItsHeight) {
+    // error: the error state with this message; nullopt: the settings state.
     struct Call {
-        bool bolError;
-        const char* strError;
+        std::optional<const char*> error;
         const char* shownMessage;
     };
     const Call calls[] = {
-        {true, "Please select a car.", "Please select a car."},
-        {true, "Please select a car.", "Please select a car."},
-        {true, "Live for Speed is not running.", "Live for Speed is not running."},
-        {false, "", "Live for Speed is not running."},
-        {false, "ignored", "Live for Speed is not running."},
-        {true, "", ""},
-        {false, "", ""},
+        {"Please select a car.", "Please select a car."},
+        {"Please select a car.", "Please select a car."},
+        {"Live for Speed is not running.", "Live for Speed is not running."},
+        {std::nullopt, "Live for Speed is not running."},
+        {"", ""},
+        {std::nullopt, ""},
     };
     for (const Call& call : calls) {
-        main.DisplayError(call.bolError, call.strError);
+        if (call.error)
+            main.ShowError(*call.error);
+        else
+            main.ShowSettings();
+        const bool error = call.error.has_value();
         const std::string context =
-            std::string(call.bolError ? "error " : "settings ") + "'" + call.strError + "'";
-        EXPECT_EQ(ClientSize().cy, driver::PixelsY(call.bolError ? 1470 : 4680)) << context;
+            error ? std::string("error '") + *call.error + "'" : std::string("settings");
+        EXPECT_EQ(ClientSize().cy, driver::PixelsY(error ? 1470 : 4680)) << context;
         EXPECT_EQ(ClientSize().cx, driver::PixelsX(3495)) << context;
-        EXPECT_EQ(Visible(Main(frame_Error)), call.bolError) << context;
-        EXPECT_EQ(Visible(Main(frame_Settings)), !call.bolError) << context;
-        EXPECT_EQ(TextOf(lbl_Error), call.shownMessage) << context;
+        EXPECT_EQ(Visible(Main(MainControl::ErrorPanel)), error) << context;
+        EXPECT_EQ(Visible(Main(MainControl::SettingsPanel)), !error) << context;
+        EXPECT_EQ(TextOf(MainControl::ErrorMessage), call.shownMessage) << context;
     }
 }
 
 TEST_F(MainWindowTest, TabVisitsTheSettingsInTheirOrder) {
     Load(kFzr);
-    const int order[] = {txt_Engine, txt_HP,       txt_Torque,  txt_Powerband,  cmd_Apply,
-                         cmd_Save,   cmd_Load,     txt_Comment, cmb_DriveTrain, check_Turbo,
-                         cmb_Engine, cmb_Cylinder, cmd_Editor};
+    const MainControl order[] = {
+        MainControl::EngineSizeBox,  MainControl::PowerBox,         MainControl::TorqueBox,
+        MainControl::PowerbandBox,   MainControl::ApplyButton,      MainControl::SaveButton,
+        MainControl::LoadButton,     MainControl::CommentBox,       MainControl::DriveTrainList,
+        MainControl::TurboBox,       MainControl::EngineLayoutList, MainControl::CylinderList,
+        MainControl::RimEditorButton};
     std::vector<HWND> expected;
-    for (int id : order)
-        expected.push_back(Main(id));
-    EXPECT_EQ(driver::TabCycle(main.hwnd(), Main(txt_Engine)), expected);
+    for (MainControl control : order)
+        expected.push_back(Main(control));
+    EXPECT_EQ(driver::TabCycle(main.hwnd(), Main(MainControl::EngineSizeBox)), expected);
 }
 
 // Each window's designed order, walked with the keys as a player presses them: the multi-line
 // comment box must hand the focus on like every other control.
 TEST_F(MainWindowTest, TabAndShiftTabWalkBothWindowsInTheirDesignedOrder) {
     Load(kFzr);
-    driver::Click(Main(cmd_Editor));
+    driver::Click(Main(MainControl::RimEditorButton));
     std::vector<HWND> mainOrder;
-    for (int id : {txt_Engine, txt_HP, txt_Torque, txt_Powerband, cmd_Apply, cmd_Save, cmd_Load,
-                   txt_Comment, cmb_DriveTrain, check_Turbo, cmb_Engine, cmb_Cylinder, cmd_Editor})
+    for (MainControl id :
+         {MainControl::EngineSizeBox, MainControl::PowerBox, MainControl::TorqueBox,
+          MainControl::PowerbandBox, MainControl::ApplyButton, MainControl::SaveButton,
+          MainControl::LoadButton, MainControl::CommentBox, MainControl::DriveTrainList,
+          MainControl::TurboBox, MainControl::EngineLayoutList, MainControl::CylinderList,
+          MainControl::RimEditorButton})
         mainOrder.push_back(Main(id));
-    std::vector<HWND> rimOrder{Rim(rim_editor::Opt1), Rim(rim_editor::cmd_Load),
-                               Rim(rim_editor::cmd_Save), Rim(rim_editor::cmd_Apply)};
+    std::vector<HWND> rimOrder{Rim(rim_editor::Slider(0)), Rim(rim_editor::RimControl::LoadButton),
+                               Rim(rim_editor::RimControl::SaveButton),
+                               Rim(rim_editor::RimControl::ApplyButton)};
     for (int index = 1; index < 29; ++index)
-        rimOrder.push_back(Rim(rim_editor::Opt1 + index));
+        rimOrder.push_back(Rim(rim_editor::Slider(index)));
 
     struct Window {
         const char* name;
@@ -120,7 +135,7 @@ TEST_F(MainWindowTest, TabAndShiftTabWalkBothWindowsInTheirDesignedOrder) {
     };
     const Window windows[] = {
         {"main window", main.hwnd(), mainOrder},
-        {"rim editor", main.Rim().hwnd(), rimOrder},
+        {"rim editor", main.RimEditor().hwnd(), rimOrder},
     };
     for (const Window& window : windows) {
         std::vector<HWND> backwards{window.order.front()};
@@ -136,16 +151,16 @@ TEST_F(MainWindowTest, TabAndShiftTabWalkBothWindowsInTheirDesignedOrder) {
 
 TEST_F(MainWindowTest, EnterPressesApplyUnlessAnotherButtonHasTheFocus) {
     Load(kFzr);
-    driver::Type(Main(txt_HP), "200");
-    driver::PressEnter(main.hwnd(), Main(txt_HP));
+    driver::Type(Main(MainControl::PowerBox), "200");
+    driver::PressEnter(main.hwnd(), Main(MainControl::PowerBox));
     EXPECT_EQ(game.GetFloat(kFzr.At("Offset_HP")), 200.0f);
-    EXPECT_FALSE(Enabled(Main(cmd_Apply)));
+    EXPECT_FALSE(Enabled(Main(MainControl::ApplyButton)));
 
-    driver::Type(Main(txt_HP), "300");
-    driver::PressEnter(main.hwnd(), Main(cmd_Editor));
-    EXPECT_TRUE(main.Rim().IsShown());
+    driver::Type(Main(MainControl::PowerBox), "300");
+    driver::PressEnter(main.hwnd(), Main(MainControl::RimEditorButton));
+    EXPECT_TRUE(main.RimEditor().IsShown());
     EXPECT_EQ(game.GetFloat(kFzr.At("Offset_HP")), 200.0f);
-    EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+    EXPECT_TRUE(Enabled(Main(MainControl::ApplyButton)));
 }
 
 TEST_F(MainWindowTest, EnterPressesNoHiddenApplyWhileTheErrorPanelShows) {
@@ -157,13 +172,13 @@ TEST_F(MainWindowTest, EnterPressesNoHiddenApplyWhileTheErrorPanelShows) {
     for (const auto& [what, arrange] : situations) {
         SCOPED_TRACE(what);
         Load(kXfg);
-        driver::Type(Main(txt_HP), "200");
+        driver::Type(Main(MainControl::PowerBox), "200");
         arrange();
         Tick();
-        ASSERT_TRUE(Visible(Main(frame_Error)));
+        ASSERT_TRUE(Visible(Main(MainControl::ErrorPanel)));
         game.ForgetWrites();
         driver::PressEnter(main.hwnd(), main.hwnd());
-        EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+        EXPECT_TRUE(Enabled(Main(MainControl::ApplyButton)));
         EXPECT_TRUE(game.NothingWritten());
         EXPECT_TRUE(boxes.shown.empty());
         game.running = true;
@@ -178,40 +193,40 @@ TEST_F(MainWindowTest, EveryValueChangeEnablesApplyButTheComment) {
         bool enablesApply;
     };
     const Change changes[] = {
-        {"engine size", [&] { driver::Type(Main(txt_Engine), "1600"); }, true},
-        {"power", [&] { driver::Type(Main(txt_HP), "160"); }, true},
-        {"torque", [&] { driver::Type(Main(txt_Torque), "190"); }, true},
-        {"powerband", [&] { driver::Type(Main(txt_Powerband), "7100"); }, true},
-        {"drive train", [&] { driver::Choose(Main(cmb_DriveTrain), 2); }, true},
-        {"engine layout", [&] { driver::Choose(Main(cmb_Engine), 1); }, true},
-        {"cylinders", [&] { driver::Choose(Main(cmb_Cylinder), 7); }, true},
-        {"turbo", [&] { driver::Click(Main(check_Turbo)); }, true},
-        {"comment", [&] { driver::Type(Main(txt_Comment), "wet setup"); }, false},
+        {"engine size", [&] { driver::Type(Main(MainControl::EngineSizeBox), "1600"); }, true},
+        {"power", [&] { driver::Type(Main(MainControl::PowerBox), "160"); }, true},
+        {"torque", [&] { driver::Type(Main(MainControl::TorqueBox), "190"); }, true},
+        {"powerband", [&] { driver::Type(Main(MainControl::PowerbandBox), "7100"); }, true},
+        {"drive train", [&] { driver::Choose(Main(MainControl::DriveTrainList), 2); }, true},
+        {"engine layout", [&] { driver::Choose(Main(MainControl::EngineLayoutList), 1); }, true},
+        {"cylinders", [&] { driver::Choose(Main(MainControl::CylinderList), 7); }, true},
+        {"turbo", [&] { driver::Click(Main(MainControl::TurboBox)); }, true},
+        {"comment", [&] { driver::Type(Main(MainControl::CommentBox), "wet setup"); }, false},
     };
     for (const Change& change : changes) {
         ClickApply();
-        ASSERT_FALSE(Enabled(Main(cmd_Apply))) << change.what;
+        ASSERT_FALSE(Enabled(Main(MainControl::ApplyButton))) << change.what;
         change.make();
-        EXPECT_EQ(Enabled(Main(cmd_Apply)), change.enablesApply) << change.what;
+        EXPECT_EQ(Enabled(Main(MainControl::ApplyButton)), change.enablesApply) << change.what;
     }
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(MainWindowTest, TurboCaptionFollowsTheTickWhoeverSetsIt) {
     Load(kXfg, {.turbo = 13});
-    EXPECT_TRUE(Checked(Main(check_Turbo)));
-    EXPECT_EQ(TextOf(check_Turbo), "On");
+    EXPECT_TRUE(Checked(Main(MainControl::TurboBox)));
+    EXPECT_EQ(TextOf(MainControl::TurboBox), "On");
     ClickApply();
     Load(kXfg, {.turbo = 12});
-    EXPECT_FALSE(Checked(Main(check_Turbo)));
-    EXPECT_EQ(TextOf(check_Turbo), "Off");
-    EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+    EXPECT_FALSE(Checked(Main(MainControl::TurboBox)));
+    EXPECT_EQ(TextOf(MainControl::TurboBox), "Off");
+    EXPECT_TRUE(Enabled(Main(MainControl::ApplyButton)));
 
     for (const char* caption : {"On", "Off"}) {
         ClickApply();
-        driver::Click(Main(check_Turbo));
-        EXPECT_EQ(TextOf(check_Turbo), caption);
-        EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+        driver::Click(Main(MainControl::TurboBox));
+        EXPECT_EQ(TextOf(MainControl::TurboBox), caption);
+        EXPECT_TRUE(Enabled(Main(MainControl::ApplyButton)));
     }
 }
 
@@ -228,38 +243,47 @@ TEST_F(MainWindowTest, ReadShowsEachValueInItsControl) {
                 .turbo = 13,
                 .engine = 2,
                 .cylinders = 6});
-    EXPECT_EQ(TextOf(frame_Settings), "Settings - XF GTI");
-    EXPECT_TRUE(Visible(Main(frame_Settings)));
-    EXPECT_FALSE(Visible(Main(frame_Error)));
-    EXPECT_EQ(TextOf(txt_Engine), "1600");
-    EXPECT_EQ(TextOf(txt_HP), "160");
-    EXPECT_EQ(TextOf(txt_Torque), "190");
-    EXPECT_EQ(TextOf(txt_Powerband), "7100");
-    EXPECT_EQ(Selection(Main(cmb_DriveTrain)), 2);
-    EXPECT_TRUE(Checked(Main(check_Turbo)));
-    EXPECT_EQ(Selection(Main(cmb_Engine)), 2);
-    EXPECT_EQ(Selection(Main(cmb_Cylinder)), 5);
-    for (int id : {txt_Engine, txt_HP, txt_Torque, txt_Powerband, check_Turbo, cmd_Apply})
+    EXPECT_EQ(TextOf(MainControl::SettingsPanel), "Settings - XF GTI");
+    EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
+    EXPECT_FALSE(Visible(Main(MainControl::ErrorPanel)));
+    EXPECT_EQ(TextOf(MainControl::EngineSizeBox), "1600");
+    EXPECT_EQ(TextOf(MainControl::PowerBox), "160");
+    EXPECT_EQ(TextOf(MainControl::TorqueBox), "190");
+    EXPECT_EQ(TextOf(MainControl::PowerbandBox), "7100");
+    EXPECT_EQ(Selection(Main(MainControl::DriveTrainList)), 2);
+    EXPECT_TRUE(Checked(Main(MainControl::TurboBox)));
+    EXPECT_EQ(Selection(Main(MainControl::EngineLayoutList)), 2);
+    EXPECT_EQ(Selection(Main(MainControl::CylinderList)), 5);
+    for (MainControl id :
+         {MainControl::EngineSizeBox, MainControl::PowerBox, MainControl::TorqueBox,
+          MainControl::PowerbandBox, MainControl::TurboBox, MainControl::ApplyButton})
         EXPECT_TRUE(Enabled(Main(id))) << "control " << id;
-    EXPECT_FALSE(Enabled(Main(cmd_Editor)));
+    EXPECT_FALSE(Enabled(Main(MainControl::RimEditorButton)));
 }
 
 TEST_F(MainWindowTest, ListBytesSelectTheirEntryOrLeaveThePreviousCarsSelection) {
     struct Case {
         const char* key;
-        int list;
+        MainControl list;
         std::uint8_t previousCar, code;
         int selected;
     };
     const Case cases[] = {
-        {"Offset_DT", cmb_DriveTrain, 3, 0, 0},       {"Offset_DT", cmb_DriveTrain, 3, 1, 0},
-        {"Offset_DT", cmb_DriveTrain, 3, 2, 1},       {"Offset_DT", cmb_DriveTrain, 1, 3, 2},
-        {"Offset_DT", cmb_DriveTrain, 3, 4, 0},       {"Offset_DT", cmb_DriveTrain, 3, 5, 2},
-        {"Offset_DT", cmb_DriveTrain, 2, 255, 1},     {"Offset_Engine", cmb_Engine, 2, 0, 0},
-        {"Offset_Engine", cmb_Engine, 0, 1, 1},       {"Offset_Engine", cmb_Engine, 0, 2, 2},
-        {"Offset_Engine", cmb_Engine, 1, 3, 1},       {"Offset_Cylinder", cmb_Cylinder, 4, 1, 0},
-        {"Offset_Cylinder", cmb_Cylinder, 4, 12, 11}, {"Offset_Cylinder", cmb_Cylinder, 4, 0, 3},
-        {"Offset_Cylinder", cmb_Cylinder, 4, 13, 3},
+        {"Offset_DT", MainControl::DriveTrainList, 3, 0, 0},
+        {"Offset_DT", MainControl::DriveTrainList, 3, 1, 0},
+        {"Offset_DT", MainControl::DriveTrainList, 3, 2, 1},
+        {"Offset_DT", MainControl::DriveTrainList, 1, 3, 2},
+        {"Offset_DT", MainControl::DriveTrainList, 3, 4, 0},
+        {"Offset_DT", MainControl::DriveTrainList, 3, 5, 2},
+        {"Offset_DT", MainControl::DriveTrainList, 2, 255, 1},
+        {"Offset_Engine", MainControl::EngineLayoutList, 2, 0, 0},
+        {"Offset_Engine", MainControl::EngineLayoutList, 0, 1, 1},
+        {"Offset_Engine", MainControl::EngineLayoutList, 0, 2, 2},
+        {"Offset_Engine", MainControl::EngineLayoutList, 1, 3, 1},
+        {"Offset_Cylinder", MainControl::CylinderList, 4, 1, 0},
+        {"Offset_Cylinder", MainControl::CylinderList, 4, 12, 11},
+        {"Offset_Cylinder", MainControl::CylinderList, 4, 0, 3},
+        {"Offset_Cylinder", MainControl::CylinderList, 4, 13, 3},
     };
     for (const Case& c : cases) {
         game.PutCar(kXfg, {});
@@ -284,9 +308,9 @@ TEST_F(MainWindowTest, TurboByteSetsTickAndAvailability) {
     for (const Case& c : cases) {
         Load(kXfg, {.turbo = c.previousCar});
         Load(kUf1, {.turbo = c.code});
-        EXPECT_EQ(Enabled(Main(check_Turbo)), c.enabled) << int{c.code};
-        EXPECT_EQ(Checked(Main(check_Turbo)), c.ticked) << int{c.code};
-        EXPECT_EQ(TextOf(check_Turbo), c.ticked ? "On" : "Off") << int{c.code};
+        EXPECT_EQ(Enabled(Main(MainControl::TurboBox)), c.enabled) << int{c.code};
+        EXPECT_EQ(Checked(Main(MainControl::TurboBox)), c.ticked) << int{c.code};
+        EXPECT_EQ(TextOf(MainControl::TurboBox), c.ticked ? "On" : "Off") << int{c.code};
     }
 }
 
@@ -306,15 +330,16 @@ TEST_F(MainWindowTest, FloatShowsItsValueTextOrUnknownWithItsBoxDisabled) {
     };
     for (const Case& c : cases) {
         Load(kXfg, {.hp = c.value});
-        EXPECT_EQ(TextOf(txt_HP), c.shown) << c.value;
-        EXPECT_EQ(Enabled(Main(txt_HP)), c.shown != "Unknown") << c.value;
+        EXPECT_EQ(TextOf(MainControl::PowerBox), c.shown) << c.value;
+        EXPECT_EQ(Enabled(Main(MainControl::PowerBox)), c.shown != "Unknown") << c.value;
     }
 }
 
 TEST_F(MainWindowAtStartTest, FirstCarWithoutListEntriesLeavesTheListsUnselected) {
     Load(kXfg, {.driveTrain = 5, .engine = 3, .cylinders = 0});
     Load(kUf1, {.driveTrain = 9, .engine = 7, .cylinders = 13});
-    for (int list : {cmb_DriveTrain, cmb_Engine, cmb_Cylinder})
+    for (MainControl list :
+         {MainControl::DriveTrainList, MainControl::EngineLayoutList, MainControl::CylinderList})
         EXPECT_EQ(Selection(Main(list)), -1) << "list " << list;
 }
 
@@ -324,17 +349,18 @@ TEST_F(MainWindowTest, CarSectionWithoutAddressesShowsWhatMissingValuesGive) {
     settings.Write();
     game.SelectCar("BRE");
     Tick();
-    for (int box : {txt_Engine, txt_HP, txt_Torque, txt_Powerband}) {
+    for (MainControl box : {MainControl::EngineSizeBox, MainControl::PowerBox,
+                            MainControl::TorqueBox, MainControl::PowerbandBox}) {
         EXPECT_EQ(TextOf(box), "Unknown") << "box " << box;
         EXPECT_FALSE(Enabled(Main(box))) << "box " << box;
     }
-    EXPECT_EQ(Selection(Main(cmb_DriveTrain)), 0);
-    EXPECT_FALSE(Enabled(Main(check_Turbo)));
-    EXPECT_TRUE(Checked(Main(check_Turbo)));
-    EXPECT_EQ(Selection(Main(cmb_Engine)), 0);
-    EXPECT_EQ(Selection(Main(cmb_Cylinder)), 5);
-    EXPECT_FALSE(Enabled(Main(cmd_Editor)));
-    EXPECT_EQ(TextOf(frame_Settings), "Settings - Bare");
+    EXPECT_EQ(Selection(Main(MainControl::DriveTrainList)), 0);
+    EXPECT_FALSE(Enabled(Main(MainControl::TurboBox)));
+    EXPECT_TRUE(Checked(Main(MainControl::TurboBox)));
+    EXPECT_EQ(Selection(Main(MainControl::EngineLayoutList)), 0);
+    EXPECT_EQ(Selection(Main(MainControl::CylinderList)), 5);
+    EXPECT_FALSE(Enabled(Main(MainControl::RimEditorButton)));
+    EXPECT_EQ(TextOf(MainControl::SettingsPanel), "Settings - Bare");
 }
 
 TEST_F(MainWindowTest, RimEditorIsOfferedForARimEditorSettingOfOne) {
@@ -355,7 +381,8 @@ TEST_F(MainWindowTest, RimEditorIsOfferedForARimEditorSettingOfOne) {
         settings.Set(kRb4.code, "RimEditor", c.offered ? "0" : "1").Write();
         Load(kRb4);
         Load(kXfg);
-        EXPECT_EQ(Enabled(Main(cmd_Editor)), c.offered) << c.setting.value_or("(missing)");
+        EXPECT_EQ(Enabled(Main(MainControl::RimEditorButton)), c.offered)
+            << c.setting.value_or("(missing)");
     }
 }
 
@@ -366,11 +393,11 @@ TEST_F(MainWindowTest, AddressThatIsNotHexReadsAsZeroWithoutAWord) {
         .Write();
     Load(kUf1, {.driveTrain = 3, .cylinders = 6});
     Load(kXfg, {.hp = 150, .torque = 190, .driveTrain = 3, .cylinders = 8});
-    EXPECT_EQ(TextOf(txt_HP), "Unknown");
-    EXPECT_FALSE(Enabled(Main(txt_HP)));
-    EXPECT_EQ(TextOf(txt_Torque), "190");
-    EXPECT_EQ(Selection(Main(cmb_DriveTrain)), 0);
-    EXPECT_EQ(Selection(Main(cmb_Cylinder)), 5);
+    EXPECT_EQ(TextOf(MainControl::PowerBox), "Unknown");
+    EXPECT_FALSE(Enabled(Main(MainControl::PowerBox)));
+    EXPECT_EQ(TextOf(MainControl::TorqueBox), "190");
+    EXPECT_EQ(Selection(Main(MainControl::DriveTrainList)), 0);
+    EXPECT_EQ(Selection(Main(MainControl::CylinderList)), 5);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -378,14 +405,14 @@ TEST_F(MainWindowTest, AddressThatIsNotHexReadsAsZeroWithoutAWord) {
 
 TEST_F(MainWindowTest, ApplyWritesEveryRowAtItsAddresses) {
     Load(kXfg);
-    driver::Type(Main(txt_Engine), "1600");
-    driver::Type(Main(txt_HP), "160" + DecimalSeparator() + "5");
-    driver::Type(Main(txt_Torque), "190");
-    driver::Type(Main(txt_Powerband), "7100");
-    driver::Choose(Main(cmb_Engine), 2);
-    driver::Choose(Main(cmb_Cylinder), 5);
-    driver::Choose(Main(cmb_DriveTrain), 2);
-    driver::Click(Main(check_Turbo));
+    driver::Type(Main(MainControl::EngineSizeBox), "1600");
+    driver::Type(Main(MainControl::PowerBox), "160" + DecimalSeparator() + "5");
+    driver::Type(Main(MainControl::TorqueBox), "190");
+    driver::Type(Main(MainControl::PowerbandBox), "7100");
+    driver::Choose(Main(MainControl::EngineLayoutList), 2);
+    driver::Choose(Main(MainControl::CylinderList), 5);
+    driver::Choose(Main(MainControl::DriveTrainList), 2);
+    driver::Click(Main(MainControl::TurboBox));
     ClickApply();
 
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineCC")), 1600.0f);
@@ -398,7 +425,7 @@ TEST_F(MainWindowTest, ApplyWritesEveryRowAtItsAddresses) {
     EXPECT_EQ(game.GetByte(kXfg.At("Offset_CylinderMax")), 6);
     EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), 3);
     EXPECT_EQ(game.GetByte(kXfg.At("Offset_Turbo")), 13);
-    EXPECT_FALSE(Enabled(Main(cmd_Apply)));
+    EXPECT_FALSE(Enabled(Main(MainControl::ApplyButton)));
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -428,7 +455,7 @@ TEST_F(MainWindowTest, ApplyWritesTheTurboCodeOfTheTickAlsoWhileTheBoxIsDisabled
 
 TEST_F(MainWindowAtStartTest, ApplyWithoutADriveTrainSelectionWritesZero) {
     Load(kXfg, {.driveTrain = 7});
-    ASSERT_EQ(Selection(Main(cmb_DriveTrain)), -1);
+    ASSERT_EQ(Selection(Main(MainControl::DriveTrainList)), -1);
     ClickApply();
     EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), 0);
     EXPECT_TRUE(boxes.shown.empty());
@@ -439,8 +466,8 @@ TEST_F(MainWindowTest, ApplySkipsABoxThatIsNotANumberAndNamesIt) {
     for (const std::string& text :
          {"1" + otherSeparator + "5", std::string(), std::string("abc")}) {
         Load(kXfg);
-        driver::Type(Main(txt_HP), text);
-        driver::Type(Main(txt_Torque), "195");
+        driver::Type(Main(MainControl::PowerBox), text);
+        driver::Type(Main(MainControl::TorqueBox), "195");
         game.ForgetWrites();
         boxes.shown.clear();
         ClickApply();
@@ -454,14 +481,14 @@ TEST_F(MainWindowTest, ApplySkipsABoxThatIsNotANumberAndNamesIt) {
             << boxes.shown[0].text;
         EXPECT_NE(boxes.shown[0].text.find("'" + text + "'"), std::string::npos)
             << boxes.shown[0].text;
-        EXPECT_FALSE(Enabled(Main(cmd_Apply))) << text;
+        EXPECT_FALSE(Enabled(Main(MainControl::ApplyButton))) << text;
     }
 }
 
 TEST_F(MainWindowTest, ApplySkipsAnAddressThatIsNotHexAndNamesItsKey) {
     settings.Set(kXfg.code, "Offset_EngineMax", "XYZ").Write();
     Load(kXfg);
-    driver::Type(Main(txt_Engine), "1600");
+    driver::Type(Main(MainControl::EngineSizeBox), "1600");
     ClickApply();
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineCC")), 1600.0f);
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineMax")), 0.0f);
@@ -469,7 +496,7 @@ TEST_F(MainWindowTest, ApplySkipsAnAddressThatIsNotHexAndNamesItsKey) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     for (const char* part : {"Offset_EngineMax", "XYZ", "Settings.ini"})
         EXPECT_NE(boxes.shown[0].text.find(part), std::string::npos) << boxes.shown[0].text;
-    EXPECT_FALSE(Enabled(Main(cmd_Apply)));
+    EXPECT_FALSE(Enabled(Main(MainControl::ApplyButton)));
 }
 
 // 5F0000 lies outside the fake game's memory; a missing key gives address 0, which is never
@@ -480,7 +507,7 @@ TEST_F(MainWindowTest, ApplyNamesEveryWriteThatTheGameRefusesAndCanBeClickedAgai
         .Remove(kXfg.code, "Offset_CylinderMax")
         .Write();
     Load(kXfg);
-    driver::Type(Main(txt_Engine), "1600");
+    driver::Type(Main(MainControl::EngineSizeBox), "1600");
     ClickApply();
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineCC")), 1600.0f);
     EXPECT_TRUE(game.Written(kXfg.At("Offset_DT")));
@@ -490,7 +517,7 @@ TEST_F(MainWindowTest, ApplyNamesEveryWriteThatTheGameRefusesAndCanBeClickedAgai
               "Engine Size (Offset_EngineMax at 5F0000): " +
                   fake::RefusalReason() +
                   "\r\nTurbo (Offset_Turbo at 5f0004): " + fake::RefusalReason());
-    EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+    EXPECT_TRUE(Enabled(Main(MainControl::ApplyButton)));
 }
 
 TEST_F(MainWindowTest, ApplyToAGameThatHasJustEndedSaysSoOnce) {
@@ -499,9 +526,9 @@ TEST_F(MainWindowTest, ApplyToAGameThatHasJustEndedSaysSoOnce) {
     ClickApply();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "These values were not applied:\r\nLive for Speed has closed.");
-    EXPECT_TRUE(Enabled(Main(cmd_Apply)));
+    EXPECT_TRUE(Enabled(Main(MainControl::ApplyButton)));
     Tick();
-    EXPECT_EQ(TextOf(lbl_Error), "Live for Speed is not running.");
+    EXPECT_EQ(TextOf(MainControl::ErrorMessage), "Live for Speed is not running.");
 }
 
 // The game monitor through the ticks.
@@ -521,10 +548,10 @@ TEST_P(MonitorTest, ShowsTheMessageOfTheSituation) {
     Tick();
     const Situation& situation = GetParam();
     const bool error = !situation.message.empty();
-    EXPECT_EQ(Visible(Main(frame_Error)), error);
-    EXPECT_EQ(Visible(Main(frame_Settings)), !error);
+    EXPECT_EQ(Visible(Main(MainControl::ErrorPanel)), error);
+    EXPECT_EQ(Visible(Main(MainControl::SettingsPanel)), !error);
     if (error) {
-        EXPECT_EQ(TextOf(lbl_Error), situation.message);
+        EXPECT_EQ(TextOf(MainControl::ErrorMessage), situation.message);
     }
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -550,25 +577,25 @@ TEST_F(MainWindowTest, AttachingShowsTheSettingsPanelAndTheNextTickReadsTheCar) 
     game.PutCar(kXfg, {.hp = 222});
     game.SelectCar(kXfg.code);
     Tick();
-    EXPECT_TRUE(Visible(Main(frame_Settings)));
-    EXPECT_FALSE(Visible(Main(frame_Error)));
-    EXPECT_NE(TextOf(txt_HP), "222");
+    EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
+    EXPECT_FALSE(Visible(Main(MainControl::ErrorPanel)));
+    EXPECT_NE(TextOf(MainControl::PowerBox), "222");
     Tick();
-    EXPECT_EQ(TextOf(txt_HP), "222");
+    EXPECT_EQ(TextOf(MainControl::PowerBox), "222");
 }
 
 TEST_F(MainWindowTest, GameRestartedBetweenTwoTicksIsAttachedAnewAndItsCarRead) {
     Load(kXfg, {.hp = 150});
-    const HANDLE held = main.State().hProcess;
+    const HANDLE held = main.State().process;
     game.Restart();
     game.PutCar(kXfg, {.hp = 250});
     Tick();
     EXPECT_EQ(game.ClosedHandles(), std::vector<HANDLE>{held});
     Tick();
-    EXPECT_TRUE(Visible(Main(frame_Settings)));
-    EXPECT_EQ(TextOf(txt_HP), "250");
+    EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
+    EXPECT_EQ(TextOf(MainControl::PowerBox), "250");
 
-    driver::Type(Main(txt_HP), "260");
+    driver::Type(Main(MainControl::PowerBox), "260");
     ClickApply();
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 260.0f);
 }
@@ -601,11 +628,11 @@ class SetTextCounter {
 
 TEST_F(MainWindowTest, UnsupportedCodeIsNamedWithoutItsNulAndItsMessageSetOnce) {
     Load(kXfg);
-    const SetTextCounter label(Main(lbl_Error));
+    const SetTextCounter label(Main(MainControl::ErrorMessage));
     game.SelectCar(std::string_view("XR\0", 3));
     for (int tick = 0; tick < 3; ++tick)
         Tick();
-    EXPECT_EQ(TextOf(lbl_Error), "The Car 'XR' is not supported yet.");
+    EXPECT_EQ(TextOf(MainControl::ErrorMessage), "The Car 'XR' is not supported yet.");
     EXPECT_EQ(label.sets, 1);
 }
 
@@ -614,13 +641,14 @@ TEST_F(MainWindowTest, VersionOffsetThatIsNotAnAddressIsReportedAndItsHandleRele
     Tick();
     Tick();
     EXPECT_EQ(game.ClosedHandles().size(), 2u);
-    EXPECT_TRUE(Visible(Main(frame_Error)));
+    EXPECT_TRUE(Visible(Main(MainControl::ErrorPanel)));
     for (const char* part : {"VersionOffset", "5FF00X", "Settings.ini"})
-        EXPECT_NE(TextOf(lbl_Error).find(part), std::string::npos) << TextOf(lbl_Error);
+        EXPECT_NE(TextOf(MainControl::ErrorMessage).find(part), std::string::npos)
+            << TextOf(MainControl::ErrorMessage);
 
     settings.Set("Settings", "VersionOffset", fake::Hex(fake::kVersionOffset)).Write();
     Tick();
-    EXPECT_TRUE(Visible(Main(frame_Settings)));
+    EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
     game.running = false;
     Tick();
     EXPECT_EQ(game.ClosedHandles().size(), 3u);
@@ -630,13 +658,13 @@ TEST_F(MainWindowTest, GameThatComesBackWithTheSameCarIsReadAgain) {
     Load(kXfg, {.hp = 150});
     game.running = false;
     Tick();
-    EXPECT_EQ(TextOf(lbl_Error), "Live for Speed is not running.");
+    EXPECT_EQ(TextOf(MainControl::ErrorMessage), "Live for Speed is not running.");
     game.PutCar(kXfg, {.hp = 250});
     game.running = true;
     Tick();
     Tick();
-    EXPECT_TRUE(Visible(Main(frame_Settings)));
-    EXPECT_EQ(TextOf(txt_HP), "250");
+    EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
+    EXPECT_EQ(TextOf(MainControl::PowerBox), "250");
 }
 
 } // namespace

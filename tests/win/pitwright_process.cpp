@@ -1,7 +1,7 @@
 #include "tests/win/pitwright_process.h"
 
+#include "remote_windows/window_search.h"
 #include "tests/win/stand_in_process.h"
-#include "tests/win/window_search.h"
 
 #include <cstring>
 #include <shlobj.h>
@@ -66,16 +66,16 @@ void PitwrightProcess::stop() {
     CloseHandle(info_.hProcess);
 }
 
-HWND PitwrightProcess::control(int id) const {
-    return FindDescendant(window_, id);
+HWND PitwrightProcess::control(car_editor::MainControl control) const {
+    return FindDescendant(window_, control);
 }
 
 HWND PitwrightProcess::rimEditor() const {
     return FindTopLevel(processId(), kRimTitle, false);
 }
 
-HWND PitwrightProcess::rimControl(int id) const {
-    return FindDescendant(rimEditor(), id);
+HWND PitwrightProcess::rimControl(rim_editor::RimControl control) const {
+    return FindDescendant(rimEditor(), control);
 }
 
 LRESULT PitwrightProcess::send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {

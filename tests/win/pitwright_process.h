@@ -1,5 +1,8 @@
 #pragma once
 
+#include "car_editor/main_controls.h"
+#include "rim_editor/rim_controls.h"
+#include "tests/win/control_output.h"
 #include "tests/win/stand_in_process.h"
 
 #include <functional>
@@ -25,10 +28,10 @@ class PitwrightProcess {
 
     // A control of the main window by its id (car_editor::MainControl), among all descendants;
     // nullptr when there is none.
-    HWND control(int id) const;
+    HWND control(car_editor::MainControl control) const;
     // A control of the rim editor window by its id (rim_editor::RimControl); nullptr when there is
     // no rim editor window or no such control.
-    HWND rimControl(int id) const;
+    HWND rimControl(rim_editor::RimControl control) const;
     // The rim editor window, shown or hidden; nullptr when it does not exist.
     HWND rimEditor() const;
 

@@ -3,15 +3,16 @@
 // shows whether a load reached the game.
 #include "car_editor/main_controls.h"
 #include "car_editor/value_text.h"
-#include "game_link/mod_LFS.h"
+#include "game_link/game_memory.h"
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_values.h"
-#include "settings/mod_INI.h"
+#include "settings/settings_file.h"
 #include "tests/win/file_dialog_driver.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
 #include "tests/win/stand_in_process.h"
 #include "ui/controls.h"
+#include "ui/locale.h"
 
 #include <cstdint>
 #include <cstring>
@@ -59,26 +60,29 @@ std::vector<float> RimsInGame(const GameMemory& game, const std::string& car) {
 
 // The panel's caption alone does not tell: it names a car before any has been read.
 bool ShowsCar(const PitwrightProcess& app, const GameMemory& game, const std::string& car) {
-    return PitwrightProcess::isVisible(app.control(frame_Settings)) &&
-           app.text(app.control(frame_Settings)) == "Settings - " + Setting(car, "Name") &&
-           ReadValueText(app.text(app.control(txt_HP)), ui::DecimalSeparator()) ==
+    return PitwrightProcess::isVisible(app.control(MainControl::SettingsPanel)) &&
+           app.text(app.control(MainControl::SettingsPanel)) ==
+               "Settings - " + Setting(car, "Name") &&
+           ReadValueText(app.text(app.control(MainControl::PowerBox)), ui::DecimalSeparator()) ==
                game.single(car, "Offset_HP");
 }
 
 // Everything of the main window that a car preset holds, as the window shows it.
 std::vector<std::string> CarWindow(const PitwrightProcess& app) {
     std::vector<std::string> shown;
-    for (int control : {txt_Engine, txt_HP, txt_Torque, txt_Powerband, txt_Comment, cmb_DriveTrain,
-                        cmb_Engine, cmb_Cylinder, check_Turbo})
+    for (MainControl control :
+         {MainControl::EngineSizeBox, MainControl::PowerBox, MainControl::TorqueBox,
+          MainControl::PowerbandBox, MainControl::CommentBox, MainControl::DriveTrainList,
+          MainControl::EngineLayoutList, MainControl::CylinderList, MainControl::TurboBox})
         shown.push_back(app.text(app.control(control)));
-    shown.push_back(app.isChecked(app.control(check_Turbo)) ? "ticked" : "not ticked");
+    shown.push_back(app.isChecked(app.control(MainControl::TurboBox)) ? "ticked" : "not ticked");
     return shown;
 }
 
 std::vector<int> Sliders(const PitwrightProcess& app) {
     std::vector<int> values;
     for (int i = 0; i < kRimCount; ++i)
-        values.push_back(PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Opt1 + i)));
+        values.push_back(PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(i))));
     return values;
 }
 
@@ -218,23 +222,24 @@ TEST(PresetEndToEnd, CarPresetThroughTheSystemDialogsComesBackOntoItsOwnCarOnly)
     const GameMemory memory(game);
     PitwrightProcess app;
     ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, memory, "XRT"); }));
-    ASSERT_TRUE(PitwrightProcess::isEnabled(app.control(check_Turbo))) << "XRT has a turbo";
+    ASSERT_TRUE(PitwrightProcess::isEnabled(app.control(MainControl::TurboBox)))
+        << "XRT has a turbo";
 
     const std::string comment = "Dry track\r\nshort gears";
-    app.setText(app.control(txt_Engine), Number("2", "25"));
-    app.setText(app.control(txt_HP), Number("301", "5"));
-    app.setText(app.control(txt_Torque), Number("298", "75"));
-    app.setText(app.control(txt_Powerband), "7250");
-    app.select(app.control(cmb_DriveTrain), 2);
-    app.select(app.control(cmb_Engine), 2);
-    app.select(app.control(cmb_Cylinder), 5);
-    app.click(app.control(check_Turbo));
-    app.setText(app.control(txt_Comment), comment);
+    app.setText(app.control(MainControl::EngineSizeBox), Number("2", "25"));
+    app.setText(app.control(MainControl::PowerBox), Number("301", "5"));
+    app.setText(app.control(MainControl::TorqueBox), Number("298", "75"));
+    app.setText(app.control(MainControl::PowerbandBox), "7250");
+    app.select(app.control(MainControl::DriveTrainList), 2);
+    app.select(app.control(MainControl::EngineLayoutList), 2);
+    app.select(app.control(MainControl::CylinderList), 5);
+    app.click(app.control(MainControl::TurboBox));
+    app.setText(app.control(MainControl::CommentBox), comment);
     const std::vector<std::string> saved = CarWindow(app);
     ASSERT_EQ(saved.back(), "not ticked");
 
     const std::string path = folder.file("XR GT Turbo.pwcp");
-    RunPresetCommand(app, app.control(cmd_Save), path, kCarPresetType);
+    RunPresetCommand(app, app.control(MainControl::SaveButton), path, kCarPresetType);
     ExpectNoMessageBox(app);
     const std::vector<std::uint8_t> file = FileBytes(path);
     ASSERT_EQ(file.size(), 27 + comment.size());
@@ -248,19 +253,19 @@ TEST(PresetEndToEnd, CarPresetThroughTheSystemDialogsComesBackOntoItsOwnCarOnly)
     EXPECT_EQ(file[25] | file[26] << 8, static_cast<int>(comment.size()));
     EXPECT_EQ(Slice(file, 27, comment.size()), comment);
 
-    app.setText(app.control(txt_Engine), Number("1", "5"));
-    app.setText(app.control(txt_HP), "200");
-    app.setText(app.control(txt_Torque), "250");
-    app.setText(app.control(txt_Powerband), "5000");
-    app.select(app.control(cmb_DriveTrain), 1);
-    app.select(app.control(cmb_Engine), 1);
-    app.select(app.control(cmb_Cylinder), 2);
-    app.click(app.control(check_Turbo));
-    app.setText(app.control(txt_Comment), "another setup");
-    RunPresetCommand(app, app.control(cmd_Load), path, kCarPresetType);
+    app.setText(app.control(MainControl::EngineSizeBox), Number("1", "5"));
+    app.setText(app.control(MainControl::PowerBox), "200");
+    app.setText(app.control(MainControl::TorqueBox), "250");
+    app.setText(app.control(MainControl::PowerbandBox), "5000");
+    app.select(app.control(MainControl::DriveTrainList), 1);
+    app.select(app.control(MainControl::EngineLayoutList), 1);
+    app.select(app.control(MainControl::CylinderList), 2);
+    app.click(app.control(MainControl::TurboBox));
+    app.setText(app.control(MainControl::CommentBox), "another setup");
+    RunPresetCommand(app, app.control(MainControl::LoadButton), path, kCarPresetType);
     ExpectNoMessageBox(app);
     EXPECT_EQ(CarWindow(app), saved);
-    EXPECT_FALSE(PitwrightProcess::isEnabled(app.control(cmd_Apply)));
+    EXPECT_FALSE(PitwrightProcess::isEnabled(app.control(MainControl::ApplyButton)));
     // The game had its own values until now: only the load's Apply can have put these there.
     EXPECT_EQ(CarInGame(memory, "XRT"),
               (std::vector<double>{2.25, 2.25, 301.5, 298.75, 7250, 3, 12, 2, 6, 6}));
@@ -268,11 +273,11 @@ TEST(PresetEndToEnd, CarPresetThroughTheSystemDialogsComesBackOntoItsOwnCarOnly)
     // The same file while another car is selected: refused, and an edit not yet applied stays.
     game.selectCar("FXO");
     ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, memory, "FXO"); }));
-    app.setText(app.control(txt_HP), Number("199", "5"));
+    app.setText(app.control(MainControl::PowerBox), Number("199", "5"));
     const std::vector<std::string> window = CarWindow(app);
     const std::vector<double> fxo = CarInGame(memory, "FXO");
     const std::vector<double> xrt = CarInGame(memory, "XRT");
-    RunPresetCommand(app, app.control(cmd_Load), path, kCarPresetType);
+    RunPresetCommand(app, app.control(MainControl::LoadButton), path, kCarPresetType);
     const auto box = dialogs::WaitForMessageBox(app.processId(), app.window());
     ASSERT_TRUE(box) << "no message box over the main window";
     EXPECT_EQ(box->text, "Preset file does not match current Car");
@@ -283,7 +288,7 @@ TEST(PresetEndToEnd, CarPresetThroughTheSystemDialogsComesBackOntoItsOwnCarOnly)
     ASSERT_TRUE(dialogs::WaitUntilClosed(box->window));
     Settle(app);
     EXPECT_EQ(CarWindow(app), window);
-    EXPECT_TRUE(PitwrightProcess::isEnabled(app.control(cmd_Apply)));
+    EXPECT_TRUE(PitwrightProcess::isEnabled(app.control(MainControl::ApplyButton)));
     EXPECT_EQ(CarInGame(memory, "FXO"), fxo);
     EXPECT_EQ(CarInGame(memory, "XRT"), xrt);
 }
@@ -294,11 +299,11 @@ TEST(PresetEndToEnd, RimPresetSavedOnOneCarLoadsOntoAnotherAndSavingOverItAsksFi
     const GameMemory memory(game);
     PitwrightProcess app;
     ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, memory, "XFG"); }));
-    app.click(app.control(cmd_Editor));
+    app.click(app.control(MainControl::RimEditorButton));
     ASSERT_TRUE(app.rimEditor() && PitwrightProcess::isVisible(app.rimEditor()));
 
     constexpr int moved = 4;
-    const HWND slider = app.rimControl(rim_editor::Opt1 + moved);
+    const HWND slider = app.rimControl(rim_editor::Slider(moved));
     const int before = PitwrightProcess::sliderPosition(slider);
     ASSERT_LT(before, 24);
     app.stepSliderRight(slider);
@@ -307,7 +312,7 @@ TEST(PresetEndToEnd, RimPresetSavedOnOneCarLoadsOntoAnotherAndSavingOverItAsksFi
 
     // Typed without an extension, the name is used as typed.
     const std::string path = folder.file("XF GTI rims");
-    RunPresetCommand(app, app.rimControl(rim_editor::cmd_Save), path, kRimSaveType);
+    RunPresetCommand(app, app.rimControl(rim_editor::RimControl::SaveButton), path, kRimSaveType);
     ExpectNoMessageBox(app);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"XF GTI rims"});
     const std::vector<std::uint8_t> file = FileBytes(path);
@@ -317,20 +322,22 @@ TEST(PresetEndToEnd, RimPresetSavedOnOneCarLoadsOntoAnotherAndSavingOverItAsksFi
     game.selectCar("XRT");
     ASSERT_TRUE(app.waitUntil([&] {
         return ShowsCar(app, memory, "XRT") &&
-               app.text(app.rimControl(rim_editor::frame_Settings)) == "Rim Editor - XR GT Turbo";
+               app.text(app.rimControl(rim_editor::RimControl::Panel)) ==
+                   "Rim Editor - XR GT Turbo";
     }));
-    app.click(app.control(cmd_Editor));
+    app.click(app.control(MainControl::RimEditorButton));
     ASSERT_NE(Sliders(app), saved) << "the two cars' rims must differ";
-    RunPresetCommand(app, app.rimControl(rim_editor::cmd_Load), path, kRimOpenType);
+    RunPresetCommand(app, app.rimControl(rim_editor::RimControl::LoadButton), path, kRimOpenType);
     ExpectNoMessageBox(app);
     EXPECT_EQ(Sliders(app), saved);
-    EXPECT_FALSE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::cmd_Apply)));
+    EXPECT_FALSE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::RimControl::ApplyButton)));
     EXPECT_EQ(RimsInGame(memory, "XRT"), AsFloats(saved));
 
     // Saving over the file asks first; answered Yes, the file holds the sliders' new values.
-    app.stepSliderRight(app.rimControl(rim_editor::Opt1 + moved));
+    app.stepSliderRight(app.rimControl(rim_editor::Slider(moved)));
     const std::vector<int> changed = Sliders(app);
-    RunPresetCommand(app, app.rimControl(rim_editor::cmd_Save), path, kRimSaveType, Replace::Yes);
+    RunPresetCommand(app, app.rimControl(rim_editor::RimControl::SaveButton), path, kRimSaveType,
+                     Replace::Yes);
     ExpectNoMessageBox(app);
     EXPECT_EQ(RimFileValues(FileBytes(path)), changed);
 }
@@ -360,7 +367,8 @@ TEST(PresetEndToEnd, RimEditorSaveOutlivesWhatHappensUnderItsReplaceQuestion) {
         {"the game closes", [](auto& game, auto&) { game.reset(); },
          [](const PitwrightProcess& app, auto&) {
              Settle(app);
-             EXPECT_EQ(app.text(app.control(lbl_Error)), "Live for Speed is not running.");
+             EXPECT_EQ(app.text(app.control(MainControl::ErrorMessage)),
+                       "Live for Speed is not running.");
              EXPECT_EQ(app.rimEditor(), nullptr);
              ExpectNoMessageBox(app);
          }},
@@ -384,14 +392,14 @@ TEST(PresetEndToEnd, RimEditorSaveOutlivesWhatHappensUnderItsReplaceQuestion) {
             ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, memory, "XFG"); }));
         }
         ASSERT_EQ(Setting("FXO", "RimEditor"), "0");
-        app.click(app.control(cmd_Editor));
-        app.stepSliderRight(app.rimControl(rim_editor::Opt1 + 4));
+        app.click(app.control(MainControl::RimEditorButton));
+        app.stepSliderRight(app.rimControl(rim_editor::Slider(4)));
         const std::vector<int> pressed = Sliders(app);
         const std::string path = folder.file(std::string(c.what) + ".pwrp");
         std::ofstream(path, std::ios::binary) << "older rims";
 
-        const HWND dialog =
-            ChooseInDialog(app, app.rimControl(rim_editor::cmd_Save), path, kRimSaveType);
+        const HWND dialog = ChooseInDialog(app, app.rimControl(rim_editor::RimControl::SaveButton),
+                                           path, kRimSaveType);
         const dialogs::MessageBoxView question = ReplaceQuestion(app, dialog, path);
         c.happen(game, app);
         app.tick();

@@ -1,7 +1,8 @@
 // Saving presets over the real file system under Wine or Windows, and with file operations that
 // fail on purpose: a save either puts its whole content in place or leaves every file as it was.
 #include "car_editor/car_preset_file.h"
-#include "game_link/mod_LFS.h"
+#include "game_link/game_memory.h"
+#include "platform/system_reason.h"
 #include "rim_editor/rim_preset_file.h"
 #include "tests/win/file_bytes.h"
 
@@ -42,31 +43,31 @@ struct Saver {
     void (*save)(const std::string& path);
 };
 
-mod_LFS::RimPreset Rims() {
-    mod_LFS::RimPreset rims;
-    for (std::size_t i = 0; i < rims.intRims.size(); ++i)
-        rims.intRims[i] = static_cast<std::int16_t>((i * 5) % 25);
+rim_editor::RimPreset Rims() {
+    rim_editor::RimPreset rims;
+    for (std::size_t i = 0; i < rims.rims.size(); ++i)
+        rims.rims[i] = static_cast<std::int16_t>((i * 5) % 25);
     return rims;
 }
 
 Bytes CarRecord() {
-    return mod_LFS::EncodeCarPreset(
+    return car_editor::EncodeCarPreset(
         {"XRT", 2, 1600.0f, 150.5f, 200.25f, 7000.0f, 3, 1, 1, "kept for the wet"});
 }
 
 Bytes RimRecord() {
-    const auto record = mod_LFS::EncodeRimPreset(Rims());
+    const auto record = rim_editor::EncodeRimPreset(Rims());
     return Bytes(record.begin(), record.end());
 }
 
 const Saver kSavers[] = {
     {"car preset", CarRecord(),
      [](const std::string& path) {
-         mod_LFS::SaveCarPreset("XRT", 1, 1, 3, 1600.0f, 150.5f, 200.25f, 7000.0f, 2,
-                                "kept for the wet", path);
+         car_editor::SaveCarPreset(
+             {"XRT", 2, 1600.0f, 150.5f, 200.25f, 7000.0f, 3, 1, 1, "kept for the wet"}, path);
      }},
     {"rim preset", RimRecord(),
-     [](const std::string& path) { mod_LFS::SaveRimPreset(Rims(), path); }},
+     [](const std::string& path) { rim_editor::SaveRimPreset(Rims(), path); }},
 };
 
 // What the failing operations below do; each case sets it.
@@ -157,7 +158,7 @@ class PresetFileTest : public testing::Test {
         fs::create_directory(folder_);
     }
     void TearDown() override {
-        mod_LFS::g_fileApi = mod_LFS::kWindowsFileApi;
+        preset_files::g_fileApi = preset_files::kWindowsFileApi;
         g_faults = {};
         g_placing = {};
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -179,9 +180,9 @@ class PresetFileTest : public testing::Test {
         try {
             saver.save(target);
             ADD_FAILURE() << "saved";
-        } catch (const mod_LFS::PresetFileError& refused) {
+        } catch (const preset_files::PresetFileError& refused) {
             EXPECT_EQ(refused.what(),
-                      "Could not write '" + target + "':\r\n" + mod_LFS::SystemReason(error));
+                      "Could not write '" + target + "':\r\n" + platform::SystemReason(error));
         }
         EXPECT_EQ(FolderContents(), before);
     }
@@ -220,8 +221,8 @@ TEST_F(PresetFileTest, SaveWritesTheRecordFromTheFirstByteAndKeepsALongerFilesRe
 }
 
 TEST_F(PresetFileTest, ExistingFileIsReplacedAndANewOneMovedInWrittenThrough) {
-    mod_LFS::g_fileApi.ReplaceFileA = RecordedReplace;
-    mod_LFS::g_fileApi.MoveFileExA = RecordedMove;
+    preset_files::g_fileApi.ReplaceFileA = RecordedReplace;
+    preset_files::g_fileApi.MoveFileExA = RecordedMove;
     for (const Saver& saver : kSavers) {
         SCOPED_TRACE(saver.name);
         fs::remove(path);
@@ -252,7 +253,7 @@ TEST_F(PresetFileTest, FailedStepLeavesEveryFileAsItWasAndSaysWhy) {
     enum DiskFull { kNever, kInsideRecord, kInsideRest };
     struct Case {
         const char* what;
-        void (*fail)(mod_LFS::FileApi& api);
+        void (*fail)(preset_files::FileApi& api);
         DWORD error;
         std::vector<Target> targets;
         DiskFull full = kNever;
@@ -311,9 +312,9 @@ TEST_F(PresetFileTest, FailedStepLeavesEveryFileAsItWasAndSaysWhy) {
                 const std::size_t bytesBeforeFull[] = {SIZE_MAX, saver.record.size() / 2,
                                                        saver.record.size() + 3};
                 g_faults = {c.error, bytesBeforeFull[c.full], path};
-                c.fail(mod_LFS::g_fileApi);
+                c.fail(preset_files::g_fileApi);
                 ExpectRefused(saver, c.error, path);
-                mod_LFS::g_fileApi = mod_LFS::kWindowsFileApi;
+                preset_files::g_fileApi = preset_files::kWindowsFileApi;
             }
         }
     }

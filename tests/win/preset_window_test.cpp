@@ -2,12 +2,14 @@
 // the file dialog answered in advance and the game served by a fake.
 #include "car_editor/car_preset.h"
 #include "car_editor/main_controls.h"
-#include "game_link/mod_LFS.h"
+#include "game_link/game_memory.h"
+#include "platform/system_reason.h"
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_preset.h"
 #include "tests/win/editor_fixture.h"
 #include "tests/win/file_bytes.h"
 #include "ui/controls.h"
+#include "ui/locale.h"
 
 #include <cstring>
 #include <filesystem>
@@ -119,7 +121,7 @@ class PresetTest : public EditorTest {
     // One message naming the path and the system's reason for error.
     void ExpectFileError(const std::vector<Box>& shown, const std::string& path, DWORD error) {
         ASSERT_EQ(shown.size(), 1u);
-        ExpectNames(shown[0].text, {path, mod_LFS::SystemReason(error)});
+        ExpectNames(shown[0].text, {path, platform::SystemReason(error)});
     }
 
     PresetFolder folder;
@@ -146,7 +148,7 @@ std::ostream& operator<<(std::ostream& out, const CarWindow& w) {
 }
 
 // A record whose every member differs from what the fixture's cars show.
-mod_LFS::CarPreset Preset(const std::string& code) {
+car_editor::CarPreset Preset(const std::string& code) {
     return {code, 0, 2000, 250, 300, 8000, 7, 1, 1, "from a file"};
 }
 
@@ -156,37 +158,38 @@ class CarPresetTest : public PresetTest {
     // The comment is no value of the game: nothing but this clears what a test before left.
     void SetUp() override {
         PresetTest::SetUp();
-        driver::Type(Main(txt_Comment), "");
+        driver::Type(Main(MainControl::CommentBox), "");
     }
 
     CarWindow Shown() const {
-        return {Text(Main(txt_Engine)),
-                Text(Main(txt_HP)),
-                Text(Main(txt_Torque)),
-                Text(Main(txt_Powerband)),
-                ui::Text(Main(txt_Comment)),
-                Selection(Main(cmb_DriveTrain)),
-                Selection(Main(cmb_Engine)),
-                Selection(Main(cmb_Cylinder)),
-                driver::Checked(Main(check_Turbo)),
-                Text(Main(check_Turbo)),
-                Enabled(Main(cmd_Apply))};
+        return {Text(Main(MainControl::EngineSizeBox)),
+                Text(Main(MainControl::PowerBox)),
+                Text(Main(MainControl::TorqueBox)),
+                Text(Main(MainControl::PowerbandBox)),
+                ui::Text(Main(MainControl::CommentBox)),
+                Selection(Main(MainControl::DriveTrainList)),
+                Selection(Main(MainControl::EngineLayoutList)),
+                Selection(Main(MainControl::CylinderList)),
+                driver::Checked(Main(MainControl::TurboBox)),
+                Text(Main(MainControl::TurboBox)),
+                Enabled(Main(MainControl::ApplyButton))};
     }
     // Enters the values of w, as the user does; the caption and Apply follow by themselves.
     void Fill(const CarWindow& w) {
-        driver::Type(Main(txt_Engine), w.engine);
-        driver::Type(Main(txt_HP), w.hp);
-        driver::Type(Main(txt_Torque), w.torque);
-        driver::Type(Main(txt_Powerband), w.powerband);
-        driver::Type(Main(txt_Comment), w.comment);
-        driver::Choose(Main(cmb_DriveTrain), w.driveTrain);
-        driver::Choose(Main(cmb_Engine), w.engineLayout);
-        driver::Choose(Main(cmb_Cylinder), w.cylinders);
-        if (driver::Checked(Main(check_Turbo)) != w.turbo) driver::Click(Main(check_Turbo));
+        driver::Type(Main(MainControl::EngineSizeBox), w.engine);
+        driver::Type(Main(MainControl::PowerBox), w.hp);
+        driver::Type(Main(MainControl::TorqueBox), w.torque);
+        driver::Type(Main(MainControl::PowerbandBox), w.powerband);
+        driver::Type(Main(MainControl::CommentBox), w.comment);
+        driver::Choose(Main(MainControl::DriveTrainList), w.driveTrain);
+        driver::Choose(Main(MainControl::EngineLayoutList), w.engineLayout);
+        driver::Choose(Main(MainControl::CylinderList), w.cylinders);
+        if (driver::Checked(Main(MainControl::TurboBox)) != w.turbo)
+            driver::Click(Main(MainControl::TurboBox));
     }
-    void SaveAs(const Name& name) { Press(Main(cmd_Save), name); }
-    void OpenPreset(const Name& name) { Press(Main(cmd_Load), name); }
-    std::vector<Box> Refused(int button, const Name& name) {
+    void SaveAs(const Name& name) { Press(Main(MainControl::SaveButton), name); }
+    void OpenPreset(const Name& name) { Press(Main(MainControl::LoadButton), name); }
+    std::vector<Box> Refused(MainControl button, const Name& name) {
         return WithoutChange([this] { return Shown(); }, Main(button), name);
     }
 
@@ -218,7 +221,7 @@ TEST_F(CarPresetTest, SaveThenLoadRestoresEveryControlAndAppliesIt) {
     const Bytes file = ReadBytes(path);
     EXPECT_EQ(file.size(), 27 + comment.size());
     EXPECT_EQ(file,
-              mod_LFS::EncodeCarPreset({"XFG", 2, 1600, 160.5f, 190, 7100, 11, 2, 1, comment}));
+              car_editor::EncodeCarPreset({"XFG", 2, 1600, 160.5f, 190, 7100, 11, 2, 1, comment}));
 
     Fill({.engine = "1800",
           .hp = "170",
@@ -231,7 +234,7 @@ TEST_F(CarPresetTest, SaveThenLoadRestoresEveryControlAndAppliesIt) {
           .turbo = false,
           .turboCaption = "Off",
           .apply = true});
-    driver::Click(Main(cmd_Apply));
+    driver::Click(Main(MainControl::ApplyButton));
     game.ForgetWrites();
     OpenPreset(path);
     saved.apply = false;
@@ -255,16 +258,19 @@ TEST_F(CarPresetTest, SaveThenLoadRestoresEveryControlAndAppliesIt) {
 
 TEST_F(CarPresetTest, UnknownBoxIsStoredAsNaNAndLoadsBackWithoutReachingTheGame) {
     struct Case {
-        int box;
+        MainControl box;
         float fake::CarValues::*value;
         std::size_t offset;
         std::vector<const char*> keys;
     };
     const Case cases[] = {
-        {txt_Engine, &fake::CarValues::engineCC, 6, {"Offset_EngineCC", "Offset_EngineMax"}},
-        {txt_HP, &fake::CarValues::hp, 10, {"Offset_HP"}},
-        {txt_Torque, &fake::CarValues::torque, 14, {"Offset_Torque"}},
-        {txt_Powerband, &fake::CarValues::powerband, 18, {"Offset_PB"}},
+        {MainControl::EngineSizeBox,
+         &fake::CarValues::engineCC,
+         6,
+         {"Offset_EngineCC", "Offset_EngineMax"}},
+        {MainControl::PowerBox, &fake::CarValues::hp, 10, {"Offset_HP"}},
+        {MainControl::TorqueBox, &fake::CarValues::torque, 14, {"Offset_Torque"}},
+        {MainControl::PowerbandBox, &fake::CarValues::powerband, 18, {"Offset_PB"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys[0]);
@@ -289,23 +295,23 @@ TEST_F(CarPresetTest, UnknownBoxIsStoredAsNaNAndLoadsBackWithoutReachingTheGame)
             EXPECT_FALSE(game.Written(kXfg.At(key))) << key;
         EXPECT_EQ(game.GetFloat(kXfg.At(c.keys[0])), known.*c.value);
         EXPECT_TRUE(game.Written(kXfg.At("Offset_Turbo")));
-        EXPECT_FALSE(Enabled(Main(cmd_Apply)));
+        EXPECT_FALSE(Enabled(Main(MainControl::ApplyButton)));
     }
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(CarPresetTest, FileOfAnotherCarCodeOrEmptyGivesTheErrorBoxAndChangesNothing) {
     const std::pair<const char*, Bytes> files[] = {
-        {"another car", mod_LFS::EncodeCarPreset(Preset("UF1"))},
-        {"another letter case", mod_LFS::EncodeCarPreset(Preset("xfg"))},
+        {"another car", car_editor::EncodeCarPreset(Preset("UF1"))},
+        {"another letter case", car_editor::EncodeCarPreset(Preset("xfg"))},
         {"an empty file", {}},
     };
     Load(kXfg);
-    driver::Type(Main(txt_HP), "165");
+    driver::Type(Main(MainControl::PowerBox), "165");
     for (const auto& [what, bytes] : files) {
         SCOPED_TRACE(what);
         WriteBytes(path, bytes);
-        const std::vector<Box> shown = Refused(cmd_Load, path);
+        const std::vector<Box> shown = Refused(MainControl::LoadButton, path);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text, kMismatch);
         EXPECT_EQ(shown[0].title, "Error");
@@ -317,16 +323,17 @@ TEST_F(CarPresetTest, SavingOverALongerFileKeepsItsLengthAndTheNewRecordLoads) {
     const Bytes old(100, 0xEE);
     WriteBytes(path, old);
     Load(kXfg);
-    driver::Type(Main(txt_Comment), "x");
+    driver::Type(Main(MainControl::CommentBox), "x");
     SaveAs(path);
-    const Bytes record = mod_LFS::EncodeCarPreset({"XFG", 1, 1400, 150, 180, 7000, 3, 0, 0, "x"});
+    const Bytes record =
+        car_editor::EncodeCarPreset({"XFG", 1, 1400, 150, 180, 7000, 3, 0, 0, "x"});
     EXPECT_EQ(ReadBytes(path), Join(record, Bytes(old.begin() + 28, old.end())));
 
-    driver::Type(Main(txt_HP), "999");
-    driver::Type(Main(txt_Comment), "changed");
+    driver::Type(Main(MainControl::PowerBox), "999");
+    driver::Type(Main(MainControl::CommentBox), "changed");
     OpenPreset(path);
-    EXPECT_EQ(Text(Main(txt_HP)), "150");
-    EXPECT_EQ(ui::Text(Main(txt_Comment)), "x");
+    EXPECT_EQ(Text(Main(MainControl::PowerBox)), "150");
+    EXPECT_EQ(ui::Text(Main(MainControl::CommentBox)), "x");
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 150.0f);
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -334,16 +341,17 @@ TEST_F(CarPresetTest, SavingOverALongerFileKeepsItsLengthAndTheNewRecordLoads) {
 TEST_F(CarPresetTest, CancelOrANameWithoutFolderTouchesNoFileAndChangesNothing) {
     // A file that the current directory holds under the typed name, and that would fill the
     // window if it were read.
-    WriteBytes(path, mod_LFS::EncodeCarPreset(Preset("XFG")));
+    WriteBytes(path, car_editor::EncodeCarPreset(Preset("XFG")));
     Load(kXfg);
-    const std::pair<int, Name> commands[] = {
-        {cmd_Save, std::nullopt},
-        {cmd_Save, "preset.pwcp"},
-        {cmd_Load, std::nullopt},
-        {cmd_Load, "preset.pwcp"},
+    const std::pair<MainControl, Name> commands[] = {
+        {MainControl::SaveButton, std::nullopt},
+        {MainControl::SaveButton, "preset.pwcp"},
+        {MainControl::LoadButton, std::nullopt},
+        {MainControl::LoadButton, "preset.pwcp"},
     };
     for (const auto& [button, name] : commands) {
-        SCOPED_TRACE((button == cmd_Save ? "save " : "load ") + name.value_or("cancelled"));
+        SCOPED_TRACE((button == MainControl::SaveButton ? "save " : "load ") +
+                     name.value_or("cancelled"));
         EXPECT_TRUE(Refused(button, name).empty());
     }
 }
@@ -351,25 +359,25 @@ TEST_F(CarPresetTest, CancelOrANameWithoutFolderTouchesNoFileAndChangesNothing) 
 TEST_F(CarPresetTest, EveryDialogOpensEmptyWithTheCarFilterAndItsKind) {
     Load(kXfg);
     const std::string saved = folder / "saved.pwcp";
-    WriteBytes(folder / "other.pwcp", mod_LFS::EncodeCarPreset(Preset("UF1")));
-    Bytes damaged = mod_LFS::EncodeCarPreset(Preset("XFG"));
+    WriteBytes(folder / "other.pwcp", car_editor::EncodeCarPreset(Preset("UF1")));
+    Bytes damaged = car_editor::EncodeCarPreset(Preset("XFG"));
     damaged.resize(12);
     WriteBytes(folder / "damaged.pwcp", damaged);
     struct Step {
         const char* what;
-        int button;
+        MainControl button;
         Name name;
     };
     const Step steps[] = {
-        {"save", cmd_Save, saved},
-        {"load", cmd_Load, saved},
-        {"cancelled load", cmd_Load, std::nullopt},
-        {"save without a folder", cmd_Save, "bare.pwcp"},
-        {"load of another car", cmd_Load, folder / "other.pwcp"},
-        {"load of a damaged file", cmd_Load, folder / "damaged.pwcp"},
-        {"save into a missing folder", cmd_Save, folder / "missing\\preset.pwcp"},
-        {"cancelled save", cmd_Save, std::nullopt},
-        {"load at the end", cmd_Load, saved},
+        {"save", MainControl::SaveButton, saved},
+        {"load", MainControl::LoadButton, saved},
+        {"cancelled load", MainControl::LoadButton, std::nullopt},
+        {"save without a folder", MainControl::SaveButton, "bare.pwcp"},
+        {"load of another car", MainControl::LoadButton, folder / "other.pwcp"},
+        {"load of a damaged file", MainControl::LoadButton, folder / "damaged.pwcp"},
+        {"save into a missing folder", MainControl::SaveButton, folder / "missing\\preset.pwcp"},
+        {"cancelled save", MainControl::SaveButton, std::nullopt},
+        {"load at the end", MainControl::LoadButton, saved},
     };
     for (const Step& step : steps)
         Press(Main(step.button), step.name);
@@ -378,8 +386,8 @@ TEST_F(CarPresetTest, EveryDialogOpensEmptyWithTheCarFilterAndItsKind) {
         SCOPED_TRACE(std::string(steps[i].what) +
                      (i ? std::string(" after ") + steps[i - 1].what : ""));
         const driver::FileDialogs::Opened& opened = dialogs.opened[i];
-        EXPECT_EQ(opened.kind,
-                  steps[i].button == cmd_Save ? ui::DialogKind::Save : ui::DialogKind::Open);
+        EXPECT_EQ(opened.kind, steps[i].button == MainControl::SaveButton ? ui::DialogKind::Save
+                                                                          : ui::DialogKind::Open);
         EXPECT_EQ(opened.filter, kCarFilter);
         EXPECT_EQ(opened.fileName, "");
     }
@@ -395,30 +403,33 @@ TEST_F(CarPresetTest, SaveRefusesABoxThatIsNotANumberOrATooLongCommentNamingIt) 
     };
     struct Case {
         const char* what;
-        int box;
+        MainControl box;
         std::string text;
         std::vector<std::string> named;
     };
     const Case cases[] = {
-        {"a word", txt_Torque, "abc", {"Torque:", "'abc'"}},
-        {"an empty box", txt_Powerband, "", {"Powerband:", "''"}},
-        {"a comment of 65536 bytes", txt_Comment, comment(65536), {"Comment (Preset):", "65535"}},
+        {"a word", MainControl::TorqueBox, "abc", {"Torque:", "'abc'"}},
+        {"an empty box", MainControl::PowerbandBox, "", {"Powerband:", "''"}},
+        {"a comment of 65536 bytes",
+         MainControl::CommentBox,
+         comment(65536),
+         {"Comment (Preset):", "65535"}},
     };
-    const Bytes old = mod_LFS::EncodeCarPreset(Preset("XFG"));
+    const Bytes old = car_editor::EncodeCarPreset(Preset("XFG"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Load(kXfg);
-        driver::Type(Main(txt_Comment), "");
+        driver::Type(Main(MainControl::CommentBox), "");
         driver::Type(Main(c.box), c.text);
         WriteBytes(path, old);
-        const std::vector<Box> shown = Refused(cmd_Save, path);
+        const std::vector<Box> shown = Refused(MainControl::SaveButton, path);
         ASSERT_EQ(shown.size(), 1u);
         ExpectNames(shown[0].text, c.named);
     }
 
     // The longest comment that a record holds is saved whole.
     Load(kXfg);
-    driver::Type(Main(txt_Comment), comment(65535));
+    driver::Type(Main(MainControl::CommentBox), comment(65535));
     SaveAs(path);
     const Bytes file = ReadBytes(path);
     ASSERT_EQ(file.size(), 27u + 65535u);
@@ -429,8 +440,9 @@ TEST_F(CarPresetTest, SaveRefusesABoxThatIsNotANumberOrATooLongCommentNamingIt) 
 
 TEST_F(CarPresetAtStartTest, SaveRefusesAListWithoutSelectionNamingIt) {
     Load(kXfg, {.driveTrain = 7, .engine = 7, .cylinders = 0});
-    for (int list : {cmb_DriveTrain, cmb_Engine, cmb_Cylinder})
-        ASSERT_EQ(Selection(Main(list)), -1) << "list " << list;
+    for (MainControl list :
+         {MainControl::DriveTrainList, MainControl::EngineLayoutList, MainControl::CylinderList})
+        ASSERT_EQ(Selection(Main(list)), -1) << "list " << ui::ControlId(list);
     struct Step {
         const char* what;
         std::function<void()> choose;
@@ -439,30 +451,31 @@ TEST_F(CarPresetAtStartTest, SaveRefusesAListWithoutSelectionNamingIt) {
     const Step steps[] = {
         {"no list chosen", [] {}, {"Drive Train:", "engine layout", "cylinder"}, {}},
         {"drive train chosen",
-         [&] { driver::Choose(Main(cmb_DriveTrain), 1); },
+         [&] { driver::Choose(Main(MainControl::DriveTrainList), 1); },
          {"engine layout", "cylinder"},
          {"Drive Train:"}},
         {"engine layout chosen",
-         [&] { driver::Choose(Main(cmb_Engine), 1); },
+         [&] { driver::Choose(Main(MainControl::EngineLayoutList), 1); },
          {"cylinder"},
          {"Drive Train:", "engine layout"}},
     };
-    WriteBytes(path, mod_LFS::EncodeCarPreset(Preset("XFG")));
+    WriteBytes(path, car_editor::EncodeCarPreset(Preset("XFG")));
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.choose();
-        const std::vector<Box> shown = Refused(cmd_Save, path);
+        const std::vector<Box> shown = Refused(MainControl::SaveButton, path);
         ASSERT_EQ(shown.size(), 1u);
         ExpectNames(shown[0].text, step.named);
         for (const std::string& part : step.unnamed)
             EXPECT_EQ(shown[0].text.find(part), std::string::npos) << part;
     }
 
-    driver::Choose(Main(cmb_Cylinder), 5);
+    driver::Choose(Main(MainControl::CylinderList), 5);
     const std::string chosen = folder / "chosen.pwcp";
     SaveAs(chosen);
-    EXPECT_EQ(ReadBytes(chosen), mod_LFS::EncodeCarPreset({"XFG", 1, 1400, 150, 180, 7000, 5, 1, 0,
-                                                           ui::Text(Main(txt_Comment))}));
+    EXPECT_EQ(ReadBytes(chosen),
+              car_editor::EncodeCarPreset({"XFG", 1, 1400, 150, 180, 7000, 5, 1, 0,
+                                           ui::Text(Main(MainControl::CommentBox))}));
 }
 
 TEST_F(CarPresetTest, SaveKeepsWhatTheWindowShowedWhenPressedUnderItsCar) {
@@ -480,20 +493,21 @@ TEST_F(CarPresetTest, SaveKeepsWhatTheWindowShowedWhenPressedUnderItsCar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Load(kXfg);
-        driver::Type(Main(txt_HP), "165");
-        driver::Type(Main(txt_Comment), "mine");
+        driver::Type(Main(MainControl::PowerBox), "165");
+        driver::Type(Main(MainControl::CommentBox), "mine");
         const CarWindow pressed = Shown();
         dialogs.Choose(path, [&] {
             c.meanwhile();
             Tick();
             EXPECT_EQ(Shown(), pressed);
-            EXPECT_TRUE(Visible(Main(frame_Settings)));
+            EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
         });
-        driver::Click(Main(cmd_Save));
+        driver::Click(Main(MainControl::SaveButton));
         EXPECT_EQ(ReadBytes(path),
-                  mod_LFS::EncodeCarPreset({"XFG", 1, 1400, 165, 180, 7000, 3, 0, 0, "mine"}));
-        const bool error = Visible(Main(frame_Error));
-        EXPECT_EQ(Text(Main(error ? lbl_Error : frame_Settings)), c.shownAfter);
+                  car_editor::EncodeCarPreset({"XFG", 1, 1400, 165, 180, 7000, 3, 0, 0, "mine"}));
+        const bool error = Visible(Main(MainControl::ErrorPanel));
+        EXPECT_EQ(Text(Main(error ? MainControl::ErrorMessage : MainControl::SettingsPanel)),
+                  c.shownAfter);
         EXPECT_TRUE(boxes.shown.empty());
         game.running = true;
     }
@@ -512,7 +526,7 @@ TEST_F(CarPresetTest, LoadGoesOnOnlyOntoTheSameCarOfTheSameGame) {
         {"the game closes", [&] { game.running = false; }, kGameClosed},
         {"the game restarts", [&] { game.Restart(); }, kGameClosed},
     };
-    WriteBytes(path, mod_LFS::EncodeCarPreset(Preset("XFG")));
+    WriteBytes(path, car_editor::EncodeCarPreset(Preset("XFG")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Load(kXfg);
@@ -522,13 +536,13 @@ TEST_F(CarPresetTest, LoadGoesOnOnlyOntoTheSameCarOfTheSameGame) {
             c.meanwhile();
             Tick();
         });
-        driver::Click(Main(cmd_Load));
+        driver::Click(Main(MainControl::LoadButton));
         if (!c.refusal) {
             EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 250.0f);
             EXPECT_TRUE(boxes.shown.empty());
         } else {
             EXPECT_TRUE(game.NothingWritten());
-            EXPECT_NE(Text(Main(txt_HP)), "250");
+            EXPECT_NE(Text(Main(MainControl::PowerBox)), "250");
             ASSERT_EQ(boxes.shown.size(), 1u);
             EXPECT_EQ(boxes.shown[0].text, *c.refusal);
         }
@@ -537,7 +551,7 @@ TEST_F(CarPresetTest, LoadGoesOnOnlyOntoTheSameCarOfTheSameGame) {
 }
 
 TEST_F(CarPresetTest, LoadRefusesAFileThatEndsInsideItsRecord) {
-    const Bytes record = mod_LFS::EncodeCarPreset(Preset("XFG"));
+    const Bytes record = car_editor::EncodeCarPreset(Preset("XFG"));
     Load(kXfg);
     // Cut inside the code length, the code, the drive train, a float, the three bytes, the
     // comment length or the comment: before the code is whole, it matches no car.
@@ -545,7 +559,7 @@ TEST_F(CarPresetTest, LoadRefusesAFileThatEndsInsideItsRecord) {
         SCOPED_TRACE(std::to_string(length) + " bytes");
         WriteBytes(path,
                    Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)));
-        const std::vector<Box> shown = Refused(cmd_Load, path);
+        const std::vector<Box> shown = Refused(MainControl::LoadButton, path);
         ASSERT_EQ(shown.size(), 1u);
         if (length < 5)
             EXPECT_EQ(shown[0].text, kMismatch);
@@ -556,23 +570,23 @@ TEST_F(CarPresetTest, LoadRefusesAFileThatEndsInsideItsRecord) {
 
 TEST_F(CarPresetTest, LoadRefusesAStoredIndexOrStateThatItsControlCannotTake) {
     struct Case {
-        std::uint8_t mod_LFS::CarPreset::*member;
+        std::uint8_t car_editor::CarPreset::*member;
         std::uint8_t value;
         const char* named;
     };
     const Case cases[] = {
-        {&mod_LFS::CarPreset::bytDriveTrain, 3, "drive"},
-        {&mod_LFS::CarPreset::bytCylinder, 12, "cylinder"},
-        {&mod_LFS::CarPreset::bytEngine, 3, "engine"},
-        {&mod_LFS::CarPreset::bytTurbo, 2, "turbo"},
+        {&car_editor::CarPreset::driveTrainIndex, 3, "drive"},
+        {&car_editor::CarPreset::cylinderIndex, 12, "cylinder"},
+        {&car_editor::CarPreset::engineLayoutIndex, 3, "engine"},
+        {&car_editor::CarPreset::turbo, 2, "turbo"},
     };
     Load(kXfg);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.named) + " " + std::to_string(c.value));
-        mod_LFS::CarPreset preset = Preset("XFG");
+        car_editor::CarPreset preset = Preset("XFG");
         preset.*c.member = c.value;
-        WriteBytes(path, mod_LFS::EncodeCarPreset(preset));
-        const std::vector<Box> shown = Refused(cmd_Load, path);
+        WriteBytes(path, car_editor::EncodeCarPreset(preset));
+        const std::vector<Box> shown = Refused(MainControl::LoadButton, path);
         ASSERT_EQ(shown.size(), 1u);
         ExpectNames(shown[0].text, {path, c.named, std::to_string(c.value)});
     }
@@ -582,14 +596,15 @@ TEST_F(CarPresetTest, FileThatCannotBeReadOrWrittenGivesThePathAndTheSystemsReas
     fs::create_directory(folder / "folder.pwcp");
     struct Case {
         const char* what;
-        int button;
+        MainControl button;
         std::string path;
         DWORD error;
     };
     const Case cases[] = {
-        {"load of a missing file", cmd_Load, folder / "missing.pwcp", ERROR_FILE_NOT_FOUND},
-        {"load of a folder", cmd_Load, folder / "folder.pwcp", ERROR_ACCESS_DENIED},
-        {"save into a missing folder", cmd_Save, folder / "missing\\preset.pwcp",
+        {"load of a missing file", MainControl::LoadButton, folder / "missing.pwcp",
+         ERROR_FILE_NOT_FOUND},
+        {"load of a folder", MainControl::LoadButton, folder / "folder.pwcp", ERROR_ACCESS_DENIED},
+        {"save into a missing folder", MainControl::SaveButton, folder / "missing\\preset.pwcp",
          ERROR_PATH_NOT_FOUND},
     };
     Load(kXfg);
@@ -612,10 +627,10 @@ Values Ramp(int start) {
 }
 
 Bytes RimFile(const Values& values) {
-    mod_LFS::RimPreset preset;
+    rim_editor::RimPreset preset;
     for (std::size_t index = 0; index < values.size(); ++index)
-        preset.intRims[index] = static_cast<std::int16_t>(values[index]);
-    const auto bytes = mod_LFS::EncodeRimPreset(preset);
+        preset.rims[index] = static_cast<std::int16_t>(values[index]);
+    const auto bytes = rim_editor::EncodeRimPreset(preset);
     return Bytes(bytes.begin(), bytes.end());
 }
 
@@ -634,11 +649,11 @@ std::ostream& operator<<(std::ostream& out, const RimWindow& w) {
 class RimPresetTest : public PresetTest {
   protected:
     RimWindow Shown() {
-        RimWindow shown{{}, Enabled(Rim(rim_editor::cmd_Apply))};
+        RimWindow shown{{}, Enabled(Rim(rim_editor::RimControl::ApplyButton))};
         for (int index = 0; index < 29; ++index) {
-            const int value = driver::SliderValue(Rim(rim_editor::Opt1 + index));
+            const int value = driver::SliderValue(Rim(rim_editor::Slider(index)));
             shown.sliders[static_cast<std::size_t>(index)] = value;
-            EXPECT_EQ(Text(Rim(rim_editor::lbl_Val + index)), std::to_string(value))
+            EXPECT_EQ(Text(Rim(rim_editor::ValueLabel(index))), std::to_string(value))
                 << "row " << index + 1;
         }
         return shown;
@@ -649,7 +664,7 @@ class RimPresetTest : public PresetTest {
         std::copy(values.begin(), values.end(), rims.begin());
         game.PutRims(car, rims);
         Load(car);
-        driver::Click(Main(car_editor::cmd_Editor));
+        driver::Click(Main(MainControl::RimEditorButton));
     }
     // The game's rim values of car; -1 for one it does not have or that is no whole number.
     Values GameRims(const fake::TestCar& car) const {
@@ -661,9 +676,9 @@ class RimPresetTest : public PresetTest {
         }
         return values;
     }
-    void SaveAs(const Name& name) { Press(Rim(rim_editor::cmd_Save), name); }
-    void OpenPreset(const Name& name) { Press(Rim(rim_editor::cmd_Load), name); }
-    std::vector<Box> Refused(int button, const Name& name) {
+    void SaveAs(const Name& name) { Press(Rim(rim_editor::RimControl::SaveButton), name); }
+    void OpenPreset(const Name& name) { Press(Rim(rim_editor::RimControl::LoadButton), name); }
+    std::vector<Box> Refused(rim_editor::RimControl button, const Name& name) {
         return WithoutChange([this] { return Shown(); }, Rim(button), name);
     }
 
@@ -700,7 +715,7 @@ TEST_F(RimPresetTest, FileCutShortIsRefusedAsDamagedAndALongerOneLoadsItsRecord)
         ShowRims(kFzr, Ramp(7));
         WriteBytes(path,
                    Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)));
-        const std::vector<Box> shown = Refused(rim_editor::cmd_Load, path);
+        const std::vector<Box> shown = Refused(rim_editor::RimControl::LoadButton, path);
         ASSERT_EQ(shown.size(), 1u);
         ExpectNames(shown[0].text, {path, "damaged"});
     }
@@ -735,12 +750,12 @@ TEST_F(RimPresetTest, SaveKeepsWhatTheWindowShowedWhenPressed) {
         dialogs.Choose(path, [&] {
             c.meanwhile();
             Tick();
-            ASSERT_TRUE(main.Rim().IsShown());
+            ASSERT_TRUE(main.RimEditor().IsShown());
             EXPECT_EQ(Shown(), pressed);
         });
-        driver::Click(Rim(rim_editor::cmd_Save));
+        driver::Click(Rim(rim_editor::RimControl::SaveButton));
         EXPECT_EQ(ReadBytes(path), RimFile(Ramp(3)));
-        ASSERT_EQ(main.Rim().IsShown(), c.windowStays);
+        ASSERT_EQ(main.RimEditor().IsShown(), c.windowStays);
         if (c.windowStays) {
             EXPECT_EQ(Shown().sliders, Values{});
         }
@@ -771,7 +786,7 @@ TEST_F(RimPresetTest, LoadGoesOnOnlyOntoTheSameCarOfTheSameGame) {
             c.meanwhile();
             Tick();
         });
-        driver::Click(Rim(rim_editor::cmd_Load));
+        driver::Click(Rim(rim_editor::RimControl::LoadButton));
         if (!c.refusal) {
             EXPECT_EQ(GameRims(kFzr), Ramp(5));
             EXPECT_TRUE(boxes.shown.empty());
@@ -792,7 +807,7 @@ TEST_F(RimPresetTest, ValueOutsideTheSlidersRangeRefusesTheWholeFile) {
         Values values = Ramp(3);
         values[28] = value;
         WriteBytes(path, RimFile(values));
-        const std::vector<Box> shown = Refused(rim_editor::cmd_Load, path);
+        const std::vector<Box> shown = Refused(rim_editor::RimControl::LoadButton, path);
         ASSERT_EQ(shown.size(), 1u);
         ExpectNames(shown[0].text, {path, "Option 29", std::to_string(value)});
     }
@@ -812,18 +827,18 @@ TEST_F(RimPresetTest, EveryDialogOpensEmptyWithTheFilterOfItsKind) {
     const std::string saved = folder / "saved.pwrp";
     struct Step {
         const char* what;
-        int button;
+        rim_editor::RimControl button;
         Name name;
     };
     const Step steps[] = {
-        {"save", rim_editor::cmd_Save, saved},
-        {"load", rim_editor::cmd_Load, saved},
-        {"cancelled load", rim_editor::cmd_Load, std::nullopt},
-        {"cancelled save", rim_editor::cmd_Save, std::nullopt},
-        {"save without a folder", rim_editor::cmd_Save, "bare.pwrp"},
-        {"load of a missing file", rim_editor::cmd_Load, folder / "missing.pwrp"},
-        {"load without a folder", rim_editor::cmd_Load, "saved.pwrp"},
-        {"save at the end", rim_editor::cmd_Save, saved},
+        {"save", rim_editor::RimControl::SaveButton, saved},
+        {"load", rim_editor::RimControl::LoadButton, saved},
+        {"cancelled load", rim_editor::RimControl::LoadButton, std::nullopt},
+        {"cancelled save", rim_editor::RimControl::SaveButton, std::nullopt},
+        {"save without a folder", rim_editor::RimControl::SaveButton, "bare.pwrp"},
+        {"load of a missing file", rim_editor::RimControl::LoadButton, folder / "missing.pwrp"},
+        {"load without a folder", rim_editor::RimControl::LoadButton, "saved.pwrp"},
+        {"save at the end", rim_editor::RimControl::SaveButton, saved},
     };
     for (const Step& step : steps)
         Press(Rim(step.button), step.name);
@@ -832,7 +847,7 @@ TEST_F(RimPresetTest, EveryDialogOpensEmptyWithTheFilterOfItsKind) {
         SCOPED_TRACE(std::string(steps[i].what) +
                      (i ? std::string(" after ") + steps[i - 1].what : ""));
         const driver::FileDialogs::Opened& opened = dialogs.opened[i];
-        const bool save = steps[i].button == rim_editor::cmd_Save;
+        const bool save = steps[i].button == rim_editor::RimControl::SaveButton;
         EXPECT_EQ(opened.kind, save ? ui::DialogKind::Save : ui::DialogKind::Open);
         EXPECT_EQ(opened.filter, save ? kRimSaveFilter : kRimOpenFilter);
         EXPECT_EQ(opened.fileName, "");
@@ -844,15 +859,15 @@ TEST_F(RimPresetTest, EveryDialogOpensEmptyWithTheFilterOfItsKind) {
 TEST_F(RimPresetTest, FileThatCannotBeReadOrWrittenGivesThePathAndTheSystemsReason) {
     struct Case {
         const char* what;
-        int button;
+        rim_editor::RimControl button;
         std::string path;
         DWORD error;
     };
     const Case cases[] = {
-        {"load of a missing file", rim_editor::cmd_Load, folder / "missing.pwrp",
+        {"load of a missing file", rim_editor::RimControl::LoadButton, folder / "missing.pwrp",
          ERROR_FILE_NOT_FOUND},
-        {"save into a missing folder", rim_editor::cmd_Save, folder / "missing\\rims.pwrp",
-         ERROR_PATH_NOT_FOUND},
+        {"save into a missing folder", rim_editor::RimControl::SaveButton,
+         folder / "missing\\rims.pwrp", ERROR_PATH_NOT_FOUND},
     };
     ShowRims(kFzr, Ramp(7));
     for (const Case& c : cases) {

@@ -22,11 +22,13 @@ Rims DistinctRims() {
 
 class RimWindowTest : public EditorTest {
   protected:
-    frm_Rim& rim() { return main.Rim(); }
-    HWND Slider(int index) { return Rim(rim_editor::Opt1 + index); }
-    HWND ValueLabel(int index) { return Rim(rim_editor::lbl_Val + index); }
-    std::string Caption() { return Text(GetDlgItem(rim().hwnd(), rim_editor::frame_Settings)); }
-    void PressRimEditor() { driver::Click(Main(car_editor::cmd_Editor)); }
+    RimEditorWindow& rim() { return main.RimEditor(); }
+    HWND Slider(int index) { return Rim(rim_editor::Slider(index)); }
+    HWND ValueLabel(int index) { return Rim(rim_editor::ValueLabel(index)); }
+    std::string Caption() {
+        return Text(GetDlgItem(rim().hwnd(), ui::ControlId(rim_editor::RimControl::Panel)));
+    }
+    void PressRimEditor() { driver::Click(Main(car_editor::MainControl::RimEditorButton)); }
     void CloseAsTheUserDoes() { SendMessageA(rim().hwnd(), WM_CLOSE, 0, 0); }
 
     // What the 29 sliders show, and that each value label agrees with its slider.
@@ -158,12 +160,12 @@ TEST_F(RimWindowTest, MessageBoxOverItOutlivesTheGameClosing) {
         game.running = false;
         Tick();
         EXPECT_TRUE(rim().IsShown());
-        EXPECT_TRUE(driver::Visible(Main(car_editor::frame_Settings)));
+        EXPECT_TRUE(driver::Visible(Main(car_editor::MainControl::SettingsPanel)));
     };
-    driver::Click(Rim(rim_editor::cmd_Apply));
+    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(rim().hwnd(), nullptr);
-    EXPECT_EQ(Text(Main(car_editor::lbl_Error)), "Live for Speed is not running.");
+    EXPECT_EQ(Text(Main(car_editor::MainControl::ErrorMessage)), "Live for Speed is not running.");
 }
 
 TEST_F(RimWindowTest, WindowMadeAgainByTheButtonReadsAndTitlesItselfForTheCurrentCar) {
@@ -196,8 +198,9 @@ TEST_F(RimWindowTest, IsAToolWindowWithoutOwner) {
 TEST_F(RimWindowTest, TabVisitsTheFirstSliderTheButtonsThenTheOtherSliders) {
     Load(kFzr);
     PressRimEditor();
-    std::vector<HWND> expected{Slider(0), Rim(rim_editor::cmd_Load), Rim(rim_editor::cmd_Save),
-                               Rim(rim_editor::cmd_Apply)};
+    std::vector<HWND> expected{Slider(0), Rim(rim_editor::RimControl::LoadButton),
+                               Rim(rim_editor::RimControl::SaveButton),
+                               Rim(rim_editor::RimControl::ApplyButton)};
     for (int index = 1; index < 29; ++index)
         expected.push_back(Slider(index));
     EXPECT_EQ(driver::TabCycle(rim().hwnd(), Slider(0)), expected);
@@ -253,13 +256,13 @@ TEST_F(RimWindowTest, ApplyNamesRefusedWritesOrOnceThatTheGameHasClosed) {
         game.running = c.running;
         game.ForgetWrites();
         boxes.shown.clear();
-        driver::Click(Rim(rim_editor::cmd_Apply));
+        driver::Click(Rim(rim_editor::RimControl::ApplyButton));
         ASSERT_EQ(boxes.shown.size(), 1u) << c.lines;
         EXPECT_EQ(boxes.shown[0].text, "These values were not applied:\r\n" + c.lines);
         EXPECT_EQ(game.Written(kFzr.Rim(0)), c.running) << c.lines;
         EXPECT_EQ(rim().IsShown(), c.running) << c.lines;
         if (c.running) {
-            EXPECT_TRUE(Enabled(Rim(rim_editor::cmd_Apply))) << c.lines;
+            EXPECT_TRUE(Enabled(Rim(rim_editor::RimControl::ApplyButton))) << c.lines;
         }
     }
 }
@@ -273,11 +276,11 @@ TEST_F(RimWindowTest, WithoutAGameEverySliderIsZeroAndApplyIsEnabled) {
     game.ForgetWrites();
     PressRimEditor();
     EXPECT_EQ(Sliders(), Rims{});
-    EXPECT_TRUE(Enabled(Rim(rim_editor::cmd_Apply)));
+    EXPECT_TRUE(Enabled(Rim(rim_editor::RimControl::ApplyButton)));
 
-    driver::Click(Rim(rim_editor::cmd_Apply));
+    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
     EXPECT_TRUE(game.NothingWritten());
-    EXPECT_FALSE(Enabled(Rim(rim_editor::cmd_Apply)));
+    EXPECT_FALSE(Enabled(Rim(rim_editor::RimControl::ApplyButton)));
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -298,15 +301,16 @@ TEST_F(RimWindowTest, SliderStepUpdatesItsLabelAndEnablesApply) {
     rims[3] = 5.0f;
     LoadWithRims(kFzr, rims);
     PressRimEditor();
-    driver::Click(Rim(rim_editor::cmd_Apply));
+    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
     int from = 5;
     for (const Step& step : steps) {
         driver::Scroll(Slider(3), step.code, step.thumb);
         rims[3] = static_cast<float>(step.to);
         EXPECT_EQ(Sliders(), rims) << "from " << from << " by " << step.code;
-        EXPECT_EQ(Enabled(Rim(rim_editor::cmd_Apply)), from != step.to)
+        EXPECT_EQ(Enabled(Rim(rim_editor::RimControl::ApplyButton)), from != step.to)
             << "from " << from << " by " << step.code;
-        if (Enabled(Rim(rim_editor::cmd_Apply))) driver::Click(Rim(rim_editor::cmd_Apply));
+        if (Enabled(Rim(rim_editor::RimControl::ApplyButton)))
+            driver::Click(Rim(rim_editor::RimControl::ApplyButton));
         from = step.to;
     }
 }
@@ -317,7 +321,7 @@ TEST_F(RimWindowTest, ApplyWritesAll29AsWholeNumbers) {
     LoadWithRims(kFzr, rims);
     PressRimEditor();
     driver::Scroll(Slider(28), SB_LINERIGHT);
-    driver::Click(Rim(rim_editor::cmd_Apply));
+    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
 
     Rims expected = DistinctRims();
     expected[0] = 12.0f;
@@ -325,7 +329,7 @@ TEST_F(RimWindowTest, ApplyWritesAll29AsWholeNumbers) {
     for (int index = 0; index < 29; ++index)
         EXPECT_EQ(game.GetFloat(kFzr.Rim(index)), expected[static_cast<std::size_t>(index)])
             << "row " << index + 1;
-    EXPECT_FALSE(Enabled(Rim(rim_editor::cmd_Apply)));
+    EXPECT_FALSE(Enabled(Rim(rim_editor::RimControl::ApplyButton)));
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -335,7 +339,7 @@ TEST_F(RimWindowTest, EnterPressesApply) {
     driver::Scroll(Slider(0), SB_LINERIGHT);
     driver::PressEnter(rim().hwnd(), Slider(0));
     EXPECT_EQ(game.GetFloat(kFzr.Rim(0)), 2.0f);
-    EXPECT_FALSE(Enabled(Rim(rim_editor::cmd_Apply)));
+    EXPECT_FALSE(Enabled(Rim(rim_editor::RimControl::ApplyButton)));
 }
 
 TEST_F(RimWindowTest, RimKeyThatIsNotAnAddressReadsZeroAndApplyNamesIt) {
@@ -348,14 +352,14 @@ TEST_F(RimWindowTest, RimKeyThatIsNotAnAddressReadsZeroAndApplyNamesIt) {
 
     PressRimEditor();
     game.PutRims(kFzr, Rims{});
-    driver::Click(Rim(rim_editor::cmd_Apply));
+    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
     for (int index = 0; index < 29; ++index)
         EXPECT_EQ(game.GetFloat(kFzr.Rim(index)), expected[static_cast<std::size_t>(index)])
             << "row " << index + 1;
     ASSERT_EQ(boxes.shown.size(), 1u);
     for (const char* part : {"Offset_Rims7", "ZZ", "Settings.ini"})
         EXPECT_NE(boxes.shown[0].text.find(part), std::string::npos) << boxes.shown[0].text;
-    EXPECT_FALSE(Enabled(Rim(rim_editor::cmd_Apply)));
+    EXPECT_FALSE(Enabled(Rim(rim_editor::RimControl::ApplyButton)));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "tests/win/stand_in_process.h"
 
-#include "tests/win/window_search.h"
+#include "remote_windows/window_search.h"
 
 #include <memory>
 #include <stdexcept>

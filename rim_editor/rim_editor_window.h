@@ -1,19 +1,19 @@
 #pragma once
 
 #include "game_link/game_monitor.h"
+#include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_preset.h"
 #include "ui/controls.h"
 #include "ui/dropped_file.h"
-#include "ui/file_dialog.h"
 #include "ui/window.h"
 
 #include <string>
 
 // The rim editor: 29 sliders for the selected car's rim values. It exists at most once; its
 // window is absent, hidden or shown.
-class frm_Rim : public ui::Window {
+class RimEditorWindow : public ui::Window {
   public:
-    frm_Rim(const game_link::AttachmentState& state, game_link::MonitorPlatform& settings);
+    RimEditorWindow(const game_link::AttachmentState& state, game_link::MonitorPlatform& settings);
 
     // The Rim Editor button: creates the window if it is absent, then shows it or brings it
     // forward.
@@ -24,30 +24,29 @@ class frm_Rim : public ui::Window {
     bool IsShown() const;
     void Close();
 
-    HWND Control(int id) const;
-    void Opt1_Change(int index);
-    void cmd_Apply_Click();
-    void cmd_Save_Click();
-    void cmd_Load_Click();
+    HWND Control(rim_editor::RimControl control) const;
+    void OnSliderMoved(int index);
+    void OnApply();
+    void OnSave();
+    void OnLoad();
 
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    void Form_Load();
+    void CreateControls();
     void ReadRimValues();
     void SetSlider(int index, int value);
     void OnClick(int id);
     void OnScroll(HWND slider, int code, int thumb);
-    mod_LFS::RimPreset ShownRims() const;
-    void SaveRimPresetTo(const mod_LFS::RimPreset& shown, const std::string& path);
+    rim_editor::RimPreset ShownRims() const;
+    void SaveRimPresetTo(const rim_editor::RimPreset& shown, const std::string& path);
     void LoadRimPresetFrom(const std::string& path);
-    void Form_DropFiles(HDROP drop);
+    void OnDropFiles(HDROP drop);
     std::string RimAddress(int index);
 
     const game_link::AttachmentState& state_;
     game_link::MonitorPlatform& settings_;
     HWND panel_ = nullptr;
     ui::ControlCache controls_;
-    ui::CommonDialog CMD;
 };

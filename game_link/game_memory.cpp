@@ -1,10 +1,11 @@
-#include "game_link/mod_LFS.h"
+#include "game_link/game_memory.h"
 
-#include "settings/mod_INI.h"
+#include "platform/system_reason.h"
+#include "settings/settings_file.h"
 
 #include <array>
 
-namespace mod_LFS {
+namespace game_memory {
 
 const ProcessApi kWindowsProcessApi{
     ::FindWindowA,       ::GetWindowThreadProcessId, ::OpenProcess,        ::CloseHandle,
@@ -27,7 +28,7 @@ WriteResult Write(HANDLE process, std::uint32_t address, const void* bytes, SIZE
     if (address == 0) return {};
     SIZE_T done = 0;
     if (!g_processApi.WriteProcessMemory(process, GameAddress(address), bytes, size, &done))
-        return {false, SystemReason(GetLastError())};
+        return {false, platform::SystemReason(GetLastError())};
     if (done != size)
         return {false, "The game took " + std::to_string(done) + " of " + std::to_string(size) +
                            " bytes."};
@@ -36,50 +37,40 @@ WriteResult Write(HANDLE process, std::uint32_t address, const void* bytes, SIZE
 
 } // namespace
 
-std::string SystemReason(DWORD error) {
-    char reason[512]{};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   reason, sizeof reason, nullptr);
-    std::string text = reason;
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    if (text.empty()) return "System error " + std::to_string(error) + ".";
-    return text;
-}
-
 bool CheckGameVersion(HANDLE process) {
-    const std::uint32_t address = ParseHexAddress(mod_INI::ReadSetting("VersionOffset"));
+    const std::uint32_t address =
+        game_link::ParseHexAddress(settings::LookupSetting("VersionOffset"));
     std::array<char, 14> marker{};
     Read(process, address, marker.data(), marker.size());
     return std::string_view(marker.data(), marker.size()) == kGameTitle;
 }
 
-std::string GetCurrentCar(HANDLE process) {
+std::string ReadCarCode(HANDLE process) {
     std::string code(3, '\0');
-    Read(process, kCarCodeAddress, code.data(), code.size());
+    Read(process, settings::kDefaultCarCodeAddress, code.data(), code.size());
     return code;
 }
 
 float ReadSingle(const std::string& address, HANDLE process) {
-    const std::uint32_t at = ParseHexAddress(address);
+    const std::uint32_t at = game_link::ParseHexAddress(address);
     float value = 0.0f;
     Read(process, at, &value, sizeof value);
     return value;
 }
 
 WriteResult WriteSingle(const std::string& address, float value, HANDLE process) {
-    return Write(process, ParseHexAddress(address), &value, sizeof value);
+    return Write(process, game_link::ParseHexAddress(address), &value, sizeof value);
 }
 
 std::uint8_t ReadByte(const std::string& address, HANDLE process) {
-    const std::uint32_t at = ParseHexAddress(address);
+    const std::uint32_t at = game_link::ParseHexAddress(address);
     std::uint8_t value = 0;
     Read(process, at, &value, sizeof value);
     return value;
 }
 
 WriteResult WriteByte(const std::string& address, std::uint8_t value, HANDLE process) {
-    return Write(process, ParseHexAddress(address), &value, sizeof value);
+    return Write(process, game_link::ParseHexAddress(address), &value, sizeof value);
 }
 
 bool GameIsRunning(HANDLE process) {
@@ -97,4 +88,4 @@ std::vector<std::string> RefusedWritesReport(std::vector<std::string> refused, H
     return {kGameClosed};
 }
 
-} // namespace mod_LFS
+} // namespace game_memory

@@ -1,4 +1,4 @@
-#include "tests/win/window_search.h"
+#include "remote_windows/window_search.h"
 
 namespace {
 

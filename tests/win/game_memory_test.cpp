@@ -1,6 +1,7 @@
 // The game link against a real second process: the game stand-in, under Wine or Windows.
-#include "game_link/mod_LFS.h"
-#include "settings/mod_INI.h"
+#include "game_link/game_memory.h"
+#include "platform/system_reason.h"
+#include "settings/settings_file.h"
 #include "tests/win/stand_in_process.h"
 
 #include <algorithm>
@@ -21,20 +22,20 @@ const std::string kNoCar(3, '\0');
 
 ProcessHandle Open(const StandInProcess& game) {
     ProcessHandle process(
-        mod_LFS::g_processApi.OpenProcess(mod_LFS::kProcessAccess, FALSE, game.processId()),
+        game_memory::g_processApi.OpenProcess(game_memory::kProcessAccess, FALSE, game.processId()),
         CloseHandle);
     EXPECT_NE(process.get(), nullptr);
     return process;
 }
 
 std::string TestFolder() {
-    const std::string settings = mod_INI::SettingsPath();
+    const std::string settings = settings::SettingsPath();
     return settings.substr(0, settings.find_last_of('\\'));
 }
 
 // The address that the test program's Settings.ini gives a car's value.
 std::string Address(const std::string& car, const std::string& key) {
-    return mod_INI::ReadIni(car, key, mod_INI::SettingsPath());
+    return settings::Lookup(car, key, settings::SettingsPath());
 }
 
 LPVOID At(const std::string& address) {
@@ -58,9 +59,9 @@ class GameLinkTest : public testing::Test {
     // the default one, which describes the stand-in's build.
     void SetUp() override {
         ASSERT_TRUE(CopyFileA((StandInProcess::binFolder() + "\\Settings.ini").c_str(),
-                              mod_INI::SettingsPath().c_str(), FALSE));
+                              settings::SettingsPath().c_str(), FALSE));
     }
-    void TearDown() override { mod_LFS::g_processApi = mod_LFS::kWindowsProcessApi; }
+    void TearDown() override { game_memory::g_processApi = game_memory::kWindowsProcessApi; }
 };
 
 TEST_F(GameLinkTest, FindsOpensAndChecksTheGameBuild) {
@@ -70,24 +71,24 @@ TEST_F(GameLinkTest, FindsOpensAndChecksTheGameBuild) {
     };
     for (const Case c : {Case{"", true}, Case{"--wrong-build", false}}) {
         const StandInProcess game(c.arguments);
-        const mod_LFS::ProcessApi& api = mod_LFS::g_processApi;
-        const HWND window = api.FindWindowA(nullptr, mod_LFS::kGameTitle);
+        const game_memory::ProcessApi& api = game_memory::g_processApi;
+        const HWND window = api.FindWindowA(nullptr, game_memory::kGameTitle);
         EXPECT_EQ(window, game.window());
         DWORD processId = 0;
         api.GetWindowThreadProcessId(window, &processId);
         EXPECT_EQ(processId, game.processId());
-        EXPECT_EQ(mod_LFS::CheckGameVersion(Open(game).get()), c.rightBuild) << c.arguments;
+        EXPECT_EQ(game_memory::CheckGameVersion(Open(game).get()), c.rightBuild) << c.arguments;
     }
 }
 
 TEST_F(GameLinkTest, CarCodeKeepsItsNulsAndFollowsThePlayersPick) {
     const StandInProcess game("--car XR");
     const ProcessHandle process = Open(game);
-    EXPECT_EQ(mod_LFS::GetCurrentCar(process.get()), std::string("XR\0", 3));
+    EXPECT_EQ(game_memory::ReadCarCode(process.get()), std::string("XR\0", 3));
     for (const std::string& code :
          {std::string("XRT"), std::string("BF1"), kNoCar, std::string("XR\0", 3)}) {
         game.selectCar(code);
-        EXPECT_EQ(mod_LFS::GetCurrentCar(process.get()), code);
+        EXPECT_EQ(game_memory::ReadCarCode(process.get()), code);
     }
 }
 
@@ -98,15 +99,15 @@ TEST_F(GameLinkTest, ValuesTravelInTheGamesByteOrderAndWidth) {
     const std::string byte = Address("XRT", "Offset_DT");
 
     RawWrite(process.get(), single, {0x00, 0x00, 0x80, 0x3F});
-    EXPECT_EQ(mod_LFS::ReadSingle(single, process.get()), 1.0f);
+    EXPECT_EQ(game_memory::ReadSingle(single, process.get()), 1.0f);
     RawWrite(process.get(), single, {1, 2, 3, 4, 5});
-    mod_LFS::WriteSingle(single, 1.0f, process.get());
+    game_memory::WriteSingle(single, 1.0f, process.get());
     EXPECT_EQ(RawRead(process.get(), single, 5), (Bytes{0x00, 0x00, 0x80, 0x3F, 5}));
 
     RawWrite(process.get(), byte, {1, 2});
-    mod_LFS::WriteByte(byte, 0xA7, process.get());
+    game_memory::WriteByte(byte, 0xA7, process.get());
     EXPECT_EQ(RawRead(process.get(), byte, 2), (Bytes{0xA7, 2}));
-    EXPECT_EQ(mod_LFS::ReadByte(byte, process.get()), 0xA7);
+    EXPECT_EQ(game_memory::ReadByte(byte, process.get()), 0xA7);
 }
 
 // "0" is what a missing key gives: never written, and not a failure. 10 hex lies in the first
@@ -119,14 +120,15 @@ TEST_F(GameLinkTest, AddressZeroTakesNoWritesAndUnmappedMemoryRefusesThem) {
         bool written;
     };
     for (const Case c : {Case{"0", true}, Case{"10", false}}) {
-        const mod_LFS::WriteResult single = mod_LFS::WriteSingle(c.address, 5.0f, process.get());
-        const mod_LFS::WriteResult byte = mod_LFS::WriteByte(c.address, 5, process.get());
-        for (const mod_LFS::WriteResult& result : {single, byte}) {
+        const game_memory::WriteResult single =
+            game_memory::WriteSingle(c.address, 5.0f, process.get());
+        const game_memory::WriteResult byte = game_memory::WriteByte(c.address, 5, process.get());
+        for (const game_memory::WriteResult& result : {single, byte}) {
             EXPECT_EQ(result.written, c.written) << c.address;
             EXPECT_EQ(result.reason.empty(), c.written) << c.address << ": " << result.reason;
         }
-        EXPECT_EQ(mod_LFS::ReadSingle(c.address, process.get()), 0.0f) << c.address;
-        EXPECT_EQ(mod_LFS::ReadByte(c.address, process.get()), 0) << c.address;
+        EXPECT_EQ(game_memory::ReadSingle(c.address, process.get()), 0.0f) << c.address;
+        EXPECT_EQ(game_memory::ReadByte(c.address, process.get()), 0) << c.address;
     }
 }
 
@@ -139,27 +141,28 @@ BOOL WINAPI FailingRead(HANDLE, LPCVOID, LPVOID, SIZE_T, SIZE_T* done) {
 TEST_F(GameLinkTest, FailedReadsGiveZerosAndWritesWithoutAProcessAreRefused) {
     const StandInProcess game("--car FZR");
     const ProcessHandle process = Open(game);
-    mod_LFS::ProcessApi failingRead = mod_LFS::kWindowsProcessApi;
+    game_memory::ProcessApi failingRead = game_memory::kWindowsProcessApi;
     failingRead.ReadProcessMemory = FailingRead;
     struct Case {
         const char* what;
-        mod_LFS::ProcessApi api;
+        game_memory::ProcessApi api;
         HANDLE process;
     };
     const Case cases[] = {{"failing read", failingRead, process.get()},
-                          {"handle 0", mod_LFS::kWindowsProcessApi, nullptr}};
+                          {"handle 0", game_memory::kWindowsProcessApi, nullptr}};
     for (const Case& c : cases) {
-        mod_LFS::g_processApi = c.api;
-        EXPECT_FALSE(mod_LFS::CheckGameVersion(c.process)) << c.what;
-        EXPECT_EQ(mod_LFS::GetCurrentCar(c.process), kNoCar) << c.what;
-        EXPECT_EQ(mod_LFS::ReadSingle(Address("FZR", "Offset_HP"), c.process), 0.0f) << c.what;
-        EXPECT_EQ(mod_LFS::ReadByte(Address("FZR", "Offset_DT"), c.process), 0) << c.what;
+        game_memory::g_processApi = c.api;
+        EXPECT_FALSE(game_memory::CheckGameVersion(c.process)) << c.what;
+        EXPECT_EQ(game_memory::ReadCarCode(c.process), kNoCar) << c.what;
+        EXPECT_EQ(game_memory::ReadSingle(Address("FZR", "Offset_HP"), c.process), 0.0f) << c.what;
+        EXPECT_EQ(game_memory::ReadByte(Address("FZR", "Offset_DT"), c.process), 0) << c.what;
     }
-    mod_LFS::g_processApi = mod_LFS::kWindowsProcessApi;
-    const mod_LFS::WriteResult write = mod_LFS::WriteByte(Address("FZR", "Offset_DT"), 3, nullptr);
+    game_memory::g_processApi = game_memory::kWindowsProcessApi;
+    const game_memory::WriteResult write =
+        game_memory::WriteByte(Address("FZR", "Offset_DT"), 3, nullptr);
     EXPECT_FALSE(write.written);
-    EXPECT_EQ(write.reason, mod_LFS::SystemReason(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(mod_LFS::ReadByte(Address("FZR", "Offset_DT"), process.get()), 1);
+    EXPECT_EQ(write.reason, platform::SystemReason(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(game_memory::ReadByte(Address("FZR", "Offset_DT"), process.get()), 1);
 }
 
 // What the seam's WriteProcessMemory answers, and where it was asked to write.
@@ -179,7 +182,7 @@ BOOL WINAPI WriteAsScripted(HANDLE, LPVOID address, LPCVOID, SIZE_T size, SIZE_T
 }
 
 TEST_F(GameLinkTest, WriteTellsWhetherTheGameTookEveryByteAndWhyNot) {
-    mod_LFS::g_processApi.WriteProcessMemory = WriteAsScripted;
+    game_memory::g_processApi.WriteProcessMemory = WriteAsScripted;
     struct Case {
         const char* what;
         ScriptedWrite write;
@@ -191,13 +194,13 @@ TEST_F(GameLinkTest, WriteTellsWhetherTheGameTookEveryByteAndWhyNot) {
         {"refused",
          {FALSE, 4, ERROR_ACCESS_DENIED},
          false,
-         mod_LFS::SystemReason(ERROR_ACCESS_DENIED),
-         mod_LFS::SystemReason(ERROR_ACCESS_DENIED)},
+         platform::SystemReason(ERROR_ACCESS_DENIED),
+         platform::SystemReason(ERROR_ACCESS_DENIED)},
         {"partly copied",
          {FALSE, 1, ERROR_PARTIAL_COPY},
          false,
-         mod_LFS::SystemReason(ERROR_PARTIAL_COPY),
-         mod_LFS::SystemReason(ERROR_PARTIAL_COPY)},
+         platform::SystemReason(ERROR_PARTIAL_COPY),
+         platform::SystemReason(ERROR_PARTIAL_COPY)},
         {"fewer bytes, no error",
          {TRUE, 1, 0},
          false,
@@ -207,8 +210,8 @@ TEST_F(GameLinkTest, WriteTellsWhetherTheGameTookEveryByteAndWhyNot) {
     for (const Case& c : cases) {
         g_scriptedWrite = c.write;
         g_writtenAt.clear();
-        const mod_LFS::WriteResult single = mod_LFS::WriteSingle("6A0010", 1.0f, nullptr);
-        const mod_LFS::WriteResult byte = mod_LFS::WriteByte("6A0014", 1, nullptr);
+        const game_memory::WriteResult single = game_memory::WriteSingle("6A0010", 1.0f, nullptr);
+        const game_memory::WriteResult byte = game_memory::WriteByte("6A0014", 1, nullptr);
         EXPECT_EQ(single.written, c.written) << c.what;
         EXPECT_EQ(single.reason, c.singleReason) << c.what;
         EXPECT_EQ(byte.written, c.written) << c.what;
@@ -218,8 +221,8 @@ TEST_F(GameLinkTest, WriteTellsWhetherTheGameTookEveryByteAndWhyNot) {
     // A missing key's address is never handed to the system, whatever it would answer.
     g_scriptedWrite = {FALSE, 4, ERROR_ACCESS_DENIED};
     g_writtenAt.clear();
-    EXPECT_TRUE(mod_LFS::WriteSingle("0", 1.0f, nullptr).written);
-    EXPECT_TRUE(mod_LFS::WriteByte("0", 1, nullptr).written);
+    EXPECT_TRUE(game_memory::WriteSingle("0", 1.0f, nullptr).written);
+    EXPECT_TRUE(game_memory::WriteByte("0", 1, nullptr).written);
     EXPECT_TRUE(g_writtenAt.empty());
 }
 
@@ -227,23 +230,23 @@ TEST_F(GameLinkTest, TellsAGameThatHasEndedFromOneThatRuns) {
     std::optional<StandInProcess> game(std::in_place, "--car FZR");
     const ProcessHandle process = Open(*game);
     const std::vector<std::string> refused = {"General HP (Offset_HP at FF00): Access denied."};
-    EXPECT_TRUE(mod_LFS::GameIsRunning(process.get()));
-    EXPECT_EQ(mod_LFS::RefusedWritesReport(refused, process.get()), refused);
-    EXPECT_TRUE(mod_LFS::RefusedWritesReport({}, process.get()).empty());
+    EXPECT_TRUE(game_memory::GameIsRunning(process.get()));
+    EXPECT_EQ(game_memory::RefusedWritesReport(refused, process.get()), refused);
+    EXPECT_TRUE(game_memory::RefusedWritesReport({}, process.get()).empty());
 
     game->terminate();
-    EXPECT_FALSE(mod_LFS::GameIsRunning(process.get()));
-    const mod_LFS::WriteResult write =
-        mod_LFS::WriteSingle(Address("FZR", "Offset_HP"), 1.0f, process.get());
+    EXPECT_FALSE(game_memory::GameIsRunning(process.get()));
+    const game_memory::WriteResult write =
+        game_memory::WriteSingle(Address("FZR", "Offset_HP"), 1.0f, process.get());
     EXPECT_FALSE(write.written);
     EXPECT_FALSE(write.reason.empty());
-    EXPECT_EQ(mod_LFS::RefusedWritesReport(refused, process.get()),
-              std::vector<std::string>{mod_LFS::kGameClosed});
-    EXPECT_TRUE(mod_LFS::RefusedWritesReport({}, process.get()).empty());
+    EXPECT_EQ(game_memory::RefusedWritesReport(refused, process.get()),
+              std::vector<std::string>{game_memory::kGameClosed});
+    EXPECT_TRUE(game_memory::RefusedWritesReport({}, process.get()).empty());
 
     // No game attached: the main window says so already.
-    EXPECT_FALSE(mod_LFS::GameIsRunning(nullptr));
-    EXPECT_TRUE(mod_LFS::RefusedWritesReport(refused, nullptr).empty());
+    EXPECT_FALSE(game_memory::GameIsRunning(nullptr));
+    EXPECT_TRUE(game_memory::RefusedWritesReport(refused, nullptr).empty());
 }
 
 int g_platformCalls = 0;
@@ -259,25 +262,25 @@ BOOL WINAPI CountedWrite(HANDLE, LPVOID, LPCVOID, SIZE_T, SIZE_T*) {
 }
 
 TEST_F(GameLinkTest, AddressTextThatIsNotHexFailsBeforeAnyPlatformCall) {
-    mod_LFS::g_processApi.ReadProcessMemory = CountedRead;
-    mod_LFS::g_processApi.WriteProcessMemory = CountedWrite;
+    game_memory::g_processApi.ReadProcessMemory = CountedRead;
+    game_memory::g_processApi.WriteProcessMemory = CountedWrite;
     const auto expectAddressError = [](const std::string& text, auto call) {
         try {
             call();
             ADD_FAILURE() << "no error for '" << text << "'";
-        } catch (const mod_LFS::AddressError& error) {
+        } catch (const game_link::AddressError& error) {
             EXPECT_EQ(error.text(), text);
         }
     };
     for (const std::string text : {"", "0x600020", " 600020", "600020 ", "-1", "1G", "100000000"}) {
-        expectAddressError(text, [&] { mod_LFS::ReadSingle(text, nullptr); });
-        expectAddressError(text, [&] { mod_LFS::WriteSingle(text, 1.0f, nullptr); });
-        expectAddressError(text, [&] { mod_LFS::ReadByte(text, nullptr); });
-        expectAddressError(text, [&] { mod_LFS::WriteByte(text, 1, nullptr); });
+        expectAddressError(text, [&] { game_memory::ReadSingle(text, nullptr); });
+        expectAddressError(text, [&] { game_memory::WriteSingle(text, 1.0f, nullptr); });
+        expectAddressError(text, [&] { game_memory::ReadByte(text, nullptr); });
+        expectAddressError(text, [&] { game_memory::WriteByte(text, 1, nullptr); });
     }
-    std::ofstream(mod_INI::SettingsPath(), std::ios::trunc)
+    std::ofstream(settings::SettingsPath(), std::ios::trunc)
         << "[Settings]\nVersionOffset=0x5FF000\n";
-    expectAddressError("0x5FF000", [] { mod_LFS::CheckGameVersion(nullptr); });
+    expectAddressError("0x5FF000", [] { game_memory::CheckGameVersion(nullptr); });
     EXPECT_EQ(g_platformCalls, 0);
 }
 
@@ -289,14 +292,16 @@ TEST_F(GameLinkTest, StandInHoldsEveryCarOfTheDefaultSettings) {
     const HANDLE p = process.get();
     char sections[4096];
     const DWORD length =
-        GetPrivateProfileSectionNamesA(sections, sizeof sections, mod_INI::SettingsPath().c_str());
+        GetPrivateProfileSectionNamesA(sections, sizeof sections, settings::SettingsPath().c_str());
     int carsWithRims = 0;
     for (const char* car = sections; car < sections + length; car += std::strlen(car) + 1) {
         if (std::string(car) == "Settings") continue;
         const auto single = [&](const char* key) {
-            return mod_LFS::ReadSingle(Address(car, key), p);
+            return game_memory::ReadSingle(Address(car, key), p);
         };
-        const auto byte = [&](const char* key) { return mod_LFS::ReadByte(Address(car, key), p); };
+        const auto byte = [&](const char* key) {
+            return game_memory::ReadByte(Address(car, key), p);
+        };
         SCOPED_TRACE(car);
         EXPECT_NE(Address(car, "Name"), "0");
         EXPECT_GT(single("Offset_EngineCC"), 0.0f);

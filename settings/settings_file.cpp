@@ -1,17 +1,15 @@
-#include "settings/mod_INI.h"
+#include "settings/settings_file.h"
 
 #include <windows.h>
 
-namespace mod_INI {
+namespace settings {
 
-std::string ReadIni(const std::string& section, const std::string& key, const std::string& file) {
+std::string Lookup(const std::string& section, const std::string& key, const std::string& file) {
     char buffer[255];
     const DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), "0", buffer,
                                                   sizeof buffer, file.c_str());
     return std::string(buffer, length);
 }
-
-namespace {
 
 std::string ProgramFolder() {
     std::string path(MAX_PATH, '\0');
@@ -27,14 +25,12 @@ std::string ProgramFolder() {
     return path.substr(0, path.find_last_of('\\'));
 }
 
-} // namespace
-
 std::string SettingsPath() {
     return ProgramFolder() + "\\Settings.ini";
 }
 
-std::string ReadSetting(const std::string& key) {
-    return ReadIni("Settings", key, SettingsPath());
+std::string LookupSetting(const std::string& key) {
+    return Lookup("Settings", key, SettingsPath());
 }
 
-} // namespace mod_INI
+} // namespace settings

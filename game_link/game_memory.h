@@ -7,11 +7,10 @@
 #include <vector>
 #include <windows.h>
 
-namespace mod_LFS {
+namespace game_memory {
 
 inline constexpr const char* kGameTitle = "Live for Speed";
 inline constexpr DWORD kProcessAccess = 0x1F0FFF;
-inline constexpr std::uint32_t kCarCodeAddress = 0x668D30;
 inline constexpr const char* kGameClosed = "Live for Speed has closed.";
 
 // The operating system's process operations. Tests swap in their own; the default is Windows.
@@ -39,14 +38,11 @@ struct WriteResult {
 // AddressError before the game is touched. Failed reads give zeros. Address 0 is where a car
 // that lacks a value has it: it is never written, and its write counts as done.
 bool CheckGameVersion(HANDLE process);
-std::string GetCurrentCar(HANDLE process);
+std::string ReadCarCode(HANDLE process);
 float ReadSingle(const std::string& address, HANDLE process);
 WriteResult WriteSingle(const std::string& address, float value, HANDLE process);
 std::uint8_t ReadByte(const std::string& address, HANDLE process);
 WriteResult WriteByte(const std::string& address, std::uint8_t value, HANDLE process);
-
-// How the system words an error code, without the line end it adds.
-std::string SystemReason(DWORD error);
 
 // False once the game process has ended, even while its handle is still held.
 bool GameIsRunning(HANDLE process);
@@ -60,4 +56,4 @@ std::string RefusedWrite(const std::string& label, const std::string& key,
 // window already says that the game is not running.
 std::vector<std::string> RefusedWritesReport(std::vector<std::string> refused, HANDLE process);
 
-} // namespace mod_LFS
+} // namespace game_memory

@@ -1,4 +1,4 @@
-#include "settings/mod_INI.h"
+#include "settings/settings_file.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -41,24 +41,24 @@ TEST_F(ReadIniTest, GivesValuesAndZeroForWhatIsMissing) {
         {"XR", "Long", std::string(254, 'x')},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(mod_INI::ReadIni(c.section, c.key, file), c.expected) << c.key;
-    EXPECT_EQ(mod_INI::ReadIni("XR", "Name", TestFolder() + "\\missing.ini"), "0");
+        EXPECT_EQ(settings::Lookup(c.section, c.key, file), c.expected) << c.key;
+    EXPECT_EQ(settings::Lookup("XR", "Name", TestFolder() + "\\missing.ini"), "0");
 }
 
 TEST_F(ReadIniTest, SeesASectionAddedWhileRunning) {
-    ASSERT_EQ(mod_INI::ReadIni("FZR", "Name", file), "0");
+    ASSERT_EQ(settings::Lookup("FZR", "Name", file), "0");
     std::ofstream(file, std::ios::binary | std::ios::app) << "[FZR]\r\nName=FZ50 GTR\r\n";
-    EXPECT_EQ(mod_INI::ReadIni("FZR", "Name", file), "FZ50 GTR");
+    EXPECT_EQ(settings::Lookup("FZR", "Name", file), "FZ50 GTR");
 }
 
 TEST(ReadSettingTest, ReadsTheSettingsFileNextToTheProgram) {
     const std::string path = TestFolder() + "\\Settings.ini";
-    EXPECT_EQ(mod_INI::SettingsPath(), path);
+    EXPECT_EQ(settings::SettingsPath(), path);
     WriteFile(path, "[Settings]\r\nVersionTitle=0.7F\r\n");
-    EXPECT_EQ(mod_INI::ReadSetting("VersionTitle"), "0.7F");
-    EXPECT_EQ(mod_INI::ReadSetting("VersionOffset"), "0");
+    EXPECT_EQ(settings::LookupSetting("VersionTitle"), "0.7F");
+    EXPECT_EQ(settings::LookupSetting("VersionOffset"), "0");
     DeleteFileA(path.c_str());
-    EXPECT_EQ(mod_INI::ReadSetting("VersionTitle"), "0");
+    EXPECT_EQ(settings::LookupSetting("VersionTitle"), "0");
 }
 
 } // namespace

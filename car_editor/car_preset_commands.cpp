@@ -1,0 +1,137 @@
+// The main window's preset commands: Save, Load and a preset dropped on the window.
+#include "car_editor/car_preset_file.h"
+#include "car_editor/main_window.h"
+#include "car_editor/value_text.h"
+#include "ui/dropped_file.h"
+#include "ui/file_dialog.h"
+#include "ui/locale.h"
+#include "ui/message_box.h"
+
+#include <cmath>
+#include <limits>
+
+using car_editor::MainControl;
+
+namespace {
+
+constexpr const char* kCarPresetFilter = "Pitwright Car Preset (*.pwcp)|*.pwcp";
+
+} // namespace
+
+// The window may show another car once the dialog has closed: what it shows now is saved.
+void MainWindow::OnSave() {
+    const PresetToSave shown = ShownPreset();
+    if (auto path = ui::AskForPath(hwnd(), ui::DialogKind::Save, kCarPresetFilter))
+        SaveCarPresetTo(shown, *path);
+}
+
+void MainWindow::OnLoad() {
+    const game_link::Selection pressed = game_link::SelectionOf(state_);
+    const auto path = ui::AskForPath(hwnd(), ui::DialogKind::Open, kCarPresetFilter);
+    if (!path) return;
+    if (auto change = game_link::SelectionChange(pressed, state_))
+        return ui::ShowWarning(hwnd(), *change);
+    LoadCarPresetFrom(*path);
+}
+
+// A box that shows "Unknown" is kept as a NaN, which loads back as "Unknown" and is never
+// written to the game.
+float MainWindow::PresetFloat(MainControl box, std::vector<std::string>& problems) const {
+    const std::string text = ui::Text(Control(box));
+    if (text == car_editor::kUnknown) return std::numeric_limits<float>::quiet_NaN();
+    if (auto value = car_editor::ReadValueText(text, ui::DecimalSeparator())) return *value;
+    problems.push_back(NotANumber(car_editor::RowOf(box), text));
+    return 0.0f;
+}
+
+std::uint8_t MainWindow::PresetIndex(MainControl list, std::vector<std::string>& problems) const {
+    const int index = ui::SelectedIndex(Control(list));
+    if (index < 0) problems.push_back(NothingSelected(car_editor::RowOf(list)));
+    return static_cast<std::uint8_t>(index < 0 ? 0 : index);
+}
+
+MainWindow::PresetToSave MainWindow::ShownPreset() const {
+    PresetToSave shown;
+    std::vector<std::string>& problems = shown.problems;
+    car_editor::CarPreset& preset = shown.preset;
+    preset.carCode = state_.carCode;
+    preset.engineLayoutIndex = PresetIndex(MainControl::EngineLayoutList, problems);
+    preset.turbo = ui::IsChecked(Control(MainControl::TurboBox)) ? 1 : 0;
+    preset.cylinderIndex = PresetIndex(MainControl::CylinderList, problems);
+    preset.engineSize = PresetFloat(MainControl::EngineSizeBox, problems);
+    preset.power = PresetFloat(MainControl::PowerBox, problems);
+    preset.torque = PresetFloat(MainControl::TorqueBox, problems);
+    preset.powerband = PresetFloat(MainControl::PowerbandBox, problems);
+    preset.driveTrainIndex = PresetIndex(MainControl::DriveTrainList, problems);
+    preset.comment = ui::Text(Control(MainControl::CommentBox));
+    if (preset.comment.size() > car_editor::kMaxTextBytes)
+        problems.push_back(ui::Text(Control(MainControl::CommentLabel)) +
+                           " longer than 65535 characters.");
+    return shown;
+}
+
+void MainWindow::SaveCarPresetTo(const PresetToSave& shown, const std::string& path) {
+    if (!shown.problems.empty())
+        return ui::ReportProblems(hwnd(), "The preset was not saved:", shown.problems);
+    try {
+        car_editor::SaveCarPreset(shown.preset, path);
+    } catch (const preset_files::PresetFileError& error) {
+        ui::ShowWarning(hwnd(), error.what());
+    }
+}
+
+void MainWindow::PutNumber(MainControl box, float value) {
+    ui::SetText(Control(box), std::isnan(value)
+                                  ? std::string(car_editor::kUnknown)
+                                  : car_editor::ValueText(value, ui::DecimalSeparator()));
+}
+
+// Why a preset file that names the current car must not reach the window, if it must not.
+std::optional<std::string> MainWindow::Refusal(const car_editor::CarPresetFile& file,
+                                               const std::string& path) const {
+    if (!file.complete)
+        return "The preset file '" + path + "' is damaged: it ends inside its record.";
+    if (auto unfit = car_editor::UnfitMember(file.preset))
+        return "The preset file '" + path + "' cannot be loaded: " + *unfit + " does not fit.";
+    return std::nullopt;
+}
+
+void MainWindow::LoadCarPresetFrom(const std::string& path) {
+    car_editor::CarPresetFile file;
+    try {
+        file = car_editor::LoadCarPreset(path);
+    } catch (const preset_files::PresetFileError& error) {
+        ui::ShowWarning(hwnd(), error.what());
+        return;
+    }
+    const car_editor::CarPreset& preset = file.preset;
+    if (preset.carCode != state_.carCode) {
+        ui::ShowMessage(hwnd(), "Preset file does not match current Car", "Error", MB_OK);
+        return;
+    }
+    if (auto refusal = Refusal(file, path)) {
+        ui::ShowWarning(hwnd(), *refusal);
+        return;
+    }
+    PutNumber(MainControl::PowerBox, preset.power);
+    PutNumber(MainControl::TorqueBox, preset.torque);
+    PutNumber(MainControl::PowerbandBox, preset.powerband);
+    ui::SetText(Control(MainControl::CommentBox), preset.comment);
+    PutNumber(MainControl::EngineSizeBox, preset.engineSize);
+    ui::SelectIndex(Control(MainControl::DriveTrainList), preset.driveTrainIndex);
+    ui::SelectIndex(Control(MainControl::EngineLayoutList), preset.engineLayoutIndex);
+    ui::SelectIndex(Control(MainControl::CylinderList), preset.cylinderIndex);
+    ui::SetChecked(Control(MainControl::TurboBox), preset.turbo == 1);
+    ApplyCarValues();
+}
+
+// A preset dropped on the window loads as one chosen in Load's dialog. Load sits on the settings
+// panel: without a car's settings shown there is nothing to load onto.
+void MainWindow::OnDropFiles(HDROP drop) {
+    const std::optional<std::string> path = ui::OneDroppedFile(drop, ".pwcp");
+    if (!IsWindowVisible(settingsPanel_))
+        return ui::ShowWarning(hwnd(), "A car preset loads only while a car's settings are shown.");
+    if (!path)
+        return ui::ShowWarning(hwnd(), "This window takes one car preset file (*.pwcp) at a time.");
+    LoadCarPresetFrom(*path);
+}

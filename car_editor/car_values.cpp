@@ -1,0 +1,189 @@
+// Reading the selected car into the main window, and applying the window's values to it.
+#include "car_editor/byte_codes.h"
+#include "car_editor/main_window.h"
+#include "car_editor/value_text.h"
+#include "game_link/game_memory.h"
+#include "game_link/hex_address.h"
+#include "ui/locale.h"
+#include "ui/message_box.h"
+
+#include <charconv>
+#include <utility>
+
+using car_editor::MainControl;
+using car_editor::ValueKind;
+using car_editor::ValueRow;
+
+namespace {
+
+std::optional<std::uint8_t> SelectedIndexByte(HWND list) {
+    const int index = ui::SelectedIndex(list);
+    if (index < 0) return std::nullopt;
+    return static_cast<std::uint8_t>(index);
+}
+
+std::optional<std::uint8_t> SelectedCylinders(HWND list) {
+    const std::string text = ui::SelectedText(list);
+    std::uint8_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || error != std::errc()) return std::nullopt;
+    return count;
+}
+
+const char* WhatIsSelected(ValueKind kind) {
+    switch (kind) {
+    case ValueKind::EngineLayout:
+        return "no engine layout is selected.";
+    case ValueKind::Cylinders:
+        return "no cylinder count is selected.";
+    default:
+        return "nothing is selected.";
+    }
+}
+
+game_memory::WriteResult Write(const std::string& address, float value, HANDLE process) {
+    return game_memory::WriteSingle(address, value, process);
+}
+
+game_memory::WriteResult Write(const std::string& address, std::uint8_t value, HANDLE process) {
+    return game_memory::WriteByte(address, value, process);
+}
+
+} // namespace
+
+// A setting that is not a hexadecimal address reads as 0, like memory that cannot be read.
+float MainWindow::ReadCarFloat(const std::string& carCode, const char* key) {
+    try {
+        return game_memory::ReadSingle(platform_.LookupCarSetting(carCode, key), state_.process);
+    } catch (const game_link::AddressError&) {
+        return 0.0f;
+    }
+}
+
+std::uint8_t MainWindow::ReadCarByte(const std::string& carCode, const char* key) {
+    try {
+        return game_memory::ReadByte(platform_.LookupCarSetting(carCode, key), state_.process);
+    } catch (const game_link::AddressError&) {
+        return 0;
+    }
+}
+
+void MainWindow::ShowNumber(MainControl box, float value) {
+    const bool known = !car_editor::IsUnknownValue(value);
+    ui::SetText(Control(box), known ? car_editor::ValueText(value, ui::DecimalSeparator())
+                                    : std::string(car_editor::kUnknown));
+    ui::Enable(Control(box), known);
+}
+
+void MainWindow::ShowTurbo(std::uint8_t code) {
+    const car_editor::TurboState turbo = car_editor::TurboFromCode(code);
+    if (turbo.ticked) ui::SetChecked(Control(MainControl::TurboBox), *turbo.ticked);
+    ui::Enable(Control(MainControl::TurboBox), turbo.enabled);
+}
+
+void MainWindow::ShowRow(const ValueRow& row, const std::string& carCode) {
+    const char* key = row.keys[0];
+    if (row.kind == ValueKind::Number) return ShowNumber(row.control, ReadCarFloat(carCode, key));
+    const std::uint8_t code = ReadCarByte(carCode, key);
+    std::optional<int> index;
+    switch (row.kind) {
+    case ValueKind::Turbo:
+        return ShowTurbo(code);
+    case ValueKind::DriveTrain:
+        index = car_editor::DriveTrainIndex(code);
+        break;
+    case ValueKind::EngineLayout:
+        index = car_editor::EngineIndex(code);
+        break;
+    default:
+        index = car_editor::CylinderIndex(code);
+        break;
+    }
+    if (index) ui::SelectIndex(Control(row.control), *index);
+}
+
+void MainWindow::ShowCarValues(const std::string& carCode) {
+    for (const ValueRow& row : car_editor::kValueRows)
+        ShowRow(row, carCode);
+    ShowRimEditorFor(carCode);
+}
+
+void MainWindow::ShowRimEditorFor(const std::string& carCode) {
+    const bool rims = car_editor::OffersRimEditor(platform_.LookupCarSetting(carCode, "RimEditor"));
+    ui::Enable(Control(MainControl::RimEditorButton), rims);
+    if (rims)
+        rimEditor_.SetCarCaption("Rim Editor - " +
+                                 platform_.LookupCarSetting(state_.carCode, "Name"));
+    else if (rimEditor_.IsShown())
+        rimEditor_.Close();
+}
+
+// The value's label without its colon: "General HP".
+std::string MainWindow::ValueName(const ValueRow& row) const {
+    std::string label = ui::Text(Control(row.label));
+    if (!label.empty() && label.back() == ':') label.pop_back();
+    return label;
+}
+
+std::string MainWindow::NotANumber(const ValueRow& row, const std::string& text) const {
+    return ui::Text(Control(row.label)) + " '" + text + "' is not a number.";
+}
+
+std::string MainWindow::NothingSelected(const ValueRow& row) const {
+    return ui::Text(Control(row.label)) + " " + WhatIsSelected(row.kind);
+}
+
+template <typename Value>
+void MainWindow::WriteRow(const ValueRow& row, Value value, ApplyProblems& problems) {
+    for (const char* key : row.Addresses()) {
+        const std::string address = platform_.LookupCarSetting(state_.carCode, key);
+        try {
+            const game_memory::WriteResult result = Write(address, value, state_.process);
+            if (!result.written)
+                problems.refused.push_back(
+                    game_memory::RefusedWrite(ValueName(row), key, address, result));
+        } catch (const game_link::AddressError&) {
+            problems.skipped.push_back(game_link::BadAddressMessage(key, address));
+        }
+    }
+}
+
+void MainWindow::ApplyRow(const ValueRow& row, ApplyProblems& problems) {
+    HWND control = Control(row.control);
+    std::optional<std::uint8_t> code;
+    switch (row.kind) {
+    case ValueKind::Number: {
+        const std::string text = ui::Text(control);
+        if (text == car_editor::kUnknown) return;
+        if (auto value = car_editor::ReadValueText(text, ui::DecimalSeparator()))
+            return WriteRow(row, *value, problems);
+        return problems.skipped.push_back(NotANumber(row, text));
+    }
+    case ValueKind::DriveTrain:
+        return WriteRow(row, car_editor::DriveTrainCode(ui::SelectedIndex(control)), problems);
+    case ValueKind::Turbo:
+        return WriteRow(row, car_editor::TurboCode(ui::IsChecked(control)), problems);
+    case ValueKind::EngineLayout:
+        code = SelectedIndexByte(control);
+        break;
+    case ValueKind::Cylinders:
+        code = SelectedCylinders(control);
+        break;
+    }
+    if (code) return WriteRow(row, *code, problems);
+    problems.skipped.push_back(NothingSelected(row));
+}
+
+// A value that the game refused may be taken on a second try: Apply stays one click away.
+void MainWindow::ApplyCarValues() {
+    ui::Enable(Control(MainControl::ApplyButton), false);
+    ApplyProblems problems;
+    for (const ValueRow& row : car_editor::kValueRows)
+        ApplyRow(row, problems);
+    std::vector<std::string> lines = std::move(problems.skipped);
+    const std::vector<std::string> refused =
+        game_memory::RefusedWritesReport(std::move(problems.refused), state_.process);
+    lines.insert(lines.end(), refused.begin(), refused.end());
+    if (!refused.empty()) ui::Enable(Control(MainControl::ApplyButton), true);
+    ui::ReportProblems(hwnd(), "These values were not applied:", lines);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "car_editor/car_preset.h"
+#include "car_editor/main_controls.h"
+#include "car_editor/value_rows.h"
+#include "game_link/game_monitor.h"
+#include "rim_editor/rim_editor_window.h"
+#include "ui/controls.h"
+#include "ui/window.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The main window: the selected car's engine and drivetrain values, and the game monitor's tick.
+// Creation and messages live in main_window.cpp, reading and applying a car in car_values.cpp,
+// and the preset commands in car_preset_commands.cpp.
+class MainWindow : public ui::Window, public game_link::MonitorView {
+  public:
+    explicit MainWindow(game_link::MonitorPlatform& platform);
+    ~MainWindow() override;
+
+    // Creates the window centred on the screen, shows it and starts the 100 ms tick.
+    void Show();
+
+    HWND Control(car_editor::MainControl control) const;
+    const game_link::AttachmentState& State() const { return state_; }
+    RimEditorWindow& RimEditor() { return rimEditor_; }
+
+    void OnMonitorTick();
+    void ApplyCarValues();
+
+    // game_link::MonitorView
+    void ShowError(const std::string& message) override;
+    void ShowSettings() override;
+    void ShowCarValues(const std::string& carCode) override;
+    void SetSettingsCaption(const std::string& caption) override;
+    bool RimEditorShown() override;
+    void CloseRimEditor() override;
+
+  protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void CreateControls();
+    void Quit();
+    void AfterModalDialogs();
+    void ShowState(bool error);
+    void OnCommand(int id, int code);
+    void EnableApply();
+    void OnTurboClicked();
+    LRESULT ControlColour(HDC dc, LPARAM control);
+
+    // Reading and applying a car.
+    void ShowRow(const car_editor::ValueRow& row, const std::string& carCode);
+    void ShowNumber(car_editor::MainControl box, float value);
+    void ShowTurbo(std::uint8_t code);
+    float ReadCarFloat(const std::string& carCode, const char* key);
+    std::uint8_t ReadCarByte(const std::string& carCode, const char* key);
+    void ShowRimEditorFor(const std::string& carCode);
+
+    // What an Apply did not do: values it could not convert or address, and writes that the game
+    // did not take.
+    struct ApplyProblems {
+        std::vector<std::string> skipped, refused;
+    };
+    void ApplyRow(const car_editor::ValueRow& row, ApplyProblems& problems);
+    template <typename Value>
+    void WriteRow(const car_editor::ValueRow& row, Value value, ApplyProblems& problems);
+    std::string ValueName(const car_editor::ValueRow& row) const;
+    std::string NotANumber(const car_editor::ValueRow& row, const std::string& text) const;
+    std::string NothingSelected(const car_editor::ValueRow& row) const;
+
+    // The preset commands.
+    struct PresetToSave {
+        car_editor::CarPreset preset;
+        std::vector<std::string> problems; // values that a preset cannot hold
+    };
+    void OnSave();
+    void OnLoad();
+    void OnDropFiles(HDROP drop);
+    float PresetFloat(car_editor::MainControl box, std::vector<std::string>& problems) const;
+    std::uint8_t PresetIndex(car_editor::MainControl list,
+                             std::vector<std::string>& problems) const;
+    PresetToSave ShownPreset() const;
+    void SaveCarPresetTo(const PresetToSave& shown, const std::string& path);
+    void PutNumber(car_editor::MainControl box, float value);
+    std::optional<std::string> Refusal(const car_editor::CarPresetFile& file,
+                                       const std::string& path) const;
+    void LoadCarPresetFrom(const std::string& path);
+
+    game_link::MonitorPlatform& platform_;
+    game_link::AttachmentState state_;
+    RimEditorWindow rimEditor_;
+    HWND errorPanel_ = nullptr;
+    HWND settingsPanel_ = nullptr;
+    bool closeAfterModalDialogs_ = false;
+    ui::ControlCache controls_;
+};

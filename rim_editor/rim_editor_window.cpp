@@ -1,0 +1,289 @@
+#include "rim_editor/rim_editor_window.h"
+
+#include "game_link/game_memory.h"
+#include "rim_editor/rim_controls.h"
+#include "rim_editor/rim_preset_file.h"
+#include "rim_editor/rim_values.h"
+#include "ui/controls.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
+#include "ui/panel.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using namespace rim_editor;
+using ui::Kind;
+
+namespace {
+
+constexpr int kClientWidth = 6975;
+constexpr int kClientHeight = 6135;
+constexpr int kRowHeight = 360;
+constexpr int kRowsInLeftColumn = 15;
+
+struct Column {
+    int captionLeft, sliderLeft, valueLeft;
+};
+constexpr Column kLeftColumn{120, 1200, 2880};
+constexpr Column kRightColumn{3480, 4560, 6240};
+
+void CreateRow(HWND panel, int index) {
+    const int row = index + 1;
+    const bool left = row <= kRowsInLeftColumn;
+    const Column column = left ? kLeftColumn : kRightColumn;
+    const int top = kRowHeight * (left ? row : row - kRowsInLeftColumn);
+    const std::string caption = "Option " + std::to_string(row) + ":";
+    ui::CreateControl(
+        panel,
+        {RowLabel(index), Kind::Label, caption.c_str(), {column.captionLeft, top, 1095, 255}});
+    HWND slider = ui::CreateControl(
+        panel, {Slider(index), Kind::HorizontalSlider, "", {column.sliderLeft, top, 1575, 255}});
+    SetScrollRange(slider, SB_CTL, kSliderMin, kSliderMax, FALSE);
+    ui::CreateControl(
+        panel,
+        {ValueLabel(index), Kind::Label, "0", {column.valueLeft, top, row == 1 ? 495 : 735, 255}});
+}
+
+} // namespace
+
+RimEditorWindow::RimEditorWindow(const game_link::AttachmentState& state,
+                                 game_link::MonitorPlatform& settings)
+    : state_(state), settings_(settings) {}
+
+void RimEditorWindow::Show() {
+    if (!hwnd()) {
+        CreateControls();
+        // Nothing else titles a window made again for the car already loaded.
+        const std::string name = settings_.LookupCarSetting(state_.carCode, "Name");
+        if (name != "0") ui::SetText(panel_, "Rim Editor - " + name);
+    }
+    ShowWindow(hwnd(), SW_SHOW);
+    SetForegroundWindow(hwnd());
+}
+
+void RimEditorWindow::SetCarCaption(const std::string& caption) {
+    // An existing window reads the new car's values: its Apply writes to the current car.
+    if (hwnd())
+        ReadRimValues();
+    else
+        CreateControls();
+    ui::SetText(panel_, caption);
+}
+
+bool RimEditorWindow::IsShown() const {
+    return hwnd() && IsWindowVisible(hwnd());
+}
+
+void RimEditorWindow::Close() {
+    if (hwnd()) DestroyWindow(hwnd());
+}
+
+HWND RimEditorWindow::Control(RimControl control) const {
+    return controls_.Find({panel_}, control);
+}
+
+void RimEditorWindow::CreateControls() {
+    CreateFrame({"PitwrightRimEditor", " Rim Editor", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                 WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES, 0},
+                kClientWidth, kClientHeight);
+    panel_ = ui::CreatePanel(hwnd(), ui::ControlId(RimControl::Panel), "Rim Editor - XR GT Turbo",
+                             {120, 120, 6735, 5895});
+    // Created in tab order: the first slider, then the buttons from the right, then the others.
+    CreateRow(panel_, 0);
+    ui::CreateControl(panel_,
+                      {RimControl::LoadButton, Kind::Button, "Load", {5880, 5520, 735, 255}});
+    ui::CreateControl(panel_,
+                      {RimControl::SaveButton, Kind::Button, "Save", {5040, 5520, 735, 255}});
+    ui::CreateControl(
+        panel_, {RimControl::ApplyButton, Kind::DefaultButton, "Apply", {3600, 5520, 1335, 255}});
+    for (int index = 1; index < kRimCount; ++index)
+        CreateRow(panel_, index);
+    ui::CentreOnScreen(hwnd());
+    ReadRimValues();
+}
+
+std::string RimEditorWindow::RimAddress(int index) {
+    return settings_.LookupCarSetting(state_.carCode, RimKey(index));
+}
+
+void RimEditorWindow::ReadRimValues() {
+    if (!state_.process) return;
+    for (int index = 0; index < kRimCount; ++index) {
+        float value = 0.0f;
+        try {
+            value = game_memory::ReadSingle(RimAddress(index), state_.process);
+        } catch (const game_link::AddressError&) {
+            // Read as 0; Apply names the key.
+        }
+        SetSlider(index, SliderValue(value));
+        ui::SetCaption(Control(ValueLabel(index)),
+                       std::to_string(GetScrollPos(Control(Slider(index)), SB_CTL)));
+    }
+}
+
+void RimEditorWindow::SetSlider(int index, int value) {
+    HWND slider = Control(Slider(index));
+    if (GetScrollPos(slider, SB_CTL) == value) return;
+    SetScrollPos(slider, SB_CTL, value, TRUE);
+    OnSliderMoved(index);
+}
+
+void RimEditorWindow::OnSliderMoved(int index) {
+    ui::SetText(Control(ValueLabel(index)),
+                std::to_string(GetScrollPos(Control(Slider(index)), SB_CTL)));
+    ui::Enable(Control(RimControl::ApplyButton), true);
+}
+
+// A value that the game refused may be taken on a second try: Apply stays one click away.
+void RimEditorWindow::OnApply() {
+    std::vector<std::string> lines;
+    std::vector<std::string> refused;
+    for (int index = 0; index < kRimCount; ++index) {
+        const std::string address = RimAddress(index);
+        const auto value = static_cast<float>(GetScrollPos(Control(Slider(index)), SB_CTL));
+        try {
+            const game_memory::WriteResult result =
+                game_memory::WriteSingle(address, value, state_.process);
+            if (!result.written)
+                refused.push_back(game_memory::RefusedWrite("Option " + std::to_string(index + 1),
+                                                            RimKey(index), address, result));
+        } catch (const game_link::AddressError&) {
+            lines.push_back(game_link::BadAddressMessage(RimKey(index), address));
+        }
+    }
+    refused = game_memory::RefusedWritesReport(std::move(refused), state_.process);
+    lines.insert(lines.end(), refused.begin(), refused.end());
+    ui::Enable(Control(RimControl::ApplyButton), !refused.empty());
+    ui::ReportProblems(hwnd(), "These values were not applied:", lines);
+}
+
+// Once the dialog has closed, the window may hold another car's rims or be gone: what it shows
+// now is saved.
+void RimEditorWindow::OnSave() {
+    const rim_editor::RimPreset shown = ShownRims();
+    if (auto path =
+            ui::AskForPath(hwnd(), ui::DialogKind::Save, "Pitwright Rim Preset(*.pwrp)|*.pwrp"))
+        SaveRimPresetTo(shown, *path);
+}
+
+void RimEditorWindow::OnLoad() {
+    const game_link::Selection pressed = game_link::SelectionOf(state_);
+    const auto path =
+        ui::AskForPath(hwnd(), ui::DialogKind::Open, "Pitwright Rim Preset (*.pwrp)|*.pwrp");
+    if (!path) return;
+    if (auto change = game_link::SelectionChange(pressed, state_))
+        return ui::ShowWarning(hwnd(), *change);
+    LoadRimPresetFrom(*path);
+}
+
+rim_editor::RimPreset RimEditorWindow::ShownRims() const {
+    rim_editor::RimPreset shown;
+    for (int index = 0; index < kRimCount; ++index)
+        shown.rims[static_cast<std::size_t>(index)] =
+            static_cast<std::int16_t>(GetScrollPos(Control(Slider(index)), SB_CTL));
+    return shown;
+}
+
+void RimEditorWindow::SaveRimPresetTo(const rim_editor::RimPreset& shown, const std::string& path) {
+    try {
+        rim_editor::SaveRimPreset(shown, path);
+    } catch (const preset_files::PresetFileError& error) {
+        ui::ShowWarning(hwnd(), error.what());
+    }
+}
+
+void RimEditorWindow::LoadRimPresetFrom(const std::string& path) {
+    rim_editor::RimPresetFile file;
+    try {
+        file = rim_editor::LoadRimPreset(path);
+    } catch (const preset_files::PresetFileError& error) {
+        ui::ShowWarning(hwnd(), error.what());
+        return;
+    }
+    if (!file.complete) {
+        ui::ShowWarning(hwnd(), "The rim preset file '" + path +
+                                    "' is damaged: it ends inside its record.");
+        return;
+    }
+    const rim_editor::RimPreset& preset = file.preset;
+    if (auto index = rim_editor::FirstOutOfRange(preset)) {
+        ui::ShowWarning(hwnd(), "The rim preset file '" + path + "' cannot be loaded: Option " +
+                                    std::to_string(*index + 1) + " holds " +
+                                    std::to_string(preset.rims[static_cast<std::size_t>(*index)]) +
+                                    ", outside 0 to 24.");
+        return;
+    }
+    for (int index = 0; index < kRimCount; ++index)
+        SetSlider(index, preset.rims[static_cast<std::size_t>(index)]);
+    OnApply();
+}
+
+// A preset dropped on the window loads as one chosen in Load's dialog.
+void RimEditorWindow::OnDropFiles(HDROP drop) {
+    if (auto path = ui::OneDroppedFile(drop, ".pwrp")) return LoadRimPresetFrom(*path);
+    ui::ShowWarning(hwnd(), "This window takes one rim preset file (*.pwrp) at a time.");
+}
+
+void RimEditorWindow::OnClick(int id) {
+    switch (static_cast<RimControl>(id)) {
+    case RimControl::ApplyButton:
+        return OnApply();
+    case RimControl::SaveButton:
+        return OnSave();
+    case RimControl::LoadButton:
+        return OnLoad();
+    default:
+        return;
+    }
+}
+
+void RimEditorWindow::OnScroll(HWND slider, int code, int thumb) {
+    int value = GetScrollPos(slider, SB_CTL);
+    switch (code) {
+    case SB_LINELEFT:
+    case SB_PAGELEFT:
+        --value;
+        break;
+    case SB_LINERIGHT:
+    case SB_PAGERIGHT:
+        ++value;
+        break;
+    case SB_LEFT:
+        value = kSliderMin;
+        break;
+    case SB_RIGHT:
+        value = kSliderMax;
+        break;
+    // The value follows the thumb when it is let go, not while it is dragged.
+    case SB_THUMBPOSITION:
+        value = thumb;
+        break;
+    default:
+        return;
+    }
+    SetSlider(SliderRow(GetDlgCtrlID(slider)), std::clamp(value, kSliderMin, kSliderMax));
+}
+
+LRESULT RimEditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_HSCROLL:
+        OnScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) OnClick(LOWORD(wParam));
+        return 0;
+    case DM_GETDEFID:
+        return ui::DefaultButtonId(hwnd(), ui::ControlId(RimControl::ApplyButton));
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_DESTROY:
+        panel_ = nullptr;
+        controls_.Clear();
+        return 0;
+    default:
+        return Window::HandleMessage(message, wParam, lParam);
+    }
+}

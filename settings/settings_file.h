@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace settings {
+
+// Where the game keeps the selected car's code when Settings.ini names no other place.
+inline constexpr std::uint32_t kDefaultCarCodeAddress = 0x668D30;
+
+// The value of key in section of the profile file; "0" when the file, section or key is missing.
+// A section name holding a NUL is looked up by the characters in front of it.
+std::string Lookup(const std::string& section, const std::string& key, const std::string& file);
+
+// The folder of the running program, without a trailing separator.
+std::string ProgramFolder();
+
+// The program's folder followed by "\Settings.ini", formed afresh at every call.
+std::string SettingsPath();
+
+// Lookup in the section "Settings" of SettingsPath().
+std::string LookupSetting(const std::string& key);
+
+} // namespace settings
