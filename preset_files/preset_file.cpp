@@ -24,11 +24,14 @@ namespace {
 
 constexpr DWORD kCopyChunkBytes = 64 * 1024;
 
+PresetFileError Failure(const char* doing, const std::string& path, DWORD error) {
+    return PresetFileError("Could not " + std::string(doing) + " '" + path + "':\r\n" +
+                           platform::SystemReason(error));
+}
+
 // Reads the system's reason first: nothing may run between the failed call and here.
 [[noreturn]] void Fail(const char* doing, const std::string& path) {
-    const DWORD error = GetLastError();
-    throw PresetFileError("Could not " + std::string(doing) + " '" + path + "':\r\n" +
-                          platform::SystemReason(error));
+    throw Failure(doing, path, GetLastError());
 }
 
 // An open file, or none when opening failed.
@@ -83,16 +86,18 @@ class TemporaryFile {
         path_ = name;
     }
     ~TemporaryFile() {
-        if (!path_.empty()) g_fileApi.DeleteFileA(path_.c_str());
+        if (!kept_) g_fileApi.DeleteFileA(path_.c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     const std::string& path() const { return path_; }
-    void TookThePlace() { path_.clear(); }
+    // The file has taken the target's place, or must stay because it holds all there is of it.
+    void Keep() { kept_ = true; }
 
   private:
     std::string path_;
+    bool kept_ = false;
 };
 
 // Failures name the preset's path, whichever file failed.
@@ -150,15 +155,35 @@ void WriteContent(const std::string& temporary, std::span<const std::uint8_t> by
     if (!g_fileApi.FlushFileBuffers(file.get())) Fail("write", path);
 }
 
+bool MoveInPlace(const std::string& temporary, const std::string& path) {
+    return g_fileApi.MoveFileExA(temporary.c_str(), path.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 // ReplaceFileA keeps what else belongs to the target on Windows (its creation time, its
-// security); a new file has nothing to keep.
-void PutInPlace(const std::string& temporary, const std::string& path, bool replacing) {
-    const BOOL done =
-        replacing
-            ? g_fileApi.ReplaceFileA(path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)
-            : g_fileApi.MoveFileExA(temporary.c_str(), path.c_str(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!done) Fail("write", path);
+// security). Its failures leave the files in three states: with 1175 both are as they were; with
+// 1176 the target is gone and with 1177 it has another name, while the new content is still under
+// its temporary name. Then that is the only copy of the preset: it takes the target's name by a
+// plain move, or stays on the disk and the message says where.
+void ReplaceTarget(TemporaryFile& temporary, const std::string& path) {
+    if (g_fileApi.ReplaceFileA(path.c_str(), temporary.path().c_str(), nullptr, 0, nullptr,
+                               nullptr))
+        return temporary.Keep();
+    const DWORD error = GetLastError();
+    if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        throw Failure("write", path, error);
+    if (MoveInPlace(temporary.path(), path)) return temporary.Keep();
+    const DWORD moveError = GetLastError();
+    temporary.Keep();
+    throw PresetFileError(std::string(Failure("write", path, moveError).what()) +
+                          "\r\nThe new preset is kept as '" + temporary.path() + "'.");
+}
+
+// A new file has nothing to keep.
+void PutInPlace(TemporaryFile& temporary, const std::string& path, bool replacing) {
+    if (replacing) return ReplaceTarget(temporary, path);
+    if (!MoveInPlace(temporary.path(), path)) Fail("write", path);
+    temporary.Keep();
 }
 
 } // namespace
@@ -185,8 +210,7 @@ void WriteFileStart(const std::string& path, std::span<const std::uint8_t> bytes
     WriteContent(temporary.path(), bytes, target, path);
     const bool replacing = target.IsOpen();
     target.Close(); // the target cannot be replaced while it is open
-    PutInPlace(temporary.path(), path, replacing);
-    temporary.TookThePlace();
+    PutInPlace(temporary, path, replacing);
 }
 
 } // namespace preset_files

@@ -132,6 +132,26 @@ BOOL WINAPI MoveFails(LPCSTR, LPCSTR, DWORD) {
     return FALSE;
 }
 
+// Where ReplaceFileA's failure 1177 leaves the replaced file.
+constexpr const char* kRenamedAside = "renamed-aside.bin";
+
+// ReplaceFileA failing half-way, as Windows documents it: with 1176 the replaced file is gone
+// and the replacement keeps its name; with 1177 the replaced file has another name.
+BOOL WINAPI ReplaceFailsHalfWay(LPCSTR replaced, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID) {
+    const fs::path target(replaced);
+    if (g_faults.error == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+        fs::remove(target);
+    else
+        fs::rename(target, target.parent_path() / kRenamedAside);
+    SetLastError(g_faults.error);
+    return FALSE;
+}
+
+BOOL WINAPI MoveFailsWithAccessDenied(LPCSTR, LPCSTR, DWORD) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
 // The one-step call that put the file in place, and its flags.
 struct Placing {
     std::string call;
@@ -293,9 +313,9 @@ TEST_F(PresetFileTest, FailedStepLeavesEveryFileAsItWasAndSaysWhy) {
          [](auto& api) { api.FlushFileBuffers = FlushFails; },
          ERROR_IO_DEVICE,
          {kNone, kLonger}},
-        {"replace fails",
+        {"replace fails before it changes anything",
          [](auto& api) { api.ReplaceFileA = ReplaceFails; },
-         ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+         ERROR_UNABLE_TO_REMOVE_REPLACED,
          {kLonger}},
         {"move fails",
          [](auto& api) { api.MoveFileExA = MoveFails; },
@@ -316,6 +336,62 @@ TEST_F(PresetFileTest, FailedStepLeavesEveryFileAsItWasAndSaysWhy) {
                 ExpectRefused(saver, c.error, path);
                 preset_files::g_fileApi = preset_files::kWindowsFileApi;
             }
+        }
+    }
+}
+
+TEST_F(PresetFileTest, ReplaceThatFailsHalfWayNeverLosesTheNewPreset) {
+    struct Case {
+        const char* what;
+        DWORD error;
+        bool moveFails;
+        bool oldKeptAside;
+    };
+    const Case cases[] = {
+        {"1176, then moved in", ERROR_UNABLE_TO_MOVE_REPLACEMENT, false, false},
+        {"1177, then moved in", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, false, true},
+        {"1176, and the move fails too", ERROR_UNABLE_TO_MOVE_REPLACEMENT, true, false},
+        {"1177, and the move fails too", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, true, true},
+    };
+    for (const Saver& saver : kSavers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + ", " + c.what);
+            const Bytes old = OldFile(saver.record.size() + 40);
+            WriteBytes(path, old);
+            Bytes saved = saver.record;
+            saved.insert(saved.end(), old.begin() + std::ssize(saved), old.end());
+            g_faults = {c.error, SIZE_MAX, path};
+            preset_files::g_fileApi.ReplaceFileA = ReplaceFailsHalfWay;
+            if (c.moveFails) preset_files::g_fileApi.MoveFileExA = MoveFailsWithAccessDenied;
+
+            Contents expected;
+            if (c.oldKeptAside) expected[kRenamedAside] = old;
+            if (!c.moveFails) {
+                saver.save(path);
+                expected["preset.bin"] = saved;
+                EXPECT_EQ(FolderContents(), expected);
+            } else {
+                try {
+                    saver.save(path);
+                    ADD_FAILURE() << "saved";
+                } catch (const preset_files::PresetFileError& refused) {
+                    // The one file that the save made holds the new preset, and the message
+                    // names it.
+                    Contents after = FolderContents();
+                    std::erase_if(after,
+                                  [&](const auto& file) { return expected.count(file.first); });
+                    ASSERT_EQ(after.size(), 1u);
+                    const auto& [kept, content] = *after.begin();
+                    EXPECT_EQ(content, saved);
+                    EXPECT_EQ(refused.what(), "Could not write '" + path + "':\r\n" +
+                                                  platform::SystemReason(ERROR_ACCESS_DENIED) +
+                                                  "\r\nThe new preset is kept as '" + In(kept) +
+                                                  "'.");
+                }
+            }
+            preset_files::g_fileApi = preset_files::kWindowsFileApi;
+            for (const auto& entry : fs::directory_iterator(folder_))
+                fs::remove(entry.path());
         }
     }
 }
