@@ -26,6 +26,7 @@ void MainWindow::OnSave() {
 }
 
 void MainWindow::OnLoad() {
+    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
     const game_link::Selection pressed = game_link::SelectionOf(state_);
     const auto path = ui::AskForPath(hwnd(), ui::DialogKind::Open, kCarPresetFilter);
     if (!path) return;
@@ -97,6 +98,7 @@ std::optional<std::string> MainWindow::Refusal(const car_editor::CarPresetFile& 
 }
 
 void MainWindow::LoadCarPresetFrom(const std::string& path) {
+    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
     car_editor::CarPresetFile file;
     try {
         file = car_editor::LoadCarPreset(path);

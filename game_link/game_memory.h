@@ -10,7 +10,9 @@
 namespace game_memory {
 
 inline constexpr const char* kGameTitle = "Live for Speed";
-inline constexpr DWORD kProcessAccess = 0x1F0FFF;
+// What editing the game takes: reading and writing its memory, and telling when it has ended.
+inline constexpr DWORD kProcessAccess = PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION |
+                                        PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
 inline constexpr const char* kGameClosed = "Live for Speed has closed.";
 
 // The operating system's process operations. Tests swap in their own; the default is Windows.

@@ -28,6 +28,11 @@ std::string CleanCarCode(std::string_view code) {
     return cleaned.substr(first, cleaned.find_last_not_of(' ') - first + 1);
 }
 
+std::optional<std::string> NoGameAttached(const AttachmentState& state) {
+    if (state.process) return std::nullopt;
+    return std::string(kNotRunning);
+}
+
 Selection SelectionOf(const AttachmentState& state) {
     return {state.process ? state.processId : 0, state.carCode};
 }

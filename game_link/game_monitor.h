@@ -60,6 +60,10 @@ class MonitorView {
     virtual void CloseRimEditor() = 0;
 };
 
+// A command that reads or writes the game needs one attached: until the first tick has found it,
+// both panels show and their buttons can be pressed. The message that says why not, else nullopt.
+std::optional<std::string> NoGameAttached(const AttachmentState& state);
+
 // The game and the car that a window showed when the player started a command.
 struct Selection {
     std::uint32_t processId = 0;

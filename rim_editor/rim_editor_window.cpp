@@ -138,6 +138,7 @@ void RimEditorWindow::OnSliderMoved(int index) {
 
 // A value that the game refused may be taken on a second try: Apply stays one click away.
 void RimEditorWindow::OnApply() {
+    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
     std::vector<std::string> lines;
     std::vector<std::string> refused;
     for (int index = 0; index < kRimCount; ++index) {
@@ -169,6 +170,7 @@ void RimEditorWindow::OnSave() {
 }
 
 void RimEditorWindow::OnLoad() {
+    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
     const game_link::Selection pressed = game_link::SelectionOf(state_);
     const auto path =
         ui::AskForPath(hwnd(), ui::DialogKind::Open, "Pitwright Rim Preset (*.pwrp)|*.pwrp");
@@ -195,6 +197,7 @@ void RimEditorWindow::SaveRimPresetTo(const rim_editor::RimPreset& shown, const 
 }
 
 void RimEditorWindow::LoadRimPresetFrom(const std::string& path) {
+    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
     rim_editor::RimPresetFile file;
     try {
         file = rim_editor::LoadRimPreset(path);

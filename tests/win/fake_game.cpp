@@ -1,6 +1,7 @@
 #include "tests/win/fake_game.h"
 
 #include "game_link/game_memory.h"
+#include "tests/win/file_stamp.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,21 +31,6 @@ std::string ProgramFolder() {
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     const std::string file(path, length);
     return file.substr(0, file.find_last_of('\\'));
-}
-
-// The profile functions may keep a file by its write time: every version written gets a new one.
-void StampAsNew(const std::string& path) {
-    static ULONGLONG stamp = [] {
-        FILETIME now;
-        GetSystemTimeAsFileTime(&now);
-        return (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
-    }();
-    stamp += 10'000'000; // one second
-    const FILETIME time{static_cast<DWORD>(stamp), static_cast<DWORD>(stamp >> 32)};
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    SetFileTime(file, nullptr, nullptr, &time);
-    ::CloseHandle(file);
 }
 
 } // namespace

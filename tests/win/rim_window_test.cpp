@@ -278,10 +278,13 @@ TEST_F(RimWindowTest, WithoutAGameEverySliderIsZeroAndApplyIsEnabled) {
     EXPECT_EQ(Sliders(), Rims{});
     EXPECT_TRUE(Enabled(Rim(rim_editor::RimControl::ApplyButton)));
 
+    // Apply says that there is no game; the tick held back by its message then closes the
+    // window, as it does for every tick without a game.
     driver::Click(Rim(rim_editor::RimControl::ApplyButton));
     EXPECT_TRUE(game.NothingWritten());
-    EXPECT_FALSE(Enabled(Rim(rim_editor::RimControl::ApplyButton)));
-    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Live for Speed is not running.");
+    EXPECT_EQ(rim().hwnd(), nullptr);
 }
 
 TEST_F(RimWindowTest, SliderStepUpdatesItsLabelAndEnablesApply) {

@@ -1,4 +1,5 @@
 #include "settings/settings_file.h"
+#include "tests/win/file_stamp.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ std::string TestFolder() {
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    StampAsNew(path);
 }
 
 class ReadIniTest : public testing::Test {
@@ -48,6 +50,7 @@ TEST_F(ReadIniTest, GivesValuesAndZeroForWhatIsMissing) {
 TEST_F(ReadIniTest, SeesASectionAddedWhileRunning) {
     ASSERT_EQ(settings::Lookup("FZR", "Name", file), "0");
     std::ofstream(file, std::ios::binary | std::ios::app) << "[FZR]\r\nName=FZ50 GTR\r\n";
+    StampAsNew(file);
     EXPECT_EQ(settings::Lookup("FZR", "Name", file), "FZ50 GTR");
 }
 
