@@ -8,8 +8,8 @@
 namespace game_memory {
 
 const ProcessApi kWindowsProcessApi{
-    ::FindWindowA,       ::GetWindowThreadProcessId, ::OpenProcess,        ::CloseHandle,
-    ::ReadProcessMemory, ::WriteProcessMemory,       ::WaitForSingleObject};
+    ::FindWindowA, ::FindWindowExA,     ::GetWindowThreadProcessId, ::OpenProcess,
+    ::CloseHandle, ::ReadProcessMemory, ::WriteProcessMemory,       ::WaitForSingleObject};
 ProcessApi g_processApi = kWindowsProcessApi;
 
 namespace {

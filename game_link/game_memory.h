@@ -18,6 +18,8 @@ inline constexpr const char* kGameClosed = "Live for Speed has closed.";
 // The operating system's process operations. Tests swap in their own; the default is Windows.
 struct ProcessApi {
     decltype(&::FindWindowA) FindWindowA;
+    // From a window on: the next one, to tell which processes show a game window.
+    decltype(&::FindWindowExA) FindWindowExA;
     decltype(&::GetWindowThreadProcessId) GetWindowThreadProcessId;
     decltype(&::OpenProcess) OpenProcess;
     decltype(&::CloseHandle) CloseHandle;

@@ -124,8 +124,11 @@ void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
         OnGameMissing(state, platform, view);
         return;
     }
-    // The held game has ended and another one shows its window, or the game restarted.
-    if (state.process && processId != state.processId) {
+    // The window found is another game's: the player may have brought a second game to the top,
+    // or the held one ended and another (or the same one, restarted) took its place. The held one
+    // is kept while it still runs with its window, so that the window keeps what the player edits.
+    if (state.process && processId != state.processId &&
+        !platform.StillShown(state.process, state.processId)) {
         ForgetGame(state, platform);
         CloseShownRimEditor(view);
     }

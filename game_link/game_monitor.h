@@ -40,6 +40,8 @@ class MonitorPlatform {
     virtual std::uint32_t WindowProcessId(WindowId window) = 0;
     virtual ProcessHandle OpenGameProcess(std::uint32_t processId) = 0;
     virtual void CloseProcess(ProcessHandle process) = 0;
+    // The held game has not ended and still has a game window of its own.
+    virtual bool StillShown(ProcessHandle process, std::uint32_t processId) = 0;
     // Throws game_link::AddressError when VersionOffset is not a hexadecimal address.
     virtual bool CheckGameVersion(ProcessHandle process) = 0;
     virtual std::string ReadCarCode(ProcessHandle process) = 0;

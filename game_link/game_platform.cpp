@@ -11,10 +11,25 @@ WindowId WindowsGamePlatform::FindGameWindow() {
     return reinterpret_cast<WindowId>(g_processApi.FindWindowA(nullptr, game_memory::kGameTitle));
 }
 
-std::uint32_t WindowsGamePlatform::WindowProcessId(WindowId window) {
+namespace {
+
+std::uint32_t ProcessOf(HWND window) {
     DWORD processId = 0;
-    g_processApi.GetWindowThreadProcessId(reinterpret_cast<HWND>(window), &processId);
+    g_processApi.GetWindowThreadProcessId(window, &processId);
     return processId;
+}
+
+bool HasGameWindow(std::uint32_t processId) {
+    HWND window = nullptr;
+    while ((window = g_processApi.FindWindowExA(nullptr, window, nullptr, game_memory::kGameTitle)))
+        if (ProcessOf(window) == processId) return true;
+    return false;
+}
+
+} // namespace
+
+std::uint32_t WindowsGamePlatform::WindowProcessId(WindowId window) {
+    return ProcessOf(reinterpret_cast<HWND>(window));
 }
 
 ProcessHandle WindowsGamePlatform::OpenGameProcess(std::uint32_t processId) {
@@ -23,6 +38,10 @@ ProcessHandle WindowsGamePlatform::OpenGameProcess(std::uint32_t processId) {
 
 void WindowsGamePlatform::CloseProcess(ProcessHandle process) {
     g_processApi.CloseHandle(process);
+}
+
+bool WindowsGamePlatform::StillShown(ProcessHandle process, std::uint32_t processId) {
+    return game_memory::GameIsRunning(process) && HasGameWindow(processId);
 }
 
 bool WindowsGamePlatform::CheckGameVersion(ProcessHandle process) {

@@ -11,6 +11,7 @@ class WindowsGamePlatform : public MonitorPlatform {
     std::uint32_t WindowProcessId(WindowId window) override;
     ProcessHandle OpenGameProcess(std::uint32_t processId) override;
     void CloseProcess(ProcessHandle process) override;
+    bool StillShown(ProcessHandle process, std::uint32_t processId) override;
     bool CheckGameVersion(ProcessHandle process) override;
     std::string ReadCarCode(ProcessHandle process) override;
     std::string LookupSetting(const std::string& key) override;

@@ -26,6 +26,7 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
     std::string car = "XRT";
     std::string name = "XR GT Turbo";
     bool rimShown = false;
+    bool heldStillShown = false; // the held game runs on with a window of its own
     Log log;
 
     game_link::WindowId FindGameWindow() override {
@@ -41,6 +42,10 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
         return openSucceeds ? Handle(5) : nullptr;
     }
     void CloseProcess(ProcessHandle) override { log.push_back("close"); }
+    bool StillShown(ProcessHandle, std::uint32_t) override {
+        log.push_back("held game still shown?");
+        return heldStillShown;
+    }
     bool CheckGameVersion(ProcessHandle) override {
         log.push_back("check version");
         if (!versionMatches) throw game_link::AddressError("0x5F");
@@ -206,8 +211,17 @@ INSTANTIATE_TEST_SUITE_P(
                       w.rimShown = true;
                   },
                   {Handle(5), "XRT", "", 8},
-                  {"find window", "process id", "close", "rim shown?", "close rim", "open",
-                   "check version", "settings shown"}},
+                  {"find window", "process id", "held game still shown?", "close", "rim shown?",
+                   "close rim", "open", "check version", "settings shown"}},
+        Situation{"game window of another process while the held one still shows its own",
+                  {Handle(5), "XRT", "XRT", 7},
+                  [](World& w) {
+                      w.windowProcess = 8;
+                      w.heldStillShown = true;
+                      w.rimShown = true;
+                  },
+                  {Handle(5), "XRT", "XRT", 7},
+                  {"find window", "process id", "held game still shown?", "read car"}},
         Situation{"game window of another process that cannot be opened",
                   {Handle(5), "XRT", "XRT", 7},
                   [](World& w) {
@@ -215,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                       w.openSucceeds = false;
                   },
                   {nullptr, "XRT", "", 0},
-                  {"find window", "process id", "close", "rim shown?", "open",
-                   "error: Unable to access the Live for Speed process."}}),
+                  {"find window", "process id", "held game still shown?", "close", "rim shown?",
+                   "open", "error: Unable to access the Live for Speed process."}}),
     [](const testing::TestParamInfo<Situation>& p) {
         std::string name;
         for (char c : std::string(p.param.what))

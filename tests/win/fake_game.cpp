@@ -55,9 +55,9 @@ FakeGame* FakeGame::current_ = nullptr;
 
 FakeGame::FakeGame() : processId_(kGameProcessId) {
     current_ = this;
-    game_memory::g_processApi = {FindWindowA,        GetWindowThreadProcessId, OpenProcess,
-                                 CloseHandle,        ReadProcessMemory,        WriteProcessMemory,
-                                 WaitForSingleObject};
+    game_memory::g_processApi = {FindWindowA,        FindWindowExA,      GetWindowThreadProcessId,
+                                 OpenProcess,        CloseHandle,        ReadProcessMemory,
+                                 WriteProcessMemory, WaitForSingleObject};
 }
 
 FakeGame::~FakeGame() {
@@ -153,6 +153,11 @@ bool FakeGame::Accessible(HANDLE process, std::uintptr_t address, SIZE_T size) c
 HWND WINAPI FakeGame::FindWindowA(LPCSTR className, LPCSTR title) {
     const bool asked = !className && title && std::strcmp(title, game_memory::kGameTitle) == 0;
     return asked && current_->running ? kGameWindow : nullptr;
+}
+
+// The game shows one window.
+HWND WINAPI FakeGame::FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR title) {
+    return parent || after ? nullptr : FindWindowA(className, title);
 }
 
 DWORD WINAPI FakeGame::GetWindowThreadProcessId(HWND window, LPDWORD processId) {

@@ -73,6 +73,7 @@ class FakeGame {
 
   private:
     static HWND WINAPI FindWindowA(LPCSTR className, LPCSTR title);
+    static HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR title);
     static DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId);
     static HANDLE WINAPI OpenProcess(DWORD access, BOOL inherit, DWORD processId);
     static BOOL WINAPI CloseHandle(HANDLE handle);

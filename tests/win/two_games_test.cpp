@@ -1,0 +1,47 @@
+// Two games running at once, each with its window "Live for Speed": Pitwright keeps the one it
+// holds while that one runs with its window, whichever window is on top.
+#include "car_editor/main_controls.h"
+#include "tests/win/pitwright_process.h"
+#include "tests/win/stand_in_memory.h"
+#include "tests/win/stand_in_process.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+using car_editor::MainControl;
+
+bool ShowsCar(const PitwrightProcess& app, const std::string& car) {
+    return PitwrightProcess::isVisible(app.control(MainControl::SettingsPanel)) &&
+           app.text(app.control(MainControl::SettingsPanel)) ==
+               "Settings - " + Setting(car, "Name");
+}
+
+// The window that a lookup by the game's title finds: the topmost one.
+void BringToTop(const StandInProcess& game) {
+    SetWindowPos(game.window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_EQ(FindWindowA(nullptr, "Live for Speed"), game.window());
+}
+
+TEST(TwoGames, TheHeldGameIsKeptWhileItRunsAndTheOtherTakenOnceItHasEnded) {
+    std::optional<StandInProcess> first(std::in_place, "--car FZR");
+    PitwrightProcess app;
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "FZR"); }));
+    app.setText(app.control(MainControl::PowerBox), Number("321", "5"));
+
+    const StandInProcess second("--car FXO");
+    BringToTop(second);
+    for (int tick = 0; tick < 10; ++tick)
+        app.tick();
+    EXPECT_TRUE(ShowsCar(app, "FZR"));
+    EXPECT_EQ(app.text(app.control(MainControl::PowerBox)), Number("321", "5"));
+    app.click(app.control(MainControl::ApplyButton));
+    EXPECT_EQ(GameMemory(*first).single("FZR", "Offset_HP"), 321.5f);
+
+    first->terminate();
+    first.reset();
+    EXPECT_TRUE(app.waitUntil([&] { return ShowsCar(app, "FXO"); }));
+}
+
+} // namespace
