@@ -83,6 +83,8 @@ pitwright_win_test(dying_game_test tests/win/dying_game_test.cpp tests/win/file_
 add_dependencies(dying_game_test pitwright stand_in)
 pitwright_win_test(two_games_test tests/win/two_games_test.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(two_games_test pitwright stand_in)
+pitwright_win_test(frozen_windows_test tests/win/frozen_windows_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
+add_dependencies(frozen_windows_test pitwright stand_in)
 
 # The release archive (scripts/package.sh) holds the shipped 32-bit programs, the default
 # Settings.ini and the players' guide with Windows line ends, at its top level.

@@ -18,11 +18,6 @@ UINT QueryDroppedFile(HDROP drop, UINT index, char* path, UINT size) {
     return query ? query(drop, index, path, size) : 0;
 }
 
-void FinishDrop(HDROP drop) {
-    static const auto finish = SystemFunction<decltype(&DragFinish)>("shell32.dll", "DragFinish");
-    if (finish) finish(drop);
-}
-
 std::string DroppedFile(HDROP drop, UINT index) {
     const UINT length = QueryDroppedFile(drop, index, nullptr, 0);
     std::string path(length + 1, '\0');
@@ -36,6 +31,11 @@ bool HasExtension(const std::string& path, const std::string& extension) {
 }
 
 } // namespace
+
+void FinishDrop(HDROP drop) {
+    static const auto finish = SystemFunction<decltype(&DragFinish)>("shell32.dll", "DragFinish");
+    if (finish) finish(drop);
+}
 
 std::optional<std::string> OneDroppedFile(HDROP drop, const std::string& extension) {
     std::optional<std::string> file;

@@ -13,4 +13,7 @@ namespace ui {
 // Finishes the drop either way.
 std::optional<std::string> OneDroppedFile(HDROP drop, const std::string& extension);
 
+// Frees a drop that is not taken.
+void FinishDrop(HDROP drop);
+
 } // namespace ui

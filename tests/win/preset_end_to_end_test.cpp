@@ -379,9 +379,15 @@ TEST(PresetEndToEnd, RimEditorSaveOutlivesWhatHappensUnderItsReplaceQuestion) {
              EXPECT_EQ(app.rimEditor(), nullptr);
              ExpectNoMessageBox(app);
          }},
-        {"the main window is closed",
+        // Both windows are disabled while a dialog is open, as under an application-modal one:
+        // the close box does nothing until the dialog has closed.
+        {"the main window's close box is pressed",
          [](auto&, const PitwrightProcess& app) { CloseMainWindow(app); },
-         [](const PitwrightProcess& app, auto&) { EXPECT_TRUE(app.waitForEnd()); }},
+         [](const PitwrightProcess& app, auto&) {
+             EXPECT_TRUE(app.running());
+             CloseMainWindow(app);
+             EXPECT_TRUE(app.waitForEnd());
+         }},
     };
     for (const UnderTheQuestion& c : cases) {
         SCOPED_TRACE(c.what);
