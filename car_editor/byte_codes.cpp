@@ -12,7 +12,8 @@ constexpr std::uint8_t kTurboOn = 13;
 } // namespace
 
 std::optional<int> DriveTrainIndex(std::uint8_t code) {
-    // Codes 1 to 3 are the list's entries; 0 and 4 show as the first entry, higher codes as none.
+    // Codes 1 to 3 are the list's entries; 0 and 4 show as the first entry, higher codes as no
+    // choice.
     if (code == 0 || code == 4) return 0;
     if (code > 4) return std::nullopt;
     return code - 1;

@@ -12,22 +12,27 @@ inline constexpr int kDriveTrains = 3;
 inline constexpr int kEngineLayouts = 3;
 inline constexpr int kCylinderCounts = 12;
 
-// Index to select in "RWD", "FWD", "AWD"; nullopt leaves the selection as it is.
+// A code without an entry shows no choice (nullopt), which is never written: the window must not
+// keep the previous car's choice and write it into this car.
+
+// Index to select in "RWD", "FWD", "AWD".
 std::optional<int> DriveTrainIndex(std::uint8_t code);
 
 struct TurboState {
+    // A car without a turbo code (0) has its box disabled; it keeps its tick and is never written.
     bool enabled;
-    std::optional<bool> ticked; // nullopt leaves the tick as it is
+    // nullopt for an enabled box: no choice.
+    std::optional<bool> ticked;
 };
 TurboState TurboFromCode(std::uint8_t code);
 
-// Index to select in "In-Line", "Flat", "V"; nullopt leaves the selection as it is.
+// Index to select in "In-Line", "Flat", "V".
 std::optional<int> EngineIndex(std::uint8_t code);
 
-// Index to select in the list "1" to "12"; nullopt leaves the selection as it is.
+// Index to select in the list "1" to "12".
 std::optional<int> CylinderIndex(std::uint8_t count);
 
-// The selected index plus one; no selection (-1) gives 0.
+// The selected index plus one.
 std::uint8_t DriveTrainCode(int selectedIndex);
 
 std::uint8_t TurboCode(bool ticked);

@@ -16,6 +16,19 @@ namespace {
 
 constexpr const char* kCarPresetFilter = "Pitwright Car Preset (*.pwcp)|*.pwcp";
 
+const char* WhatIsSelected(car_editor::ValueKind kind) {
+    switch (kind) {
+    case car_editor::ValueKind::EngineLayout:
+        return "no engine layout is selected.";
+    case car_editor::ValueKind::Cylinders:
+        return "no cylinder count is selected.";
+    case car_editor::ValueKind::Turbo:
+        return "neither on nor off is chosen.";
+    default:
+        return "nothing is selected.";
+    }
+}
+
 } // namespace
 
 // The window may show another car once the dialog has closed: what it shows now is saved.
@@ -45,10 +58,23 @@ float MainWindow::PresetFloat(MainControl box, std::vector<std::string>& problem
     return 0.0f;
 }
 
+std::string MainWindow::NothingSelected(const car_editor::ValueRow& row) const {
+    return ui::Text(Control(row.label)) + " " + WhatIsSelected(row.kind);
+}
+
 std::uint8_t MainWindow::PresetIndex(MainControl list, std::vector<std::string>& problems) const {
     const int index = ui::SelectedIndex(Control(list));
     if (index < 0) problems.push_back(NothingSelected(car_editor::RowOf(list)));
     return static_cast<std::uint8_t>(index < 0 ? 0 : index);
+}
+
+// A disabled box is kept as it shows: it is never written to the game.
+std::uint8_t MainWindow::PresetTurbo(std::vector<std::string>& problems) const {
+    HWND box = Control(MainControl::TurboBox);
+    const ui::Tick tick = ui::TickOf(box);
+    if (tick == ui::Tick::None && IsWindowEnabled(box))
+        problems.push_back(NothingSelected(car_editor::RowOf(MainControl::TurboBox)));
+    return tick == ui::Tick::On ? 1 : 0;
 }
 
 MainWindow::PresetToSave MainWindow::ShownPreset() const {
@@ -57,7 +83,7 @@ MainWindow::PresetToSave MainWindow::ShownPreset() const {
     car_editor::CarPreset& preset = shown.preset;
     preset.carCode = state_.carCode;
     preset.engineLayoutIndex = PresetIndex(MainControl::EngineLayoutList, problems);
-    preset.turbo = ui::IsChecked(Control(MainControl::TurboBox)) ? 1 : 0;
+    preset.turbo = PresetTurbo(problems);
     preset.cylinderIndex = PresetIndex(MainControl::CylinderList, problems);
     preset.engineSize = PresetFloat(MainControl::EngineSizeBox, problems);
     preset.power = PresetFloat(MainControl::PowerBox, problems);
@@ -123,7 +149,7 @@ void MainWindow::LoadCarPresetFrom(const std::string& path) {
     ui::SelectIndex(Control(MainControl::DriveTrainList), preset.driveTrainIndex);
     ui::SelectIndex(Control(MainControl::EngineLayoutList), preset.engineLayoutIndex);
     ui::SelectIndex(Control(MainControl::CylinderList), preset.cylinderIndex);
-    ui::SetChecked(Control(MainControl::TurboBox), preset.turbo == 1);
+    SetTurbo(preset.turbo == 1 ? ui::Tick::On : ui::Tick::Off);
     ApplyCarValues();
 }
 

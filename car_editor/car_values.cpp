@@ -30,17 +30,6 @@ std::optional<std::uint8_t> SelectedCylinders(HWND list) {
     return count;
 }
 
-const char* WhatIsSelected(ValueKind kind) {
-    switch (kind) {
-    case ValueKind::EngineLayout:
-        return "no engine layout is selected.";
-    case ValueKind::Cylinders:
-        return "no cylinder count is selected.";
-    default:
-        return "nothing is selected.";
-    }
-}
-
 game_memory::WriteResult Write(const std::string& address, float value, HANDLE process) {
     return game_memory::WriteSingle(address, value, process);
 }
@@ -77,7 +66,10 @@ void MainWindow::ShowNumber(MainControl box, float value) {
 
 void MainWindow::ShowTurbo(std::uint8_t code) {
     const car_editor::TurboState turbo = car_editor::TurboFromCode(code);
-    if (turbo.ticked) ui::SetChecked(Control(MainControl::TurboBox), *turbo.ticked);
+    if (turbo.ticked)
+        SetTurbo(*turbo.ticked ? ui::Tick::On : ui::Tick::Off);
+    else if (turbo.enabled)
+        SetTurbo(ui::Tick::None);
     ui::Enable(Control(MainControl::TurboBox), turbo.enabled);
 }
 
@@ -99,7 +91,7 @@ void MainWindow::ShowRow(const ValueRow& row, const std::string& carCode) {
         index = car_editor::CylinderIndex(code);
         break;
     }
-    if (index) ui::SelectIndex(Control(row.control), *index);
+    ui::SelectIndex(Control(row.control), index.value_or(-1));
 }
 
 void MainWindow::ShowCarValues(const std::string& carCode) {
@@ -129,10 +121,6 @@ std::string MainWindow::NotANumber(const ValueRow& row, const std::string& text)
     return ui::Text(Control(row.label)) + " '" + text + "' is not a number.";
 }
 
-std::string MainWindow::NothingSelected(const ValueRow& row) const {
-    return ui::Text(Control(row.label)) + " " + WhatIsSelected(row.kind);
-}
-
 template <typename Value>
 void MainWindow::WriteRow(const ValueRow& row, Value value, ApplyProblems& problems) {
     for (const char* key : row.Addresses()) {
@@ -148,30 +136,35 @@ void MainWindow::WriteRow(const ValueRow& row, Value value, ApplyProblems& probl
     }
 }
 
-void MainWindow::ApplyRow(const ValueRow& row, ApplyProblems& problems) {
+// The code that a list or the turbo box shows; nullopt while it shows no choice, or for a turbo
+// box that the car does not let the player use.
+std::optional<std::uint8_t> MainWindow::ShownCode(const ValueRow& row) const {
     HWND control = Control(row.control);
-    std::optional<std::uint8_t> code;
     switch (row.kind) {
-    case ValueKind::Number: {
-        const std::string text = ui::Text(control);
-        if (text == car_editor::kUnknown) return;
-        if (auto value = car_editor::ReadValueText(text, ui::DecimalSeparator()))
-            return WriteRow(row, *value, problems);
-        return problems.skipped.push_back(NotANumber(row, text));
-    }
     case ValueKind::DriveTrain:
-        return WriteRow(row, car_editor::DriveTrainCode(ui::SelectedIndex(control)), problems);
+        if (auto index = SelectedIndexByte(control)) return car_editor::DriveTrainCode(*index);
+        return std::nullopt;
     case ValueKind::Turbo:
-        return WriteRow(row, car_editor::TurboCode(ui::IsChecked(control)), problems);
-    case ValueKind::EngineLayout:
-        code = SelectedIndexByte(control);
-        break;
+        if (!IsWindowEnabled(control) || ui::TickOf(control) == ui::Tick::None) return std::nullopt;
+        return car_editor::TurboCode(ui::IsChecked(control));
     case ValueKind::Cylinders:
-        code = SelectedCylinders(control);
-        break;
+        return SelectedCylinders(control);
+    default:
+        return SelectedIndexByte(control);
     }
-    if (code) return WriteRow(row, *code, problems);
-    problems.skipped.push_back(NothingSelected(row));
+}
+
+// A value that shows no choice ("Unknown", no list entry, no tick) is left as the game has it.
+void MainWindow::ApplyRow(const ValueRow& row, ApplyProblems& problems) {
+    if (row.kind != ValueKind::Number) {
+        if (auto code = ShownCode(row)) WriteRow(row, *code, problems);
+        return;
+    }
+    const std::string text = ui::Text(Control(row.control));
+    if (text == car_editor::kUnknown) return;
+    if (auto value = car_editor::ReadValueText(text, ui::DecimalSeparator()))
+        return WriteRow(row, *value, problems);
+    problems.skipped.push_back(NotANumber(row, text));
 }
 
 // A value that the game refused may be taken on a second try: Apply stays one click away.

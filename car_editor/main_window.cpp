@@ -194,9 +194,16 @@ void MainWindow::EnableApply() {
     ui::Enable(Control(MainControl::ApplyButton), true);
 }
 
+// The player's click ticks a box that is off or shows no choice, and clears a ticked one.
 void MainWindow::OnTurboClicked() {
+    SetTurbo(ui::IsChecked(Control(MainControl::TurboBox)) ? ui::Tick::Off : ui::Tick::On);
+}
+
+void MainWindow::SetTurbo(ui::Tick tick) {
     HWND turbo = Control(MainControl::TurboBox);
-    ui::SetCaption(turbo, ui::IsChecked(turbo) ? "On" : "Off");
+    ui::SetTick(turbo, tick);
+    const char* captions[] = {"Off", "On", "Unknown"};
+    ui::SetCaption(turbo, captions[static_cast<int>(tick)]);
     EnableApply();
 }
 

@@ -49,6 +49,8 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     void OnCommand(int id, int code);
     void EnableApply();
     void OnTurboClicked();
+    // Whoever sets the tick, the caption follows and Apply is enabled.
+    void SetTurbo(ui::Tick tick);
     LRESULT ControlColour(HDC dc, LPARAM control);
 
     // Reading and applying a car.
@@ -64,6 +66,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     struct ApplyProblems {
         std::vector<std::string> skipped, refused;
     };
+    std::optional<std::uint8_t> ShownCode(const car_editor::ValueRow& row) const;
     void ApplyRow(const car_editor::ValueRow& row, ApplyProblems& problems);
     template <typename Value>
     void WriteRow(const car_editor::ValueRow& row, Value value, ApplyProblems& problems);
@@ -82,6 +85,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     float PresetFloat(car_editor::MainControl box, std::vector<std::string>& problems) const;
     std::uint8_t PresetIndex(car_editor::MainControl list,
                              std::vector<std::string>& problems) const;
+    std::uint8_t PresetTurbo(std::vector<std::string>& problems) const;
     PresetToSave ShownPreset() const;
     void SaveCarPresetTo(const PresetToSave& shown, const std::string& path);
     void PutNumber(car_editor::MainControl box, float value);

@@ -75,6 +75,7 @@ pitwright_win_test(preset_end_to_end_test tests/win/preset_end_to_end_test.cpp t
 add_dependencies(preset_end_to_end_test pitwright stand_in)
 pitwright_win_test(drop_end_to_end_test tests/win/drop_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(drop_end_to_end_test pitwright stand_in)
+pitwright_win_test(no_choice_test tests/win/no_choice_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(no_game_test tests/win/no_game_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)

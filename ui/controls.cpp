@@ -29,7 +29,7 @@ ClassAndStyle ClassFor(Kind kind) {
     case Kind::DropDownList:
         return {WC_COMBOBOXA, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST};
     case Kind::CheckBox:
-        return {WC_BUTTONA, WS_TABSTOP | BS_AUTOCHECKBOX};
+        return {WC_BUTTONA, WS_TABSTOP | BS_3STATE};
     case Kind::Button:
         return {WC_BUTTONA, WS_TABSTOP | BS_PUSHBUTTON};
     case Kind::DefaultButton:
@@ -116,9 +116,20 @@ void SelectIndex(HWND list, int index) {
     NotifyParent(list, CBN_SELCHANGE);
 }
 
-void SetChecked(HWND checkBox, bool ticked) {
-    SendMessageA(checkBox, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
-    NotifyParent(checkBox, BN_CLICKED);
+void SetTick(HWND checkBox, Tick tick) {
+    const WPARAM states[] = {BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE};
+    SendMessageA(checkBox, BM_SETCHECK, states[static_cast<int>(tick)], 0);
+}
+
+Tick TickOf(HWND checkBox) {
+    switch (SendMessageA(checkBox, BM_GETCHECK, 0, 0)) {
+    case BST_CHECKED:
+        return Tick::On;
+    case BST_INDETERMINATE:
+        return Tick::None;
+    default:
+        return Tick::Off;
+    }
 }
 
 void SetCaption(HWND control, const std::string& text) {

@@ -18,7 +18,7 @@ enum class Kind {
     Edit,
     MultiLineEdit,
     DropDownList,
-    CheckBox,
+    CheckBox, // its window turns a click into a tick; it can also show no choice
     Button,
     DefaultButton,
     HorizontalSlider,
@@ -53,7 +53,6 @@ HWND CreateControl(HWND container, const ControlSpec& spec);
 // as it does when the user makes the same change.
 void SetText(HWND control, const std::string& text);
 void SelectIndex(HWND list, int index);
-void SetChecked(HWND checkBox, bool ticked);
 
 // Sets the text of a control whose text no handler follows (a label, a caption) unless it shows
 // that text already: each setting is a request to the window system and a repaint.
@@ -62,6 +61,11 @@ void SetCaption(HWND control, const std::string& text);
 std::string Text(HWND control);
 int SelectedIndex(HWND list);
 std::string SelectedText(HWND list);
+// A check box's three states: off, on, and no choice (shown greyed).
+enum class Tick { Off, On, None };
+Tick TickOf(HWND checkBox);
+// Sets the state without a notification: a check box's click is the user's, not the program's.
+void SetTick(HWND checkBox, Tick tick);
 bool IsChecked(HWND checkBox);
 void Enable(HWND control, bool enabled);
 

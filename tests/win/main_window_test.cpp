@@ -261,7 +261,7 @@ TEST_F(MainWindowTest, ReadShowsEachValueInItsControl) {
     EXPECT_FALSE(Enabled(Main(MainControl::RimEditorButton)));
 }
 
-TEST_F(MainWindowTest, ListBytesSelectTheirEntryOrLeaveThePreviousCarsSelection) {
+TEST_F(MainWindowTest, ListBytesSelectTheirEntryOrNone) {
     struct Case {
         const char* key;
         MainControl list;
@@ -274,16 +274,16 @@ TEST_F(MainWindowTest, ListBytesSelectTheirEntryOrLeaveThePreviousCarsSelection)
         {"Offset_DT", MainControl::DriveTrainList, 3, 2, 1},
         {"Offset_DT", MainControl::DriveTrainList, 1, 3, 2},
         {"Offset_DT", MainControl::DriveTrainList, 3, 4, 0},
-        {"Offset_DT", MainControl::DriveTrainList, 3, 5, 2},
-        {"Offset_DT", MainControl::DriveTrainList, 2, 255, 1},
+        {"Offset_DT", MainControl::DriveTrainList, 3, 5, -1},
+        {"Offset_DT", MainControl::DriveTrainList, 2, 255, -1},
         {"Offset_Engine", MainControl::EngineLayoutList, 2, 0, 0},
         {"Offset_Engine", MainControl::EngineLayoutList, 0, 1, 1},
         {"Offset_Engine", MainControl::EngineLayoutList, 0, 2, 2},
-        {"Offset_Engine", MainControl::EngineLayoutList, 1, 3, 1},
+        {"Offset_Engine", MainControl::EngineLayoutList, 1, 3, -1},
         {"Offset_Cylinder", MainControl::CylinderList, 4, 1, 0},
         {"Offset_Cylinder", MainControl::CylinderList, 4, 12, 11},
-        {"Offset_Cylinder", MainControl::CylinderList, 4, 0, 3},
-        {"Offset_Cylinder", MainControl::CylinderList, 4, 13, 3},
+        {"Offset_Cylinder", MainControl::CylinderList, 4, 0, -1},
+        {"Offset_Cylinder", MainControl::CylinderList, 4, 13, -1},
     };
     for (const Case& c : cases) {
         game.PutCar(kXfg, {});
@@ -299,18 +299,22 @@ TEST_F(MainWindowTest, ListBytesSelectTheirEntryOrLeaveThePreviousCarsSelection)
 TEST_F(MainWindowTest, TurboByteSetsTickAndAvailability) {
     struct Case {
         std::uint8_t previousCar, code;
-        bool enabled, ticked;
+        bool enabled;
+        LRESULT state;
+        const char* caption;
     };
     const Case cases[] = {
-        {13, 0, false, true}, {12, 0, false, false}, {13, 12, true, false},
-        {12, 13, true, true}, {13, 7, true, true},   {12, 7, true, false},
+        {13, 0, false, BST_CHECKED, "On"},           {12, 0, false, BST_UNCHECKED, "Off"},
+        {13, 12, true, BST_UNCHECKED, "Off"},        {12, 13, true, BST_CHECKED, "On"},
+        {13, 7, true, BST_INDETERMINATE, "Unknown"}, {12, 7, true, BST_INDETERMINATE, "Unknown"},
     };
     for (const Case& c : cases) {
         Load(kXfg, {.turbo = c.previousCar});
         Load(kUf1, {.turbo = c.code});
-        EXPECT_EQ(Enabled(Main(MainControl::TurboBox)), c.enabled) << int{c.code};
-        EXPECT_EQ(Checked(Main(MainControl::TurboBox)), c.ticked) << int{c.code};
-        EXPECT_EQ(TextOf(MainControl::TurboBox), c.ticked ? "On" : "Off") << int{c.code};
+        HWND box = Main(MainControl::TurboBox);
+        EXPECT_EQ(Enabled(box), c.enabled) << int{c.code};
+        EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), c.state) << int{c.code};
+        EXPECT_EQ(TextOf(MainControl::TurboBox), c.caption) << int{c.code};
     }
 }
 
@@ -358,7 +362,7 @@ TEST_F(MainWindowTest, CarSectionWithoutAddressesShowsWhatMissingValuesGive) {
     EXPECT_FALSE(Enabled(Main(MainControl::TurboBox)));
     EXPECT_TRUE(Checked(Main(MainControl::TurboBox)));
     EXPECT_EQ(Selection(Main(MainControl::EngineLayoutList)), 0);
-    EXPECT_EQ(Selection(Main(MainControl::CylinderList)), 5);
+    EXPECT_EQ(Selection(Main(MainControl::CylinderList)), -1);
     EXPECT_FALSE(Enabled(Main(MainControl::RimEditorButton)));
     EXPECT_EQ(TextOf(MainControl::SettingsPanel), "Settings - Bare");
 }
@@ -397,7 +401,7 @@ TEST_F(MainWindowTest, AddressThatIsNotHexReadsAsZeroWithoutAWord) {
     EXPECT_FALSE(Enabled(Main(MainControl::PowerBox)));
     EXPECT_EQ(TextOf(MainControl::TorqueBox), "190");
     EXPECT_EQ(Selection(Main(MainControl::DriveTrainList)), 0);
-    EXPECT_EQ(Selection(Main(MainControl::CylinderList)), 5);
+    EXPECT_EQ(Selection(Main(MainControl::CylinderList)), -1);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -440,11 +444,11 @@ TEST_F(MainWindowTest, ApplyLeavesUnknownValuesAlone) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(MainWindowTest, ApplyWritesTheTurboCodeOfTheTickAlsoWhileTheBoxIsDisabled) {
+TEST_F(MainWindowTest, ApplyWritesTheTurboCodeOfTheTickButNotOfADisabledOrUndecidedBox) {
     struct Case {
         std::uint8_t previousCar, code, written;
     };
-    for (const Case c : {Case{12, 0, 12}, Case{13, 0, 13}, Case{13, 7, 13}, Case{12, 7, 12},
+    for (const Case c : {Case{12, 0, 0}, Case{13, 0, 0}, Case{13, 7, 7}, Case{12, 7, 7},
                          Case{12, 13, 13}, Case{13, 12, 12}}) {
         Load(kXfg, {.turbo = c.previousCar});
         Load(kUf1, {.turbo = c.code});
@@ -453,11 +457,12 @@ TEST_F(MainWindowTest, ApplyWritesTheTurboCodeOfTheTickAlsoWhileTheBoxIsDisabled
     }
 }
 
-TEST_F(MainWindowAtStartTest, ApplyWithoutADriveTrainSelectionWritesZero) {
+TEST_F(MainWindowAtStartTest, ApplyWithoutADriveTrainSelectionLeavesItsByte) {
     Load(kXfg, {.driveTrain = 7});
     ASSERT_EQ(Selection(Main(MainControl::DriveTrainList)), -1);
     ClickApply();
-    EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), 0);
+    EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), 7);
+    EXPECT_FALSE(game.Written(kXfg.At("Offset_DT")));
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -503,20 +508,20 @@ TEST_F(MainWindowTest, ApplySkipsAnAddressThatIsNotHexAndNamesItsKey) {
 // written and not worth a word.
 TEST_F(MainWindowTest, ApplyNamesEveryWriteThatTheGameRefusesAndCanBeClickedAgain) {
     settings.Set(kXfg.code, "Offset_EngineMax", "5F0000")
-        .Set(kXfg.code, "Offset_Turbo", "5f0004")
+        .Set(kXfg.code, "Offset_DT", "5f0004")
         .Remove(kXfg.code, "Offset_CylinderMax")
         .Write();
     Load(kXfg);
     driver::Type(Main(MainControl::EngineSizeBox), "1600");
     ClickApply();
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineCC")), 1600.0f);
-    EXPECT_TRUE(game.Written(kXfg.At("Offset_DT")));
+    EXPECT_TRUE(game.Written(kXfg.At("Offset_Turbo")));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text,
               "These values were not applied:\r\n"
               "Engine Size (Offset_EngineMax at 5F0000): " +
                   fake::RefusalReason() +
-                  "\r\nTurbo (Offset_Turbo at 5f0004): " + fake::RefusalReason());
+                  "\r\nDrive Train (Offset_DT at 5f0004): " + fake::RefusalReason());
     EXPECT_TRUE(Enabled(Main(MainControl::ApplyButton)));
 }
 
