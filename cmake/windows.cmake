@@ -76,12 +76,14 @@ pitwright_win_test(preset_file_test tests/win/preset_file_test.cpp)
 pitwright_win_test(dying_game_test tests/win/dying_game_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/window_search.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(dying_game_test pitwright stand_in)
 
-# The release archive (scripts/package.sh) holds the shipped 32-bit programs, the default
-# Settings.ini and the players' guide with Windows line ends, at its top level.
+# The release archive (scripts/package.sh) holds at its top level the shipped 32-bit programs, the
+# default Settings.ini, the players' guide with Windows line ends, and pitwright.sh for Linux
+# players, with its Unix line ends as kept and its run bit set.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     configure_file(docs/players-guide.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
     install(TARGETS pitwright stand_in RUNTIME DESTINATION .)
     install(FILES Settings.ini ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+    install(PROGRAMS app/pitwright.sh DESTINATION .)
     # Packing needs the two programs only, not the tests.
     set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
     set(CPACK_GENERATOR ZIP)
