@@ -76,6 +76,12 @@ pitwright_win_test(preset_file_test tests/win/preset_file_test.cpp)
 pitwright_win_test(dying_game_test tests/win/dying_game_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp tests/win/window_search.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(dying_game_test pitwright stand_in)
 
+# tests/launcher/launcher_test.sh runs it in the game's prefix to see the Pitwright that
+# pitwright.sh started there.
+add_executable(settings_caption_check tests/launcher/settings_caption_check.cpp)
+target_link_libraries(settings_caption_check PRIVATE pitwright_warnings)
+set_target_properties(settings_caption_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/launcher)
+
 # The release archive (scripts/package.sh) holds at its top level the shipped 32-bit programs, the
 # default Settings.ini, the players' guide with Windows line ends, and pitwright.sh for Linux
 # players, with its Unix line ends as kept and its run bit set.
