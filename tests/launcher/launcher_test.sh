@@ -69,24 +69,38 @@ new_prefix() {
     WINEPREFIX=$1 prepare_wine_prefix N
 }
 
-# Starts the game with the given car and environment (env's arguments) through the linked Wine,
-# and sets `game_pid` once Wine runs it as the Windows program.
-start_game() {
-    local car=$1 first tries
-    shift
-    env "$@" "$wine_link" "$game_folder/$game" --car "$car" &
-    game_pid=$!
-    for ((tries = 0; tries < 600; tries++)); do
+# The processes of this run's game: Wine shows the Windows program first in a process's command
+# line, and the program's name is this run's own.
+game_processes() {
+    local entry first
+    for entry in /proc/[0-9]*; do
         first=
-        IFS= read -r -d '' first <"/proc/$game_pid/cmdline" 2>/dev/null || true
-        [[ ${first##*[\\/]} == "$game" ]] && return 0
-        kill -0 "$game_pid" 2>/dev/null || break
+        IFS= read -r -d '' first 2>/dev/null <"$entry/cmdline" || true
+        [[ ${first##*[\\/]} == "$game" ]] && echo "${entry#/proc/}"
+    done
+    return 0
+}
+
+# Starts the game with the given car and environment (env's arguments) through the linked Wine,
+# and sets `game_pid` to its process once Wine runs it. That need not be the process started: a
+# 32-bit Wine loader runs a 64-bit program in a new process.
+start_game() {
+    local car=$1 before tries pid
+    shift
+    before=" $(game_processes | tr '\n' ' ') "
+    env "$@" "$wine_link" "$game_folder/$game" --car "$car" &
+    for ((tries = 0; tries < 600; tries++)); do
+        for pid in $(game_processes); do
+            [[ $before == *" $pid "* ]] || {
+                game_pid=$pid
+                return 0
+            }
+        done
         sleep 0.1
     done
     echo "launcher_test: the game did not start with car $car" >&2
     return 1
 }
-
 
 # True when a program in that prefix finds Pitwright showing the car of that name.
 shows_car() {
@@ -160,6 +174,7 @@ check "one game: Pitwright runs with the game's WINEESYNC" has_variable "$pitwri
 check "one game: it says which prefix and Wine" grep -qxF "pitwright.sh: starting Pitwright in \
 the Wine prefix $prefix_a with the Wine $(readlink "/proc/$game_a/exe") (game process $game_a)" \
     "$out"
+echo "launcher_test: pitwright.sh said: $(cat "$out")"
 stop "$pitwright"
 
 # The second game has no WINEPREFIX: Wine runs it in the .wine folder of its home.
