@@ -13,7 +13,8 @@
 set -euo pipefail
 
 me=pitwright.sh
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The folder of pitwright.exe, also when the script is started through a link.
+here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
 # What else decides how a Wine build finds its libraries and talks to its wineserver: a launcher
 # sets these for the game, and a program that joins its wineserver needs the same.
 wine_variables=(WINEESYNC WINEFSYNC WINEDLLPATH LD_LIBRARY_PATH)
@@ -98,7 +99,7 @@ loader_of() {
 # or for a preloader the loader of the same name beside it.
 wine_of() {
     local pid=$1 exe name
-    exe=$(loader_of "$pid") || fail "cannot read which Wine runs process $pid"
+    exe=$(loader_of "$pid") || fail "cannot read which Wine runs process $pid: has it ended?"
     [[ $exe != *" (deleted)" ]] ||
         fail "the Wine that runs process $pid was removed since it started: ${exe% (deleted)}"
     name=${exe##*/}
