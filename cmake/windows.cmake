@@ -87,12 +87,20 @@ add_dependencies(two_games_test pitwright stand_in)
 pitwright_win_test(frozen_windows_test tests/win/frozen_windows_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(frozen_windows_test pitwright stand_in)
 
-# The release archive (scripts/package.sh) holds the shipped 32-bit programs, the default
-# Settings.ini and the players' guide with Windows line ends, at its top level.
+# tests/launcher/launcher_test.sh runs it in the game's prefix to see the Pitwright that
+# pitwright.sh started there.
+add_executable(settings_caption_check tests/launcher/settings_caption_check.cpp)
+target_link_libraries(settings_caption_check PRIVATE pitwright_warnings)
+set_target_properties(settings_caption_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/launcher)
+
+# The release archive (scripts/package.sh) holds at its top level the shipped 32-bit programs, the
+# default Settings.ini, the players' guide with Windows line ends, and pitwright.sh for Linux
+# players, with its Unix line ends as kept and its run bit set.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     configure_file(docs/players-guide.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
     install(TARGETS pitwright stand_in RUNTIME DESTINATION .)
     install(FILES Settings.ini ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+    install(PROGRAMS app/pitwright.sh DESTINATION .)
     # Packing needs the two programs only, not the tests.
     set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
     set(CPACK_GENERATOR ZIP)

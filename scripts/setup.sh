@@ -11,6 +11,8 @@ packages=(
     clang-14 libclang-rt-14-dev llvm-14
     # The run command presses Rim Editor with it for the rim editor's screenshot.
     xdotool
+    # The tests check pitwright.sh with the one and its mode in the release archive with the other.
+    shellcheck unzip
 )
 if runs_32bit_code; then
     # Wine's 32-bit side runs the 32-bit programs.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows tests of the build that runs here, under Wine on a virtual display. Where that is
-# the 32-bit release build, the release archive is also tried in new prefixes of both kinds.
+# The Windows tests of the build that runs here, under Wine on a virtual display, and pitwright.sh
+# starting that build's Pitwright beside its stand-in. Where that is the 32-bit release build, the
+# release archive is also tried in new prefixes of both kinds.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -10,6 +11,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     status=0
     ctest --test-dir "$win_build" --output-on-failure || status=1
     finish_wine
+    "$0/tests/launcher/launcher_test.sh" || status=1
     if [[ $win_build == "$release_build" ]]; then
         "$0/tests/release/new_prefix_test.sh" || status=1
     fi

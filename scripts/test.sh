@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native core tests, the release archive's test, then
-# the Windows tests under Wine.
+# Builds everything and runs every test: the native core tests, the checks of pitwright.sh and of
+# removing the emulated machine's root, the release archive's test, then the Windows tests under
+# Wine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -8,6 +9,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 configure_and_build
 
 ctest --test-dir "$native_build" --output-on-failure
+# pitwright.sh runs on players' machines as it is shipped.
+shellcheck "$root/app/pitwright.sh"
+echo "shellcheck: app/pitwright.sh: nothing found"
+# scripts/vm-test.sh spares what a killed run left bound into the machine's root.
+"$root/tests/vm/vm_root_test.sh"
 # Each fuzz target briefly, so that a reader that breaks its promises fails the tests.
 "$root/scripts/fuzz.sh" 15
 

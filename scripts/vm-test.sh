@@ -6,6 +6,7 @@
 # so the builds and the archive made here (by scripts/test.sh) run there unchanged.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+source "$root/scripts/vm-root.sh"
 
 vm=/var/cache/pitwright-vm
 vm_root=$vm/root
@@ -38,9 +39,8 @@ make_vm_root() {
     source=$(debian_source)
     [[ -n $source ]] || fail "no Debian package source in this machine's apt sources"
     echo "vm-test: making the machine's root in $vm_root from $codename"
-    # A run that failed while making it may have left /proc mounted there.
-    if mountpoint -q "$vm_root/proc"; then umount "$vm_root/proc"; fi
-    rm -rf --one-file-system "$vm_root"
+    # A run that failed may have left /proc or the repository mounted there.
+    remove_machine_root "$vm_root" || exit 1
     mkdir -p "$vm"
     debootstrap --variant=minbase "$codename" "$vm_root" "$source" >"$vm/debootstrap.log"
     mount --bind /proc "$vm_root/proc"
