@@ -267,7 +267,7 @@ TEST(EndToEnd, WrongGameBuildNamesTheRequiredVersion) {
 // Settings.ini changed where a test says; both go when the test ends.
 class OwnPitwrightFolder {
   public:
-    OwnPitwrightFolder() : path_(TestProgramFolder() + "\\own_settings") {
+    OwnPitwrightFolder() : path_(settings::ProgramFolder() + "\\own_settings") {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directory(path_);
         for (const char* file : {"pitwright.exe", "Settings.ini"})
@@ -290,12 +290,6 @@ class OwnPitwrightFolder {
     const std::string& path() const { return path_; }
 
   private:
-    static std::string TestProgramFolder() {
-        char path[MAX_PATH];
-        const std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-        return program.substr(0, program.find_last_of('\\'));
-    }
-
     std::string path_;
 };
 

@@ -1,11 +1,12 @@
 #include "tests/win/fake_game.h"
 
 #include "game_link/game_memory.h"
+#include "settings/settings_file.h"
+#include "tests/win/file_bytes.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 namespace fake {
@@ -24,13 +25,6 @@ constexpr std::pair<const char*, std::uint32_t> kCarOffsets[] = {
     {"Offset_Turbo", 0x15},       {"Offset_Engine", 0x16},    {"Offset_Cylinder", 0x17},
     {"Offset_CylinderMax", 0x18},
 };
-
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string file(path, length);
-    return file.substr(0, file.find_last_of('\\'));
-}
 
 // The profile functions may keep a file by its write time: every version written gets a new one.
 void StampAsNew(const std::string& path) {
@@ -265,15 +259,14 @@ SettingsIni& SettingsIni::Car(const TestCar& car, bool rims) {
 }
 
 void SettingsIni::Write() const {
-    const std::string path = ProgramFolder() + "\\Settings.ini";
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        for (const auto& [section, keys] : sections_) {
-            file << "[" << section << "]\r\n";
-            for (const auto& [key, value] : keys)
-                file << key << "=" << value << "\r\n";
-        }
+    std::string text;
+    for (const auto& [section, keys] : sections_) {
+        text += "[" + section + "]\r\n";
+        for (const auto& [key, value] : keys)
+            text += key + "=" + value + "\r\n";
     }
+    const std::string path = settings::SettingsPath();
+    WriteText(path, text);
     StampAsNew(path);
 }
 
