@@ -78,8 +78,11 @@ pitwright_win_test(settings_file_test tests/win/settings_file_test.cpp)
 pitwright_win_test(preset_file_test tests/win/preset_file_test.cpp)
 pitwright_win_test(main_window_test tests/win/main_window_test.cpp ${fake_game_sources})
 pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp ${fake_game_sources})
-pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp ${fake_game_sources})
-pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp ${fake_game_sources})
+# The preset commands and drops of both editors, over a description of each.
+pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp
+    tests/win/preset_editors.cpp ${fake_game_sources})
+pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp
+    tests/win/preset_editors.cpp ${fake_game_sources})
 
 # The game stand-in as a process of its own, and pitwright.exe driven from outside.
 pitwright_win_test(game_memory_test GAME_WINDOW

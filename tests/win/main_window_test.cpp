@@ -23,9 +23,8 @@ std::string DecimalSeparator() {
     return separator;
 }
 
-class MainWindowTest : public EditorTest {
+class MainWindowTest : public MainWindowFixture {
   protected:
-    explicit MainWindowTest(bool newWindow = false) : EditorTest(newWindow) {}
     std::string TextOf(MainControl control) const { return Text(Main(control)); }
     void ClickApply() { driver::Click(Main(MainControl::ApplyButton)); }
     SIZE ClientSize() const {
@@ -35,13 +34,7 @@ class MainWindowTest : public EditorTest {
     }
 };
 
-// The window as the program starts it.
-class MainWindowAtStartTest : public MainWindowTest {
-  protected:
-    MainWindowAtStartTest() : MainWindowTest(true) {}
-};
-
-TEST_F(MainWindowAtStartTest, HasBothPanelsFilledListsAndNothingSelected) {
+TEST_F(MainWindowTest, StartsWithBothPanelsFilledListsAndNothingSelected) {
     EXPECT_EQ(Text(main.hwnd()), "Pitwright v2");
     EXPECT_EQ(ClientSize().cx, driver::PixelsX(3495));
     EXPECT_EQ(ClientSize().cy, driver::PixelsY(4680));
@@ -335,7 +328,7 @@ TEST_F(MainWindowTest, FloatShowsItsValueTextOrUnknownWithItsBoxDisabled) {
     }
 }
 
-TEST_F(MainWindowAtStartTest, FirstCarWithoutListEntriesLeavesTheListsUnselected) {
+TEST_F(MainWindowTest, FirstCarWithoutListEntriesLeavesTheListsUnselected) {
     Load(kXfg, {.driveTrain = 5, .engine = 3, .cylinders = 0});
     Load(kUf1, {.driveTrain = 9, .engine = 7, .cylinders = 13});
     for (MainControl list :
@@ -453,7 +446,7 @@ TEST_F(MainWindowTest, ApplyWritesTheTurboCodeOfTheTickAlsoWhileTheBoxIsDisabled
     }
 }
 
-TEST_F(MainWindowAtStartTest, ApplyWithoutADriveTrainSelectionWritesZero) {
+TEST_F(MainWindowTest, ApplyWithoutADriveTrainSelectionWritesZero) {
     Load(kXfg, {.driveTrain = 7});
     ASSERT_EQ(Selection(Main(MainControl::DriveTrainList)), -1);
     ClickApply();
