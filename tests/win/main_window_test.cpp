@@ -1,5 +1,6 @@
 // The main window driven through window messages, with the game served by a fake.
 #include "car_editor/main_controls.h"
+#include "platform/system_reason.h"
 #include "rim_editor/rim_controls.h"
 #include "tests/win/editor_fixture.h"
 
@@ -505,11 +506,11 @@ TEST_F(MainWindowTest, ApplyNamesEveryWriteThatTheGameRefusesAndCanBeClickedAgai
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineCC")), 1600.0f);
     EXPECT_TRUE(game.Written(kXfg.At("Offset_DT")));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text,
-              "These values were not applied:\r\n"
-              "Engine Size (Offset_EngineMax at 5F0000): " +
-                  fake::RefusalReason() +
-                  "\r\nTurbo (Offset_Turbo at 5f0004): " + fake::RefusalReason());
+    EXPECT_EQ(boxes.shown[0].text, "These values were not applied:\r\n"
+                                   "Engine Size (Offset_EngineMax at 5F0000): " +
+                                       platform::SystemReason(ERROR_ACCESS_DENIED) +
+                                       "\r\nTurbo (Offset_Turbo at 5f0004): " +
+                                       platform::SystemReason(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(Enabled(Main(MainControl::ApplyButton)));
 }
 

@@ -1,5 +1,6 @@
 // The rim editor window driven through window messages, with the game served by a fake.
 #include "car_editor/main_controls.h"
+#include "platform/system_reason.h"
 #include "rim_editor/rim_controls.h"
 #include "tests/win/editor_fixture.h"
 
@@ -229,7 +230,7 @@ TEST_F(RimWindowTest, ApplyNamesRefusedWritesOrOnceThatTheGameHasClosed) {
         std::string lines;
     };
     const Case cases[] = {
-        {true, "Option 3 (Offset_Rims3 at 5F0000): " + fake::RefusalReason()},
+        {true, "Option 3 (Offset_Rims3 at 5F0000): " + platform::SystemReason(ERROR_ACCESS_DENIED)},
         {false, "Live for Speed has closed."},
     };
     for (const Case& c : cases) {
