@@ -1,6 +1,5 @@
 // Preset files dropped on the windows as the shell drops them, over a fake game: a drop loads as
 // Load does after its dialog, and anything else changes nothing and says what the window takes.
-#include "car_editor/car_preset.h"
 #include "car_editor/main_controls.h"
 #include "settings/settings_file.h"
 #include "tests/win/preset_editors.h"
@@ -10,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
-#include <type_traits>
 
 namespace {
 
@@ -80,15 +78,6 @@ template <typename Editor> class DropTest : public Editor {
 
     const std::string folder = settings::ProgramFolder() + "\\dropped";
     driver::FileDialogs dialogs;
-};
-
-using Editors = testing::Types<CarPresetEditor, RimPresetEditor>;
-
-class EditorNames {
-  public:
-    template <typename Editor> static std::string GetName(int) {
-        return std::is_same_v<Editor, CarPresetEditor> ? "MainWindow" : "RimEditor";
-    }
 };
 
 TYPED_TEST_SUITE(DropTest, Editors, EditorNames);

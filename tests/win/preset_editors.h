@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 enum class Command { Save, Load, Apply };
@@ -51,7 +52,7 @@ class CarPresetEditor : public MainWindowFixture {
     static constexpr const char* kOpenFilter = "Pitwright Car Preset (*.pwcp)|*.pwcp";
     static constexpr const char* kTakesOneFile =
         "This window takes one car preset file (*.pwcp) at a time.";
-    // A file shorter than this names no car, and so no car that it could match.
+    // A file that ends before this ends inside the car code, and so matches no car.
     static constexpr std::size_t kCodeEnd = 5;
 
     // The main window with the values that the game holds for XFG, and an empty comment.
@@ -154,3 +155,13 @@ class RimPresetEditor : public RimEditorFixture {
 
 // A rim preset file of these values.
 Bytes RimFile(const Rims& values);
+
+// The typed tests run over both editors, named for their windows.
+using Editors = testing::Types<CarPresetEditor, RimPresetEditor>;
+
+class EditorNames {
+  public:
+    template <typename Editor> static std::string GetName(int) {
+        return std::is_same_v<Editor, CarPresetEditor> ? "MainWindow" : "RimEditor";
+    }
+};

@@ -4,19 +4,14 @@
 #include "car_editor/car_preset.h"
 #include "car_editor/main_controls.h"
 #include "platform/system_reason.h"
-#include "rim_editor/rim_controls.h"
-#include "rim_editor/rim_preset.h"
 #include "settings/settings_file.h"
 #include "tests/win/preset_editors.h"
 #include "ui/controls.h"
-#include "ui/locale.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
-#include <type_traits>
 
 namespace {
 
@@ -112,15 +107,6 @@ template <typename Editor> class PresetTest : public Editor {
     PresetFolder folder;
     driver::FileDialogs dialogs;
     const std::string path = File("preset");
-};
-
-using Editors = testing::Types<CarPresetEditor, RimPresetEditor>;
-
-class EditorNames {
-  public:
-    template <typename Editor> static std::string GetName(int) {
-        return std::is_same_v<Editor, CarPresetEditor> ? "MainWindow" : "RimEditor";
-    }
 };
 
 TYPED_TEST_SUITE(PresetTest, Editors, EditorNames);
