@@ -52,40 +52,54 @@ set_source_files_properties(app/pitwright.rc PROPERTIES OBJECT_DEPENDS
 include(cmake/stand_in.cmake)
 include(cmake/bench.cmake)
 
-# One folder per Windows test program: each writes the Settings.ini next to itself.
+# One folder per Windows test program: each writes the Settings.ini next to itself. A program
+# that starts the game stand-in (GAME_WINDOW) holds the lock of the window titled "Live for Speed":
+# FindWindowA looks through every window of the prefix, so under ctest -j a test (or the
+# pitwright.exe it drives) could otherwise find another test's game.
 function(pitwright_win_test name)
-    add_executable(${name} ${ARGN})
+    cmake_parse_arguments(PARSE_ARGV 1 test "GAME_WINDOW" "" "")
+    add_executable(${name} ${test_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE pitwright_win pitwright_warnings gtest gtest_main)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
     add_test(NAME ${name} COMMAND ${name})
+    if(test_GAME_WINDOW)
+        add_dependencies(${name} stand_in)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK live_for_speed_window)
+    endif()
 endfunction()
 
 add_executable(core_tests_win ${core_test_sources})
 target_link_libraries(core_tests_win PRIVATE pitwright_core pitwright_warnings gtest gtest_main)
 add_test(NAME core_tests_win COMMAND core_tests_win)
 
+# The windows over a fake game that the process seam serves: no window of a game is made.
+set(fake_game_sources tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(settings_file_test tests/win/settings_file_test.cpp)
-pitwright_win_test(game_memory_test tests/win/game_memory_test.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp)
-add_dependencies(game_memory_test stand_in)
-pitwright_win_test(end_to_end_test tests/win/end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
-add_dependencies(end_to_end_test pitwright stand_in)
-pitwright_win_test(main_window_test tests/win/main_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
-pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
-pitwright_win_test(preset_end_to_end_test tests/win/preset_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
-add_dependencies(preset_end_to_end_test pitwright stand_in)
-pitwright_win_test(drop_end_to_end_test tests/win/drop_end_to_end_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
-add_dependencies(drop_end_to_end_test pitwright stand_in)
-pitwright_win_test(no_choice_test tests/win/no_choice_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
-pitwright_win_test(no_game_test tests/win/no_game_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
-pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
-pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(preset_file_test tests/win/preset_file_test.cpp)
-pitwright_win_test(dying_game_test tests/win/dying_game_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
-add_dependencies(dying_game_test pitwright stand_in)
-pitwright_win_test(two_games_test tests/win/two_games_test.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
-add_dependencies(two_games_test pitwright stand_in)
-pitwright_win_test(frozen_windows_test tests/win/frozen_windows_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
-add_dependencies(frozen_windows_test pitwright stand_in)
+pitwright_win_test(main_window_test tests/win/main_window_test.cpp ${fake_game_sources})
+pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp ${fake_game_sources})
+# The preset commands and drops of both editors, over a description of each.
+pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp
+    tests/win/preset_editors.cpp ${fake_game_sources})
+pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp
+    tests/win/preset_editors.cpp ${fake_game_sources})
+pitwright_win_test(no_choice_test tests/win/no_choice_test.cpp ${fake_game_sources})
+pitwright_win_test(no_game_test tests/win/no_game_test.cpp ${fake_game_sources})
+
+# The game stand-in as a process of its own, and pitwright.exe driven from outside.
+pitwright_win_test(game_memory_test GAME_WINDOW
+    tests/win/game_memory_test.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp)
+set(end_to_end_sources
+    tests/win/file_dialog_driver.cpp
+    tests/win/pitwright_process.cpp
+    tests/win/stand_in_process.cpp
+    tests/win/stand_in_memory.cpp
+    remote_windows/window_search.cpp)
+foreach(name end_to_end_test preset_end_to_end_test drop_end_to_end_test dying_game_test
+        two_games_test frozen_windows_test)
+    pitwright_win_test(${name} GAME_WINDOW tests/win/${name}.cpp ${end_to_end_sources})
+    add_dependencies(${name} pitwright)
+endforeach()
 
 # tests/launcher/launcher_test.sh runs it in the game's prefix to see the Pitwright that
 # pitwright.sh started there.

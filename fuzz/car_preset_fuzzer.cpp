@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_check.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <optional>
 #include <string>
@@ -14,70 +15,31 @@ using car_editor::CarPreset;
 using fuzz::Require;
 using Bytes = std::span<const std::uint8_t>;
 
-// Walks the layout over the bytes apart from the decoder: a member that lies wholly in the bytes
-// holds what they store; from the first one that does not, every member is 0 or "".
-class LayoutWalk {
-  public:
-    explicit LayoutWalk(Bytes bytes) : bytes_(bytes) {}
+// The record as the file format lays it out: its members in file order, each by its width. A
+// text is a 16-bit length, low byte first, and that many bytes.
+enum class Member { Text, Byte, Single };
+constexpr Member kRecord[] = {Member::Text,   Member::Byte,   Member::Single, Member::Single,
+                              Member::Single, Member::Single, Member::Byte,   Member::Byte,
+                              Member::Byte,   Member::Text};
 
-    std::uint8_t Byte() {
-        const auto field = Take(1);
-        return field ? (*field)[0] : 0;
-    }
-
-    float Single() {
-        const auto field = Take(4);
-        if (!field) return 0;
-        const Bytes f = *field;
-        return std::bit_cast<float>(static_cast<std::uint32_t>(f[0]) | f[1] << 8 | f[2] << 16 |
-                                    static_cast<std::uint32_t>(f[3]) << 24);
-    }
-
-    std::string Text() {
-        const auto length = Take(2);
-        if (!length) return {};
-        const auto text = Take(static_cast<std::size_t>((*length)[0] | (*length)[1] << 8));
-        return text ? fuzz::Text(*text) : std::string();
-    }
-
-    bool Cut() const { return cut_; }
-    std::size_t End() const { return end_; }
-
-  private:
-    std::optional<Bytes> Take(std::size_t size) {
-        if (cut_ || bytes_.size() - end_ < size) {
-            cut_ = true;
-            return std::nullopt;
-        }
-        end_ += size;
-        return bytes_.subspan(end_ - size, size);
-    }
-
-    Bytes bytes_;
-    std::size_t end_ = 0;
-    bool cut_ = false;
+// Where the members that the bytes hold whole end, and whether they hold every member.
+struct Held {
+    std::size_t end = 0;
+    bool all = false;
 };
 
-struct Expected {
-    CarPreset preset;
-    bool complete;
-    std::size_t recordBytes;
-};
-
-Expected Walk(Bytes bytes) {
-    LayoutWalk walk(bytes);
-    CarPreset p;
-    p.carCode = walk.Text();
-    p.driveTrainIndex = walk.Byte();
-    p.engineSize = walk.Single();
-    p.power = walk.Single();
-    p.torque = walk.Single();
-    p.powerband = walk.Single();
-    p.cylinderIndex = walk.Byte();
-    p.engineLayoutIndex = walk.Byte();
-    p.turbo = walk.Byte();
-    p.comment = walk.Text();
-    return {p, !walk.Cut(), walk.End()};
+Held HeldMembers(Bytes bytes) {
+    Held held;
+    for (Member member : kRecord) {
+        const std::size_t left = bytes.size() - held.end;
+        std::size_t width = member == Member::Byte ? 1 : member == Member::Single ? 4 : 2;
+        if (member == Member::Text && left >= 2)
+            width += bytes[held.end] | bytes[held.end + 1] << 8;
+        if (left < width) return held;
+        held.end += width;
+    }
+    held.all = true;
+    return held;
 }
 
 // Floats by their bits: a NaN's payload and the sign of a zero must survive too.
@@ -90,22 +52,39 @@ bool SameRecord(const CarPreset& a, const CarPreset& b) {
            a.turbo == b.turbo && a.comment == b.comment;
 }
 
-// The refusal that the window shows names the first member, in file order, that no control can
-// take, with its stored value.
+// What the window's controls can show: the indexes that some game code selects in each list, and
+// the two states of the turbo check box.
+struct Shown {
+    std::array<bool, 256> driveTrain{}, cylinder{}, engineLayout{};
+};
+
+Shown ShownByTheGamesCodes() {
+    Shown shown;
+    for (int code = 0; code <= 255; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        if (auto index = car_editor::DriveTrainIndex(byte)) shown.driveTrain.at(*index) = true;
+        if (auto index = car_editor::CylinderIndex(byte)) shown.cylinder.at(*index) = true;
+        if (auto index = car_editor::EngineIndex(byte)) shown.engineLayout.at(*index) = true;
+    }
+    return shown;
+}
+
+// The refusal that the window shows names the first member, in file order, that its control
+// cannot show, with its stored value.
 std::optional<std::string> ExpectedUnfit(const CarPreset& p) {
+    static const Shown shown = ShownByTheGamesCodes();
+    const std::array<bool, 256> turboStates = {true, true};
     struct Member {
         const char* name;
-        int value;
-        int choices;
+        std::uint8_t value;
+        const std::array<bool, 256>& fits;
     };
-    const Member members[] = {
-        {"drive-train index", p.driveTrainIndex, car_editor::kDriveTrains},
-        {"cylinder index", p.cylinderIndex, car_editor::kCylinderCounts},
-        {"engine-layout index", p.engineLayoutIndex, car_editor::kEngineLayouts},
-        {"turbo state", p.turbo, 2}};
+    const Member members[] = {{"drive-train index", p.driveTrainIndex, shown.driveTrain},
+                              {"cylinder index", p.cylinderIndex, shown.cylinder},
+                              {"engine-layout index", p.engineLayoutIndex, shown.engineLayout},
+                              {"turbo state", p.turbo, turboStates}};
     for (const Member& m : members)
-        if (m.value >= m.choices)
-            return "the " + std::string(m.name) + " " + std::to_string(m.value);
+        if (!m.fits[m.value]) return "the " + std::string(m.name) + " " + std::to_string(m.value);
     return std::nullopt;
 }
 
@@ -126,12 +105,20 @@ void CheckCompleteRecord(Bytes bytes, const car_editor::CarPresetFile& file, std
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Bytes bytes = fuzz::Bytes(data, size);
     const car_editor::CarPresetFile file = car_editor::DecodeCarPreset(bytes);
-    const Expected expected = Walk(bytes);
+    const Held held = HeldMembers(bytes);
 
-    Require(file.complete == expected.complete, "complete exactly when every member is held");
-    Require(SameRecord(file.preset, expected.preset),
-            "held members read as stored, the others as 0 or \"\"");
-    if (file.complete) CheckCompleteRecord(bytes, file, expected.recordBytes);
+    Require(file.complete == held.all, "complete exactly when every member is held");
+    // A member that is not held reads as 0 or "", which encode as zero bytes: encoded, the record
+    // is the held members' bytes followed by zeros.
+    const auto encoded = car_editor::EncodeCarPreset(file.preset);
+    const auto heldEnd = static_cast<std::ptrdiff_t>(held.end);
+    Require(std::ssize(encoded) >= heldEnd &&
+                std::equal(encoded.begin(), encoded.begin() + heldEnd, bytes.begin()),
+            "held members read as stored");
+    Require(std::all_of(encoded.begin() + heldEnd, encoded.end(),
+                        [](std::uint8_t byte) { return byte == 0; }),
+            "members beyond the held ones read as 0 or \"\"");
+    if (file.complete) CheckCompleteRecord(bytes, file, held.end);
     Require(car_editor::UnfitMember(file.preset) == ExpectedUnfit(file.preset),
             "the first member that does not fit is named with its value");
     return 0;

@@ -11,10 +11,11 @@ namespace {
 
 using fuzz::Require;
 
+// A slider takes a value exactly when it would show that value read from the game as itself.
 std::optional<int> ExpectedOutOfRange(const rim_editor::RimPreset& preset) {
     for (int i = 0; i < rim_editor::kRimCount; ++i) {
         const int value = preset.rims[static_cast<std::size_t>(i)];
-        if (value < rim_editor::kSliderMin || value > rim_editor::kSliderMax) return i;
+        if (rim_editor::SliderValue(static_cast<float>(value)) != value) return i;
     }
     return std::nullopt;
 }

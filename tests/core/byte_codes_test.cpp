@@ -18,12 +18,17 @@ TEST(ByteCodesTest, DriveTrainCodesSelectTheirEntry) {
         EXPECT_EQ(DriveTrainIndex(c.code), c.index) << int(c.code);
 }
 
-TEST(ByteCodesTest, DriveTrainSelectionWritesTheCodeThatSelectsIt) {
-    EXPECT_EQ(DriveTrainCode(-1), 0);
-    for (int index : {0, 1, 2}) {
-        EXPECT_EQ(DriveTrainCode(index), index + 1);
+TEST(ByteCodesTest, DriveTrainSelectionWritesTheGamesCodeOfItsEntry) {
+    // The game's codes of "RWD", "FWD" and "AWD"; without a selection the game gets 0.
+    struct Case {
+        int index;
+        std::uint8_t code;
+    };
+    const Case cases[] = {{-1, 0}, {0, 1}, {1, 2}, {2, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DriveTrainCode(c.index), c.code) << "index " << c.index;
+    for (int index : {0, 1, 2})
         EXPECT_EQ(DriveTrainIndex(DriveTrainCode(index)), index);
-    }
 }
 
 TEST(ByteCodesTest, TurboCodesSetTheCheckBox) {
@@ -42,11 +47,14 @@ TEST(ByteCodesTest, TurboCodesSetTheCheckBox) {
     }
 }
 
+// Of the codes that the game reads as a turbo (see above), the tick writes the one that reads as
+// the same tick.
 TEST(ByteCodesTest, TurboTickWritesTheCodeThatTicksIt) {
-    EXPECT_EQ(TurboCode(true), 13);
-    EXPECT_EQ(TurboCode(false), 12);
-    for (bool ticked : {false, true})
-        EXPECT_EQ(TurboFromCode(TurboCode(ticked)).ticked, ticked);
+    for (bool ticked : {false, true}) {
+        const TurboState read = TurboFromCode(TurboCode(ticked));
+        EXPECT_TRUE(read.enabled) << ticked;
+        EXPECT_EQ(read.ticked, ticked);
+    }
 }
 
 TEST(ByteCodesTest, EngineCodesSelectTheirEntry) {

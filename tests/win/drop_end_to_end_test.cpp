@@ -3,6 +3,8 @@
 #include "car_editor/car_preset.h"
 #include "car_editor/main_controls.h"
 #include "car_editor/value_text.h"
+#include "settings/settings_file.h"
+#include "tests/win/file_bytes.h"
 #include "tests/win/file_dialog_driver.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
@@ -11,7 +13,6 @@
 #include "ui/locale.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,23 +20,12 @@ namespace {
 using namespace car_editor;
 namespace dialogs = file_dialog_driver;
 
-std::string DropFolder() {
-    char path[MAX_PATH];
-    const std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-    return program.substr(0, program.find_last_of('\\')) + "\\dropped";
-}
-
 TEST(DropEndToEnd, CarPresetDroppedOnTheMainWindowReachesTheGame) {
-    const std::string folder = DropFolder();
+    const std::string folder = settings::ProgramFolder() + "\\dropped";
     std::filesystem::create_directories(folder);
     const std::string path = folder + "\\XR GT Turbo.pwcp";
-    {
-        const auto bytes = car_editor::EncodeCarPreset(
-            {"XRT", 2, 2.25f, 301.5f, 298.75f, 7250, 5, 2, 1, "Dropped"});
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
+    WriteBytes(path, car_editor::EncodeCarPreset(
+                         {"XRT", 2, 2.25f, 301.5f, 298.75f, 7250, 5, 2, 1, "Dropped"}));
     const StandInProcess game("--car XRT");
     const GameMemory memory(game);
     PitwrightProcess app;

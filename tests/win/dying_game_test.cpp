@@ -7,6 +7,8 @@
 #include "car_editor/value_text.h"
 #include "game_link/game_memory.h"
 #include "rim_editor/rim_controls.h"
+#include "settings/settings_file.h"
+#include "tests/win/file_bytes.h"
 #include "tests/win/file_dialog_driver.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
@@ -16,10 +18,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <regex>
@@ -68,16 +68,10 @@ std::string CarCode(std::string section) {
     return section;
 }
 
-std::string TestProgramFolder() {
-    char path[MAX_PATH];
-    const std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-    return program.substr(0, program.find_last_of('\\'));
-}
-
 // A car preset of kCar beside the test program, there while the test runs.
 class PresetOfTheCar {
   public:
-    PresetOfTheCar() : path_(TestProgramFolder() + "\\dying_game.pwcp") {
+    PresetOfTheCar() : path_(settings::ProgramFolder() + "\\dying_game.pwcp") {
         car_editor::CarPreset preset;
         preset.carCode = CarCode(kCar);
         preset.driveTrainIndex = 2;
@@ -89,10 +83,7 @@ class PresetOfTheCar {
         preset.engineLayoutIndex = 2;
         preset.turbo = 1;
         preset.comment = "written while the game dies";
-        const std::vector<std::uint8_t> bytes = car_editor::EncodeCarPreset(preset);
-        std::ofstream(path_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        WriteBytes(path_, car_editor::EncodeCarPreset(preset));
     }
     ~PresetOfTheCar() {
         std::error_code ignored;

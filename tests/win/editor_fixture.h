@@ -1,35 +1,31 @@
 #pragma once
 
-// Pitwright's windows over a fake game, started the way the program starts them.
+// Pitwright's windows over a fake game, started the way the program starts them. Every test gets
+// a main window of its own, so that nothing a test leaves in it reaches another test.
+#include "car_editor/main_controls.h"
 #include "car_editor/main_window.h"
 #include "game_link/game_platform.h"
+#include "rim_editor/rim_controls.h"
 #include "tests/win/control_output.h"
 #include "tests/win/fake_game.h"
 #include "tests/win/window_driver.h"
 
+#include <array>
 #include <gtest/gtest.h>
-#include <memory>
+#include <string>
 
-// Creating and showing the main window costs more than most tests, so the tests of a suite share
-// one. Each test starts detached from the game and without a rim editor window, and loads the
-// values it needs; a test that needs the window as it is at start asks for a new one.
-class EditorTest : public testing::Test {
+// The main window, shown, over a fake game with four cars in its Settings.ini; not yet attached.
+class MainWindowFixture : public testing::Test {
   protected:
     static inline const fake::TestCar kXfg{"XFG", "XF GTI", 0x600000};   // no rim editor
     static inline const fake::TestCar kUf1{"UF1", "UF 1000", 0x630000};  // no rim editor
     static inline const fake::TestCar kFzr{"FZR", "FZ50 GTR", 0x610000}; // rim editor
     static inline const fake::TestCar kRb4{"RB4", "RB4 GT", 0x620000};   // rim editor
 
-    explicit EditorTest(bool newWindow = false) : main(Window(newWindow)) {
+    MainWindowFixture() {
         game.PutVersionMarker();
-        settings.Car(kXfg).Car(kUf1).Car(kFzr, true).Car(kRb4, true);
-    }
-    static void TearDownTestSuite() { program_.reset(); }
-    void SetUp() override { settings.Write(); }
-    void TearDown() override {
-        game.running = false;
-        Tick();
-        main.CloseRimEditor();
+        settings.Car(kXfg).Car(kUf1).Car(kFzr, true).Car(kRb4, true).Write();
+        main.Show();
     }
 
     HWND Main(car_editor::MainControl control) const { return main.Control(control); }
@@ -55,21 +51,45 @@ class EditorTest : public testing::Test {
     fake::FakeGame game;
     driver::MessageBoxes boxes;
     fake::SettingsIni settings;
-    MainWindow& main;
 
   private:
-    struct Program {
-        game_link::WindowsGamePlatform platform;
-        MainWindow main{platform};
-        Program() { main.Show(); }
-    };
-    static inline std::unique_ptr<Program> program_;
+    game_link::WindowsGamePlatform platform_;
 
-    static MainWindow& Window(bool newWindow) {
-        if (newWindow || !program_) {
-            program_.reset();
-            program_ = std::make_unique<Program>();
+  protected:
+    MainWindow main{platform_};
+};
+
+// Rim values as the game holds them, and as the 29 sliders show them.
+using Rims = std::array<float, 29>;
+
+// The rim editor, which the main window makes for a car with rims.
+class RimEditorFixture : public MainWindowFixture {
+  protected:
+    RimEditorWindow& Editor() { return main.RimEditor(); }
+    HWND Slider(int index) { return Rim(rim_editor::Slider(index)); }
+    HWND ValueLabel(int index) { return Rim(rim_editor::ValueLabel(index)); }
+    void PressRimEditor() { driver::Click(Main(car_editor::MainControl::RimEditorButton)); }
+
+    // car read, with these rim values in the game.
+    void LoadWithRims(const fake::TestCar& car, const Rims& rims) {
+        game.PutRims(car, rims);
+        Load(car);
+    }
+    // The rim editor shown for car, with these rim values in the game.
+    void ShowRims(const fake::TestCar& car, const Rims& rims) {
+        LoadWithRims(car, rims);
+        PressRimEditor();
+    }
+
+    // What the 29 sliders show, and that each value label agrees with its slider.
+    Rims Sliders() {
+        Rims shown{};
+        for (int index = 0; index < 29; ++index) {
+            const int value = driver::SliderValue(Slider(index));
+            shown[static_cast<std::size_t>(index)] = static_cast<float>(value);
+            EXPECT_EQ(driver::Text(ValueLabel(index)), std::to_string(value))
+                << "row " << index + 1;
         }
-        return program_->main;
+        return shown;
     }
 };

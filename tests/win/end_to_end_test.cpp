@@ -15,11 +15,11 @@
 #include "ui/controls.h"
 #include "ui/locale.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -29,8 +29,9 @@ namespace {
 
 using namespace car_editor;
 
-const std::array<std::string, 3> kDriveTrains = {"RWD", "FWD", "AWD"};
-const std::array<std::string, 3> kEngineLayouts = {"In-Line", "Flat", "V"};
+// The entries that the game's codes of the stand-in's cars show.
+const std::map<int, std::string> kDriveTrains = {{1, "RWD"}, {2, "FWD"}, {3, "AWD"}};
+const std::map<int, std::string> kEngineLayouts = {{0, "In-Line"}, {1, "Flat"}, {2, "V"}};
 const std::string kNotRunning = "Live for Speed is not running.";
 using rim_editor::kRimCount;
 
@@ -103,7 +104,7 @@ int ExpectShowsValuesOf(const PitwrightProcess& app, const GameMemory& game,
         unknown += !known;
     }
     EXPECT_EQ(app.text(app.control(MainControl::DriveTrainList)),
-              kDriveTrains.at(game.byte(car, "Offset_DT") - 1));
+              kDriveTrains.at(game.byte(car, "Offset_DT")));
     const bool turbo = game.byte(car, "Offset_Turbo") == 13;
     EXPECT_EQ(app.isChecked(app.control(MainControl::TurboBox)), turbo);
     EXPECT_EQ(app.text(app.control(MainControl::TurboBox)), turbo ? "On" : "Off");
@@ -267,7 +268,7 @@ TEST(EndToEnd, WrongGameBuildNamesTheRequiredVersion) {
 // Settings.ini changed where a test says; both go when the test ends.
 class OwnPitwrightFolder {
   public:
-    OwnPitwrightFolder() : path_(TestProgramFolder() + "\\own_settings") {
+    OwnPitwrightFolder() : path_(settings::ProgramFolder() + "\\own_settings") {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directory(path_);
         for (const char* file : {"pitwright.exe", "Settings.ini"})
@@ -290,12 +291,6 @@ class OwnPitwrightFolder {
     const std::string& path() const { return path_; }
 
   private:
-    static std::string TestProgramFolder() {
-        char path[MAX_PATH];
-        const std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-        return program.substr(0, program.find_last_of('\\'));
-    }
-
     std::string path_;
 };
 

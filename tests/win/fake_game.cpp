@@ -1,12 +1,13 @@
 #include "tests/win/fake_game.h"
 
 #include "game_link/game_memory.h"
+#include "settings/settings_file.h"
+#include "tests/win/file_bytes.h"
 #include "tests/win/file_stamp.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 namespace fake {
@@ -25,13 +26,6 @@ constexpr std::pair<const char*, std::uint32_t> kCarOffsets[] = {
     {"Offset_Turbo", 0x15},       {"Offset_Engine", 0x16},    {"Offset_Cylinder", 0x17},
     {"Offset_CylinderMax", 0x18},
 };
-
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string file(path, length);
-    return file.substr(0, file.find_last_of('\\'));
-}
 
 } // namespace
 
@@ -256,26 +250,15 @@ SettingsIni& SettingsIni::Car(const TestCar& car, bool rims) {
 }
 
 void SettingsIni::Write() const {
-    const std::string path = ProgramFolder() + "\\Settings.ini";
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        for (const auto& [section, keys] : sections_) {
-            file << "[" << section << "]\r\n";
-            for (const auto& [key, value] : keys)
-                file << key << "=" << value << "\r\n";
-        }
+    std::string text;
+    for (const auto& [section, keys] : sections_) {
+        text += "[" + section + "]\r\n";
+        for (const auto& [key, value] : keys)
+            text += key + "=" + value + "\r\n";
     }
+    const std::string path = settings::SettingsPath();
+    WriteText(path, text);
     StampAsNew(path);
-}
-
-std::string RefusalReason() {
-    char reason[512]{};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   ERROR_ACCESS_DENIED, 0, reason, sizeof reason, nullptr);
-    std::string text = reason;
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
 }
 
 } // namespace fake

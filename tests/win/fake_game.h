@@ -34,7 +34,8 @@ struct CarValues {
     std::uint8_t driveTrain = 2, turbo = 12, engine = 0, cylinders = 4;
 };
 
-// Serves the game through game_memory::g_processApi while it lives; one at a time.
+// Serves the game through game_memory::g_processApi while it lives; one at a time. A write to
+// memory that the game does not have fails with ERROR_ACCESS_DENIED, as the system's does.
 class FakeGame {
   public:
     FakeGame();
@@ -115,8 +116,5 @@ class SettingsIni {
 };
 
 std::string Hex(std::uint32_t address);
-
-// How the system words the error with which the fake game refuses a write.
-std::string RefusalReason();
 
 } // namespace fake

@@ -1,12 +1,15 @@
 #pragma once
 
+// Files as the tests lay them out and read them back, byte for byte.
 #include <cstdint>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// A file's whole content, for tests that check what was written byte for byte.
 using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes ReadBytes(const std::string& path) {
@@ -14,8 +17,14 @@ inline Bytes ReadBytes(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-inline void WriteBytes(const std::string& path, const Bytes& bytes) {
+// A file that a test lays out and cannot write would test nothing: it fails the test.
+inline void WriteText(const std::string& path, std::string_view text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    if (!file) ADD_FAILURE() << "cannot write " << path;
+}
+
+inline void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+    WriteText(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -2,12 +2,12 @@
 #include "game_link/game_memory.h"
 #include "platform/system_reason.h"
 #include "settings/settings_file.h"
+#include "tests/win/file_bytes.h"
 #include "tests/win/stand_in_process.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -15,7 +15,6 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 using ProcessHandle = std::unique_ptr<void, decltype(&CloseHandle)>;
 
 const std::string kNoCar(3, '\0');
@@ -26,11 +25,6 @@ ProcessHandle Open(const StandInProcess& game) {
         CloseHandle);
     EXPECT_NE(process.get(), nullptr);
     return process;
-}
-
-std::string TestFolder() {
-    const std::string settings = settings::SettingsPath();
-    return settings.substr(0, settings.find_last_of('\\'));
 }
 
 // The address that the test program's Settings.ini gives a car's value.
@@ -278,8 +272,7 @@ TEST_F(GameLinkTest, AddressTextThatIsNotHexFailsBeforeAnyPlatformCall) {
         expectAddressError(text, [&] { game_memory::ReadByte(text, nullptr); });
         expectAddressError(text, [&] { game_memory::WriteByte(text, 1, nullptr); });
     }
-    std::ofstream(settings::SettingsPath(), std::ios::trunc)
-        << "[Settings]\nVersionOffset=0x5FF000\n";
+    WriteText(settings::SettingsPath(), "[Settings]\nVersionOffset=0x5FF000\n");
     expectAddressError("0x5FF000", [] { game_memory::CheckGameVersion(nullptr); });
     EXPECT_EQ(g_platformCalls, 0);
 }
@@ -326,7 +319,7 @@ TEST_F(GameLinkTest, StandInHoldsEveryCarOfTheDefaultSettings) {
 }
 
 TEST_F(GameLinkTest, StandInRefusesToStartOnABadSettingsFileOrOption) {
-    const std::string file = TestFolder() + "\\bad.ini";
+    const std::string file = settings::ProgramFolder() + "\\bad.ini";
     struct Case {
         const char* settings;
         const char* arguments;
@@ -340,7 +333,7 @@ TEST_F(GameLinkTest, StandInRefusesToStartOnABadSettingsFileOrOption) {
         {"", "--fast", "--fast"},
     };
     for (const Case& c : cases) {
-        std::ofstream(file, std::ios::trunc) << c.settings;
+        WriteText(file, c.settings);
         const auto exit = StandInProcess::runToExit("--settings \"" + file + "\" " + c.arguments);
         EXPECT_NE(exit.status, 0u) << c.named;
         EXPECT_NE(exit.output.find(c.named), std::string::npos) << exit.output;

@@ -1,5 +1,6 @@
 // The main window driven through window messages, with the game served by a fake.
 #include "car_editor/main_controls.h"
+#include "platform/system_reason.h"
 #include "rim_editor/rim_controls.h"
 #include "tests/win/editor_fixture.h"
 
@@ -23,9 +24,8 @@ std::string DecimalSeparator() {
     return separator;
 }
 
-class MainWindowTest : public EditorTest {
+class MainWindowTest : public MainWindowFixture {
   protected:
-    explicit MainWindowTest(bool newWindow = false) : EditorTest(newWindow) {}
     std::string TextOf(MainControl control) const { return Text(Main(control)); }
     void ClickApply() { driver::Click(Main(MainControl::ApplyButton)); }
     SIZE ClientSize() const {
@@ -35,13 +35,7 @@ class MainWindowTest : public EditorTest {
     }
 };
 
-// The window as the program starts it.
-class MainWindowAtStartTest : public MainWindowTest {
-  protected:
-    MainWindowAtStartTest() : MainWindowTest(true) {}
-};
-
-TEST_F(MainWindowAtStartTest, HasBothPanelsFilledListsAndNothingSelected) {
+TEST_F(MainWindowTest, StartsWithBothPanelsFilledListsAndNothingSelected) {
     EXPECT_EQ(Text(main.hwnd()), "Pitwright v2");
     EXPECT_EQ(ClientSize().cx, driver::PixelsX(3495));
     EXPECT_EQ(ClientSize().cy, driver::PixelsY(4680));
@@ -339,7 +333,7 @@ TEST_F(MainWindowTest, FloatShowsItsValueTextOrUnknownWithItsBoxDisabled) {
     }
 }
 
-TEST_F(MainWindowAtStartTest, FirstCarWithoutListEntriesLeavesTheListsUnselected) {
+TEST_F(MainWindowTest, FirstCarWithoutListEntriesLeavesTheListsUnselected) {
     Load(kXfg, {.driveTrain = 5, .engine = 3, .cylinders = 0});
     Load(kUf1, {.driveTrain = 9, .engine = 7, .cylinders = 13});
     for (MainControl list :
@@ -457,7 +451,7 @@ TEST_F(MainWindowTest, ApplyWritesTheTurboCodeOfTheTickButNotOfADisabledOrUndeci
     }
 }
 
-TEST_F(MainWindowAtStartTest, ApplyWithoutADriveTrainSelectionLeavesItsByte) {
+TEST_F(MainWindowTest, ApplyWithoutADriveTrainSelectionLeavesItsByte) {
     Load(kXfg, {.driveTrain = 7});
     ASSERT_EQ(Selection(Main(MainControl::DriveTrainList)), -1);
     ClickApply();
@@ -517,11 +511,11 @@ TEST_F(MainWindowTest, ApplyNamesEveryWriteThatTheGameRefusesAndCanBeClickedAgai
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_EngineCC")), 1600.0f);
     EXPECT_TRUE(game.Written(kXfg.At("Offset_Turbo")));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text,
-              "These values were not applied:\r\n"
-              "Engine Size (Offset_EngineMax at 5F0000): " +
-                  fake::RefusalReason() +
-                  "\r\nDrive Train (Offset_DT at 5f0004): " + fake::RefusalReason());
+    EXPECT_EQ(boxes.shown[0].text, "These values were not applied:\r\n"
+                                   "Engine Size (Offset_EngineMax at 5F0000): " +
+                                       platform::SystemReason(ERROR_ACCESS_DENIED) +
+                                       "\r\nDrive Train (Offset_DT at 5f0004): " +
+                                       platform::SystemReason(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(Enabled(Main(MainControl::ApplyButton)));
 }
 

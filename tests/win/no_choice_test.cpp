@@ -31,7 +31,7 @@ fake::CarValues WithByte(const Case& c) {
     return values;
 }
 
-class NoChoiceTest : public EditorTest, public testing::WithParamInterface<Case> {
+class NoChoiceTest : public MainWindowFixture, public testing::WithParamInterface<Case> {
   protected:
     bool ShowsNoChoice(HWND control) const {
         if (GetParam().control == MainControl::TurboBox)

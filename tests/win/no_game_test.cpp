@@ -12,10 +12,8 @@ using rim_editor::RimControl;
 enum class Command { MainApply, MainLoad, CarPresetDropped, RimApply, RimLoad, RimPresetDropped };
 
 // Each command on a window as the program starts it, before its first tick.
-class NoGameTest : public EditorTest, public testing::WithParamInterface<Command> {
+class NoGameTest : public MainWindowFixture, public testing::WithParamInterface<Command> {
   protected:
-    NoGameTest() : EditorTest(true) {}
-
     void Press(Command command) {
         switch (command) {
         case Command::MainApply:

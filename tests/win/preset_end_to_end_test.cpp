@@ -7,6 +7,7 @@
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_values.h"
 #include "settings/settings_file.h"
+#include "tests/win/file_bytes.h"
 #include "tests/win/file_dialog_driver.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
@@ -17,10 +18,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -90,25 +89,20 @@ std::vector<float> AsFloats(const std::vector<int>& values) {
     return {values.begin(), values.end()};
 }
 
-std::vector<std::uint8_t> FileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string Slice(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t size) {
+std::string Slice(const Bytes& bytes, std::size_t offset, std::size_t size) {
     return {bytes.begin() + static_cast<std::ptrdiff_t>(offset),
             bytes.begin() + static_cast<std::ptrdiff_t>(offset + size)};
 }
 
 // The files hold their numbers little-endian, as this machine does.
-float FloatAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+float FloatAt(const Bytes& bytes, std::size_t offset) {
     float value = 0;
     std::memcpy(&value, bytes.data() + offset, sizeof value);
     return value;
 }
 
 // Element i of a rim preset file: the 16-bit two's complement at offset 2 * i, low byte first.
-std::vector<int> RimFileValues(const std::vector<std::uint8_t>& bytes) {
+std::vector<int> RimFileValues(const Bytes& bytes) {
     std::vector<int> values;
     for (std::size_t at = 0; at + 1 < bytes.size(); at += 2)
         values.push_back(static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8));
@@ -119,7 +113,7 @@ std::vector<int> RimFileValues(const std::vector<std::uint8_t>& bytes) {
 // them when the test ends.
 class PresetFolder {
   public:
-    PresetFolder() : path_(TestProgramFolder() + "\\" + CurrentTestName()) {
+    PresetFolder() : path_(settings::ProgramFolder() + "\\" + CurrentTestName()) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directory(path_);
     }
@@ -139,11 +133,6 @@ class PresetFolder {
     }
 
   private:
-    static std::string TestProgramFolder() {
-        char path[MAX_PATH];
-        const std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-        return program.substr(0, program.find_last_of('\\'));
-    }
     static std::string CurrentTestName() {
         return testing::UnitTest::GetInstance()->current_test_info()->name();
     }
@@ -241,7 +230,7 @@ TEST(PresetEndToEnd, CarPresetThroughTheSystemDialogsComesBackOntoItsOwnCarOnly)
     const std::string path = folder.file("XR GT Turbo.pwcp");
     RunPresetCommand(app, app.control(MainControl::SaveButton), path, kCarPresetType);
     ExpectNoMessageBox(app);
-    const std::vector<std::uint8_t> file = FileBytes(path);
+    const Bytes file = ReadBytes(path);
     ASSERT_EQ(file.size(), 27 + comment.size());
     EXPECT_EQ(Slice(file, 0, 5), std::string("\x03\x00XRT", 5));
     EXPECT_EQ(file[5], 2) << "drive-train index";
@@ -315,7 +304,7 @@ TEST(PresetEndToEnd, RimPresetSavedOnOneCarLoadsOntoAnotherAndSavingOverItAsksFi
     RunPresetCommand(app, app.rimControl(rim_editor::RimControl::SaveButton), path, kRimSaveType);
     ExpectNoMessageBox(app);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"XF GTI rims"});
-    const std::vector<std::uint8_t> file = FileBytes(path);
+    const Bytes file = ReadBytes(path);
     EXPECT_EQ(file.size(), kRimFileBytes);
     EXPECT_EQ(RimFileValues(file), saved);
 
@@ -339,7 +328,7 @@ TEST(PresetEndToEnd, RimPresetSavedOnOneCarLoadsOntoAnotherAndSavingOverItAsksFi
     RunPresetCommand(app, app.rimControl(rim_editor::RimControl::SaveButton), path, kRimSaveType,
                      Replace::Yes);
     ExpectNoMessageBox(app);
-    EXPECT_EQ(RimFileValues(FileBytes(path)), changed);
+    EXPECT_EQ(RimFileValues(ReadBytes(path)), changed);
 }
 
 // The main window's close box, as the window manager presses it.
@@ -402,7 +391,7 @@ TEST(PresetEndToEnd, RimEditorSaveOutlivesWhatHappensUnderItsReplaceQuestion) {
         app.stepSliderRight(app.rimControl(rim_editor::Slider(4)));
         const std::vector<int> pressed = Sliders(app);
         const std::string path = folder.file(std::string(c.what) + ".pwrp");
-        std::ofstream(path, std::ios::binary) << "older rims";
+        WriteText(path, "older rims");
 
         const HWND dialog = ChooseInDialog(app, app.rimControl(rim_editor::RimControl::SaveButton),
                                            path, kRimSaveType);
@@ -417,7 +406,7 @@ TEST(PresetEndToEnd, RimEditorSaveOutlivesWhatHappensUnderItsReplaceQuestion) {
         dialogs::Press(question.window, IDYES);
         WaitUntilDialogClosed(dialog, path);
         c.after(app, game);
-        EXPECT_EQ(RimFileValues(FileBytes(path)), pressed);
+        EXPECT_EQ(RimFileValues(ReadBytes(path)), pressed);
     }
 }
 

@@ -4,12 +4,12 @@
 #include "game_link/game_memory.h"
 #include "platform/system_reason.h"
 #include "rim_editor/rim_preset_file.h"
+#include "settings/settings_file.h"
 #include "tests/win/file_bytes.h"
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
@@ -20,13 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 // Each name in a folder and below with its file's bytes, or nullopt for a folder.
 using Contents = std::map<std::string, std::optional<Bytes>>;
-
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string file(path, length);
-    return file.substr(0, file.find_last_of('\\'));
-}
 
 // Bytes unlike any record, so that a tail out of place shows.
 Bytes OldFile(std::size_t size) {
@@ -209,7 +202,7 @@ class PresetFileTest : public testing::Test {
 
     std::string In(const std::string& name) const { return folder_ + "\\" + name; }
 
-    const std::string folder_ = ProgramFolder() + "\\files";
+    const std::string folder_ = settings::ProgramFolder() + "\\files";
     const std::string path = In("preset.bin");
 };
 

@@ -1,51 +1,29 @@
 // The preset commands of the main window and the rim editor, driven through window messages, with
-// the file dialog answered in advance and the game served by a fake.
+// the file dialog answered in advance and the game served by a fake. What both editors do alike
+// runs as one typed test over their descriptions; what one does alone follows.
 #include "car_editor/car_preset.h"
 #include "car_editor/main_controls.h"
-#include "game_link/game_memory.h"
 #include "platform/system_reason.h"
-#include "rim_editor/rim_controls.h"
-#include "rim_editor/rim_preset.h"
-#include "tests/win/editor_fixture.h"
-#include "tests/win/file_bytes.h"
+#include "settings/settings_file.h"
+#include "tests/win/preset_editors.h"
 #include "ui/controls.h"
-#include "ui/locale.h"
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
-#include <ostream>
-#include <tuple>
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace car_editor;
+using car_editor::MainControl;
 using driver::Enabled;
 using driver::Selection;
 using driver::Text;
-using driver::Visible;
 using Box = driver::MessageBoxes::Box;
 using Name = std::optional<std::string>; // a dialog's answer: a name, or nullopt for a cancel
 
-constexpr const char* kCarFilter = "Pitwright Car Preset (*.pwcp)|*.pwcp";
-constexpr const char* kRimSaveFilter = "Pitwright Rim Preset(*.pwrp)|*.pwrp";
-constexpr const char* kRimOpenFilter = "Pitwright Rim Preset (*.pwrp)|*.pwrp";
 constexpr const char* kMismatch = "Preset file does not match current Car";
-const std::string kGameClosed =
-    "The preset was not loaded: Live for Speed closed while the dialog was open.";
-const std::string kCarChanged = "The preset was not loaded: another car was selected in Live for "
-                                "Speed while the dialog was open.";
-
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string file(path, length);
-    return file.substr(0, file.find_last_of('\\'));
-}
 
 std::string CurrentDirectory() {
     char path[MAX_PATH];
@@ -55,6 +33,10 @@ std::string CurrentDirectory() {
 Bytes Join(Bytes first, const Bytes& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
+}
+
+Bytes Cut(const Bytes& bytes, std::size_t length) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 void ExpectNames(const std::string& message, const std::vector<std::string>& parts) {
@@ -91,170 +73,256 @@ class PresetFolder {
 
   private:
     std::string previous_ = CurrentDirectory();
-    std::string path_ = ProgramFolder() + "\\preset_files";
+    std::string path_ = settings::ProgramFolder() + "\\preset_files";
 };
 
-class PresetTest : public EditorTest {
+template <typename Editor> class PresetTest : public Editor {
   protected:
-    explicit PresetTest(bool newWindow = false) : EditorTest(newWindow) {}
+    using Window = typename Editor::Window;
 
-    void Press(HWND button, const Name& name) {
+    // A file of the editor's kind in the test's folder.
+    std::string File(const std::string& name) const { return folder / (name + Editor::kExtension); }
+
+    void Press(Command command, const Name& name) {
         name ? dialogs.Choose(*name) : dialogs.Cancel();
-        driver::Click(button);
+        driver::Click(this->Button(command));
     }
+    void SaveAs(const Name& name) { Press(Command::Save, name); }
+    void OpenPreset(const Name& name) { Press(Command::Load, name); }
 
-    // Runs the command of button with the dialog answered by name. It must leave the window (what
-    // shown reads of it), the game and the files as they were; returns the messages it showed.
-    template <typename Shown>
-    std::vector<Box> WithoutChange(Shown shown, HWND button, const Name& name) {
-        const auto window = shown();
+    // Runs the command with the dialog answered by name. It must leave the window, the game and
+    // the files as they were; returns the messages it showed.
+    std::vector<Box> Refused(Command command, const Name& name) {
+        const Window window = this->Shown();
         const auto files = folder.Contents();
-        game.ForgetWrites();
-        boxes.shown.clear();
-        Press(button, name);
-        EXPECT_EQ(shown(), window);
-        EXPECT_TRUE(game.NothingWritten());
+        this->game.ForgetWrites();
+        this->boxes.shown.clear();
+        Press(command, name);
+        EXPECT_EQ(this->Shown(), window);
+        EXPECT_TRUE(this->game.NothingWritten());
         EXPECT_EQ(folder.Contents(), files);
-        return boxes.shown;
-    }
-
-    // One message naming the path and the system's reason for error.
-    void ExpectFileError(const std::vector<Box>& shown, const std::string& path, DWORD error) {
-        ASSERT_EQ(shown.size(), 1u);
-        ExpectNames(shown[0].text, {path, platform::SystemReason(error)});
+        return this->boxes.shown;
     }
 
     PresetFolder folder;
     driver::FileDialogs dialogs;
+    const std::string path = File("preset");
 };
 
-// Car presets.
+TYPED_TEST_SUITE(PresetTest, Editors, EditorNames);
 
-// The main window's values as the user sees them.
-struct CarWindow {
-    std::string engine, hp, torque, powerband, comment;
-    int driveTrain = -1, engineLayout = -1, cylinders = -1;
-    bool turbo = false;
-    std::string turboCaption;
-    bool apply = false;
-    bool operator==(const CarWindow&) const = default;
-};
+TYPED_TEST(PresetTest, SaveThenLoadRestoresTheWindowAndWritesItToTheGame) {
+    this->ShowEditor();
+    this->EnterEveryValue();
+    auto saved = this->Shown();
+    this->SaveAs(this->path);
+    this->ExpectFileOfEveryValue(ReadBytes(this->path));
 
-std::ostream& operator<<(std::ostream& out, const CarWindow& w) {
-    return out << "{" << w.engine << ", " << w.hp << ", " << w.torque << ", " << w.powerband
-               << ", comment of " << w.comment.size() << " '" << w.comment.substr(0, 40)
-               << "', lists " << w.driveTrain << " " << w.engineLayout << " " << w.cylinders
-               << ", turbo " << w.turbo << " '" << w.turboCaption << "', apply " << w.apply << "}";
-}
-
-// A record whose every member differs from what the fixture's cars show.
-car_editor::CarPreset Preset(const std::string& code) {
-    return {code, 0, 2000, 250, 300, 8000, 7, 1, 1, "from a file"};
-}
-
-class CarPresetTest : public PresetTest {
-  protected:
-    explicit CarPresetTest(bool newWindow = false) : PresetTest(newWindow) {}
-    // The comment is no value of the game: nothing but this clears what a test before left.
-    void SetUp() override {
-        PresetTest::SetUp();
-        driver::Type(Main(MainControl::CommentBox), "");
-    }
-
-    CarWindow Shown() const {
-        return {Text(Main(MainControl::EngineSizeBox)),
-                Text(Main(MainControl::PowerBox)),
-                Text(Main(MainControl::TorqueBox)),
-                Text(Main(MainControl::PowerbandBox)),
-                ui::Text(Main(MainControl::CommentBox)),
-                Selection(Main(MainControl::DriveTrainList)),
-                Selection(Main(MainControl::EngineLayoutList)),
-                Selection(Main(MainControl::CylinderList)),
-                driver::Checked(Main(MainControl::TurboBox)),
-                Text(Main(MainControl::TurboBox)),
-                Enabled(Main(MainControl::ApplyButton))};
-    }
-    // Enters the values of w, as the user does; the caption and Apply follow by themselves.
-    void Fill(const CarWindow& w) {
-        driver::Type(Main(MainControl::EngineSizeBox), w.engine);
-        driver::Type(Main(MainControl::PowerBox), w.hp);
-        driver::Type(Main(MainControl::TorqueBox), w.torque);
-        driver::Type(Main(MainControl::PowerbandBox), w.powerband);
-        driver::Type(Main(MainControl::CommentBox), w.comment);
-        driver::Choose(Main(MainControl::DriveTrainList), w.driveTrain);
-        driver::Choose(Main(MainControl::EngineLayoutList), w.engineLayout);
-        driver::Choose(Main(MainControl::CylinderList), w.cylinders);
-        if (driver::Checked(Main(MainControl::TurboBox)) != w.turbo)
-            driver::Click(Main(MainControl::TurboBox));
-    }
-    void SaveAs(const Name& name) { Press(Main(MainControl::SaveButton), name); }
-    void OpenPreset(const Name& name) { Press(Main(MainControl::LoadButton), name); }
-    std::vector<Box> Refused(MainControl button, const Name& name) {
-        return WithoutChange([this] { return Shown(); }, Main(button), name);
-    }
-
-    const std::string path = folder / "preset.pwcp";
-};
-
-class CarPresetAtStartTest : public CarPresetTest {
-  protected:
-    CarPresetAtStartTest() : CarPresetTest(true) {}
-};
-
-TEST_F(CarPresetTest, SaveThenLoadRestoresEveryControlAndAppliesIt) {
-    const std::string comment = "Wet track\r\nsoft springs";
-    Load(kXfg);
-    // The largest index of every list and a ticked turbo, so that none is refused as unfit.
-    Fill({.engine = "1600",
-          .hp = "160" + ui::DecimalSeparator() + "5",
-          .torque = "190",
-          .powerband = "7100",
-          .comment = comment,
-          .driveTrain = 2,
-          .engineLayout = 2,
-          .cylinders = 11,
-          .turbo = true,
-          .turboCaption = "On",
-          .apply = true});
-    CarWindow saved = Shown();
-    SaveAs(path);
-    const Bytes file = ReadBytes(path);
-    EXPECT_EQ(file.size(), 27 + comment.size());
-    EXPECT_EQ(file,
-              car_editor::EncodeCarPreset({"XFG", 2, 1600, 160.5f, 190, 7100, 11, 2, 1, comment}));
-
-    Fill({.engine = "1800",
-          .hp = "170",
-          .torque = "200",
-          .powerband = "7500",
-          .comment = "other",
-          .driveTrain = 0,
-          .engineLayout = 0,
-          .cylinders = 0,
-          .turbo = false,
-          .turboCaption = "Off",
-          .apply = true});
-    driver::Click(Main(MainControl::ApplyButton));
-    game.ForgetWrites();
-    OpenPreset(path);
+    this->ShowOtherValues();
+    this->game.ForgetWrites();
+    this->OpenPreset(this->path);
     saved.apply = false;
-    EXPECT_EQ(Shown(), saved);
-    const std::pair<const char*, float> floats[] = {{"Offset_EngineCC", 1600},
-                                                    {"Offset_EngineMax", 1600},
-                                                    {"Offset_HP", 160.5f},
-                                                    {"Offset_Torque", 190},
-                                                    {"Offset_PB", 7100}};
-    for (const auto& [key, value] : floats)
-        EXPECT_EQ(game.GetFloat(kXfg.At(key)), value) << key;
-    const std::pair<const char*, std::uint8_t> bytes[] = {{"Offset_DT", 3},
-                                                          {"Offset_Turbo", 13},
-                                                          {"Offset_Engine", 2},
-                                                          {"Offset_Cylinder", 12},
-                                                          {"Offset_CylinderMax", 12}};
-    for (const auto& [key, value] : bytes)
-        EXPECT_EQ(game.GetByte(kXfg.At(key)), value) << key;
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(this->Shown(), saved);
+    this->ExpectGameHoldsEveryValue();
+    EXPECT_TRUE(this->boxes.shown.empty());
 }
+
+TYPED_TEST(PresetTest, FileCutShortIsRefusedAndALongerOneLoadsItsRecord) {
+    const Bytes record = this->PresetFile();
+    this->ShowEditor();
+    // Cut inside every member: before a car preset's code is whole, it matches no car.
+    for (std::size_t length = 0; length < record.size(); ++length) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
+        WriteBytes(this->path, Cut(record, length));
+        const std::vector<Box> shown = this->Refused(Command::Load, this->path);
+        ASSERT_EQ(shown.size(), 1u);
+        if (length < TypeParam::kCodeEnd)
+            EXPECT_EQ(shown[0].text, kMismatch);
+        else
+            ExpectNames(shown[0].text, {this->path, "damaged"});
+    }
+
+    WriteBytes(this->path, Join(record, {0xFF, 0xFF}));
+    this->game.ForgetWrites();
+    this->boxes.shown.clear();
+    this->OpenPreset(this->path);
+    EXPECT_EQ(this->Shown(), this->WindowWithPreset());
+    EXPECT_EQ(this->GameValues(), this->GameWithPreset());
+    EXPECT_TRUE(this->boxes.shown.empty());
+}
+
+TYPED_TEST(PresetTest, SavingOverALongerFileKeepsItsLengthAndTheNewRecordLoads) {
+    const Bytes old(100, 0xEE);
+    WriteBytes(this->path, old);
+    this->ShowEditor();
+    // Applied, so that the game holds what the window shows, as it does after a load.
+    driver::Click(this->Button(Command::Apply));
+    const auto shown = this->Shown();
+    const std::vector<double> applied = this->GameValues();
+    this->SaveAs(this->path);
+    const Bytes record = this->ShownRecord();
+    EXPECT_EQ(ReadBytes(this->path),
+              Join(record, Bytes(old.begin() + std::ssize(record), old.end())));
+
+    this->Edit();
+    this->OpenPreset(this->path);
+    EXPECT_EQ(this->Shown(), shown);
+    EXPECT_EQ(this->GameValues(), applied);
+    EXPECT_TRUE(this->boxes.shown.empty());
+}
+
+TYPED_TEST(PresetTest, CancelOrANameWithoutFolderTouchesNoFileAndChangesNothing) {
+    // A file that the current directory holds under the typed name, and that would fill the
+    // window if it were read.
+    WriteBytes(this->path, this->PresetFile());
+    this->ShowEditor();
+    const std::string name = std::string("preset") + TypeParam::kExtension;
+    const std::pair<Command, Name> commands[] = {
+        {Command::Save, std::nullopt},
+        {Command::Save, name},
+        {Command::Load, std::nullopt},
+        {Command::Load, name},
+    };
+    for (const auto& [command, answer] : commands) {
+        SCOPED_TRACE((command == Command::Save ? "save " : "load ") + answer.value_or("cancelled"));
+        EXPECT_TRUE(this->Refused(command, answer).empty());
+    }
+}
+
+TYPED_TEST(PresetTest, EveryDialogOpensEmptyWithTheFilterOfItsKind) {
+    this->ShowEditor();
+    const std::string saved = this->File("saved");
+    WriteBytes(this->File("refused"), this->RefusedFile());
+    const Bytes damaged = Cut(this->PresetFile(), 12);
+    WriteBytes(this->File("damaged"), damaged);
+    struct Step {
+        const char* what;
+        Command command;
+        Name name;
+    };
+    const Step steps[] = {
+        {"save", Command::Save, saved},
+        {"load", Command::Load, saved},
+        {"cancelled load", Command::Load, std::nullopt},
+        {"save without a folder", Command::Save, std::string("bare") + TypeParam::kExtension},
+        {"load of a file it refuses", Command::Load, this->File("refused")},
+        {"load of a damaged file", Command::Load, this->File("damaged")},
+        {"save into a missing folder", Command::Save, this->File("missing\\preset")},
+        {"cancelled save", Command::Save, std::nullopt},
+        {"load of a missing file", Command::Load, this->File("missing")},
+        {"load without a folder", Command::Load, std::string("saved") + TypeParam::kExtension},
+        {"save at the end", Command::Save, saved},
+        {"load at the end", Command::Load, saved},
+    };
+    for (const Step& step : steps)
+        this->Press(step.command, step.name);
+    ASSERT_EQ(this->dialogs.opened.size(), std::size(steps));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(std::string(steps[i].what) +
+                     (i ? std::string(" after ") + steps[i - 1].what : ""));
+        const driver::FileDialogs::Opened& opened = this->dialogs.opened[i];
+        const bool save = steps[i].command == Command::Save;
+        EXPECT_EQ(opened.kind, save ? ui::DialogKind::Save : ui::DialogKind::Open);
+        EXPECT_EQ(opened.filter, save ? TypeParam::kSaveFilter : TypeParam::kOpenFilter);
+        EXPECT_EQ(opened.fileName, "");
+    }
+    // Cancels and names without a folder wrote nothing.
+    const std::string extension = TypeParam::kExtension;
+    EXPECT_EQ(this->folder.Contents(), (std::map<std::string, Bytes>{
+                                           {"damaged" + extension, damaged},
+                                           {"refused" + extension, this->RefusedFile()},
+                                           {"saved" + extension, this->ShownRecord()},
+                                       }));
+}
+
+TYPED_TEST(PresetTest, SaveKeepsWhatTheWindowShowedWhenPressed) {
+    for (const Meanwhile& meanwhile : this->WhileSaving()) {
+        SCOPED_TRACE(meanwhile.what);
+        this->ShowEditor();
+        this->Edit();
+        const auto pressed = this->Shown();
+        this->dialogs.Choose(this->path, [&] {
+            meanwhile.happen();
+            this->Tick();
+            EXPECT_TRUE(this->EditorShown());
+            EXPECT_EQ(this->Shown(), pressed);
+        });
+        driver::Click(this->Button(Command::Save));
+        EXPECT_EQ(ReadBytes(this->path), this->EditedRecord());
+        meanwhile.expectAfter();
+        EXPECT_TRUE(this->boxes.shown.empty());
+        this->game.running = true;
+    }
+}
+
+TYPED_TEST(PresetTest, LoadGoesOnOnlyOntoTheSameCarOfTheSameGame) {
+    struct Case {
+        std::string what;
+        std::function<void()> happen; // what the game does while the dialog is open
+        std::optional<std::string> refusal;
+    };
+    fake::FakeGame& fakeGame = this->game;
+    const Case cases[] = {
+        {"nothing but the tick", [] {}, std::nullopt},
+        {"another car", [&] { fakeGame.SelectCar(TypeParam::OtherCar()); }, kCarChanged},
+        {"a car that the editor does not show",
+         [&] { fakeGame.SelectCar(TypeParam::CarNotShown()); }, kCarChanged},
+        {"no car", [&] { fakeGame.SelectCar(""); }, kCarChanged},
+        {"the game closes", [&] { fakeGame.running = false; }, kGameClosed},
+        {"the game restarts", [&] { fakeGame.Restart(); }, kGameClosed},
+    };
+    WriteBytes(this->path, this->PresetFile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        this->ShowEditor();
+        fakeGame.ForgetWrites();
+        this->boxes.shown.clear();
+        this->dialogs.Choose(this->path, [&] {
+            c.happen();
+            this->Tick();
+        });
+        driver::Click(this->Button(Command::Load));
+        if (!c.refusal) {
+            EXPECT_EQ(this->GameValues(), this->GameWithPreset());
+            EXPECT_TRUE(this->boxes.shown.empty());
+        } else {
+            EXPECT_TRUE(fakeGame.NothingWritten());
+            if (this->EditorOpen()) {
+                EXPECT_NE(this->Shown(), this->WindowWithPreset());
+            }
+            ASSERT_EQ(this->boxes.shown.size(), 1u);
+            EXPECT_EQ(this->boxes.shown[0].text, *c.refusal);
+        }
+        fakeGame.running = true;
+    }
+}
+
+TYPED_TEST(PresetTest, FileThatCannotBeReadOrWrittenGivesThePathAndTheSystemsReason) {
+    fs::create_directory(this->File("folder"));
+    struct Case {
+        const char* what;
+        Command command;
+        std::string path;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"load of a missing file", Command::Load, this->File("missing"), ERROR_FILE_NOT_FOUND},
+        {"load of a folder", Command::Load, this->File("folder"), ERROR_ACCESS_DENIED},
+        {"save into a missing folder", Command::Save, this->File("missing\\preset"),
+         ERROR_PATH_NOT_FOUND},
+    };
+    this->ShowEditor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Box> shown = this->Refused(c.command, c.path);
+        ASSERT_EQ(shown.size(), 1u);
+        ExpectNames(shown[0].text, {c.path, platform::SystemReason(c.error)});
+    }
+}
+
+// What the main window alone does with car presets.
+
+class CarPresetTest : public PresetTest<CarPresetEditor> {};
 
 TEST_F(CarPresetTest, UnknownBoxIsStoredAsNaNAndLoadsBackWithoutReachingTheGame) {
     struct Case {
@@ -302,16 +370,16 @@ TEST_F(CarPresetTest, UnknownBoxIsStoredAsNaNAndLoadsBackWithoutReachingTheGame)
 
 TEST_F(CarPresetTest, FileOfAnotherCarCodeOrEmptyGivesTheErrorBoxAndChangesNothing) {
     const std::pair<const char*, Bytes> files[] = {
-        {"another car", car_editor::EncodeCarPreset(Preset("UF1"))},
-        {"another letter case", car_editor::EncodeCarPreset(Preset("xfg"))},
+        {"another car", car_editor::EncodeCarPreset(CarPresetOf("UF1"))},
+        {"another letter case", car_editor::EncodeCarPreset(CarPresetOf("xfg"))},
         {"an empty file", {}},
     };
-    Load(kXfg);
+    ShowEditor();
     driver::Type(Main(MainControl::PowerBox), "165");
     for (const auto& [what, bytes] : files) {
         SCOPED_TRACE(what);
         WriteBytes(path, bytes);
-        const std::vector<Box> shown = Refused(MainControl::LoadButton, path);
+        const std::vector<Box> shown = Refused(Command::Load, path);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text, kMismatch);
         EXPECT_EQ(shown[0].title, "Error");
@@ -319,77 +387,27 @@ TEST_F(CarPresetTest, FileOfAnotherCarCodeOrEmptyGivesTheErrorBoxAndChangesNothi
     }
 }
 
-TEST_F(CarPresetTest, SavingOverALongerFileKeepsItsLengthAndTheNewRecordLoads) {
-    const Bytes old(100, 0xEE);
-    WriteBytes(path, old);
-    Load(kXfg);
-    driver::Type(Main(MainControl::CommentBox), "x");
-    SaveAs(path);
-    const Bytes record =
-        car_editor::EncodeCarPreset({"XFG", 1, 1400, 150, 180, 7000, 3, 0, 0, "x"});
-    EXPECT_EQ(ReadBytes(path), Join(record, Bytes(old.begin() + 28, old.end())));
-
-    driver::Type(Main(MainControl::PowerBox), "999");
-    driver::Type(Main(MainControl::CommentBox), "changed");
-    OpenPreset(path);
-    EXPECT_EQ(Text(Main(MainControl::PowerBox)), "150");
-    EXPECT_EQ(ui::Text(Main(MainControl::CommentBox)), "x");
-    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 150.0f);
-    EXPECT_TRUE(boxes.shown.empty());
-}
-
-TEST_F(CarPresetTest, CancelOrANameWithoutFolderTouchesNoFileAndChangesNothing) {
-    // A file that the current directory holds under the typed name, and that would fill the
-    // window if it were read.
-    WriteBytes(path, car_editor::EncodeCarPreset(Preset("XFG")));
-    Load(kXfg);
-    const std::pair<MainControl, Name> commands[] = {
-        {MainControl::SaveButton, std::nullopt},
-        {MainControl::SaveButton, "preset.pwcp"},
-        {MainControl::LoadButton, std::nullopt},
-        {MainControl::LoadButton, "preset.pwcp"},
+TEST_F(CarPresetTest, LoadRefusesAStoredIndexOrStateThatItsControlCannotTake) {
+    struct Case {
+        std::uint8_t car_editor::CarPreset::*member;
+        std::uint8_t value;
+        const char* named;
     };
-    for (const auto& [button, name] : commands) {
-        SCOPED_TRACE((button == MainControl::SaveButton ? "save " : "load ") +
-                     name.value_or("cancelled"));
-        EXPECT_TRUE(Refused(button, name).empty());
-    }
-}
-
-TEST_F(CarPresetTest, EveryDialogOpensEmptyWithTheCarFilterAndItsKind) {
-    Load(kXfg);
-    const std::string saved = folder / "saved.pwcp";
-    WriteBytes(folder / "other.pwcp", car_editor::EncodeCarPreset(Preset("UF1")));
-    Bytes damaged = car_editor::EncodeCarPreset(Preset("XFG"));
-    damaged.resize(12);
-    WriteBytes(folder / "damaged.pwcp", damaged);
-    struct Step {
-        const char* what;
-        MainControl button;
-        Name name;
+    const Case cases[] = {
+        {&car_editor::CarPreset::driveTrainIndex, 3, "drive"},
+        {&car_editor::CarPreset::cylinderIndex, 12, "cylinder"},
+        {&car_editor::CarPreset::engineLayoutIndex, 3, "engine"},
+        {&car_editor::CarPreset::turbo, 2, "turbo"},
     };
-    const Step steps[] = {
-        {"save", MainControl::SaveButton, saved},
-        {"load", MainControl::LoadButton, saved},
-        {"cancelled load", MainControl::LoadButton, std::nullopt},
-        {"save without a folder", MainControl::SaveButton, "bare.pwcp"},
-        {"load of another car", MainControl::LoadButton, folder / "other.pwcp"},
-        {"load of a damaged file", MainControl::LoadButton, folder / "damaged.pwcp"},
-        {"save into a missing folder", MainControl::SaveButton, folder / "missing\\preset.pwcp"},
-        {"cancelled save", MainControl::SaveButton, std::nullopt},
-        {"load at the end", MainControl::LoadButton, saved},
-    };
-    for (const Step& step : steps)
-        Press(Main(step.button), step.name);
-    ASSERT_EQ(dialogs.opened.size(), std::size(steps));
-    for (std::size_t i = 0; i < std::size(steps); ++i) {
-        SCOPED_TRACE(std::string(steps[i].what) +
-                     (i ? std::string(" after ") + steps[i - 1].what : ""));
-        const driver::FileDialogs::Opened& opened = dialogs.opened[i];
-        EXPECT_EQ(opened.kind, steps[i].button == MainControl::SaveButton ? ui::DialogKind::Save
-                                                                          : ui::DialogKind::Open);
-        EXPECT_EQ(opened.filter, kCarFilter);
-        EXPECT_EQ(opened.fileName, "");
+    ShowEditor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.named) + " " + std::to_string(c.value));
+        car_editor::CarPreset preset = CarPresetOf("XFG");
+        preset.*c.member = c.value;
+        WriteBytes(path, car_editor::EncodeCarPreset(preset));
+        const std::vector<Box> shown = Refused(Command::Load, path);
+        ASSERT_EQ(shown.size(), 1u);
+        ExpectNames(shown[0].text, {path, c.named, std::to_string(c.value)});
     }
 }
 
@@ -415,20 +433,18 @@ TEST_F(CarPresetTest, SaveRefusesABoxThatIsNotANumberOrATooLongCommentNamingIt) 
          comment(65536),
          {"Comment (Preset):", "65535"}},
     };
-    const Bytes old = car_editor::EncodeCarPreset(Preset("XFG"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Load(kXfg);
-        driver::Type(Main(MainControl::CommentBox), "");
+        ShowEditor();
         driver::Type(Main(c.box), c.text);
-        WriteBytes(path, old);
-        const std::vector<Box> shown = Refused(MainControl::SaveButton, path);
+        WriteBytes(path, PresetFile());
+        const std::vector<Box> shown = Refused(Command::Save, path);
         ASSERT_EQ(shown.size(), 1u);
         ExpectNames(shown[0].text, c.named);
     }
 
     // The longest comment that a record holds is saved whole.
-    Load(kXfg);
+    ShowEditor();
     driver::Type(Main(MainControl::CommentBox), comment(65535));
     SaveAs(path);
     const Bytes file = ReadBytes(path);
@@ -438,7 +454,7 @@ TEST_F(CarPresetTest, SaveRefusesABoxThatIsNotANumberOrATooLongCommentNamingIt) 
     EXPECT_EQ(file[26], 0xFF);
 }
 
-TEST_F(CarPresetAtStartTest, SaveRefusesAListWithoutSelectionNamingIt) {
+TEST_F(CarPresetTest, SaveRefusesAListWithoutSelectionNamingIt) {
     Load(kXfg, {.driveTrain = 7, .engine = 7, .cylinders = 0});
     for (MainControl list :
          {MainControl::DriveTrainList, MainControl::EngineLayoutList, MainControl::CylinderList})
@@ -459,11 +475,11 @@ TEST_F(CarPresetAtStartTest, SaveRefusesAListWithoutSelectionNamingIt) {
          {"cylinder"},
          {"Drive Train:", "engine layout"}},
     };
-    WriteBytes(path, car_editor::EncodeCarPreset(Preset("XFG")));
+    WriteBytes(path, PresetFile());
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.choose();
-        const std::vector<Box> shown = Refused(MainControl::SaveButton, path);
+        const std::vector<Box> shown = Refused(Command::Save, path);
         ASSERT_EQ(shown.size(), 1u);
         ExpectNames(shown[0].text, step.named);
         for (const std::string& part : step.unnamed)
@@ -471,408 +487,27 @@ TEST_F(CarPresetAtStartTest, SaveRefusesAListWithoutSelectionNamingIt) {
     }
 
     driver::Choose(Main(MainControl::CylinderList), 5);
-    const std::string chosen = folder / "chosen.pwcp";
+    const std::string chosen = File("chosen");
     SaveAs(chosen);
     EXPECT_EQ(ReadBytes(chosen),
-              car_editor::EncodeCarPreset({"XFG", 1, 1400, 150, 180, 7000, 5, 1, 0,
-                                           ui::Text(Main(MainControl::CommentBox))}));
+              car_editor::EncodeCarPreset({"XFG", 1, 1400, 150, 180, 7000, 5, 1, 0, ""}));
 }
 
-TEST_F(CarPresetTest, SaveKeepsWhatTheWindowShowedWhenPressedUnderItsCar) {
-    struct Case {
-        const char* what;
-        std::function<void()> meanwhile; // what the game does while the dialog is open
-        std::string shownAfter; // the visible panel's caption or message once the dialog closed
-    };
-    const Case cases[] = {
-        {"another car", [&] { game.SelectCar(kUf1.code); }, "Settings - UF 1000"},
-        {"no car", [&] { game.SelectCar(""); }, "Please select a car."},
-        {"the game closes", [&] { game.running = false; }, "Live for Speed is not running."},
-        {"the game restarts", [&] { game.Restart(); }, "Settings - XF GTI"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Load(kXfg);
-        driver::Type(Main(MainControl::PowerBox), "165");
-        driver::Type(Main(MainControl::CommentBox), "mine");
-        const CarWindow pressed = Shown();
-        dialogs.Choose(path, [&] {
-            c.meanwhile();
-            Tick();
-            EXPECT_EQ(Shown(), pressed);
-            EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
-        });
-        driver::Click(Main(MainControl::SaveButton));
-        EXPECT_EQ(ReadBytes(path),
-                  car_editor::EncodeCarPreset({"XFG", 1, 1400, 165, 180, 7000, 3, 0, 0, "mine"}));
-        const bool error = Visible(Main(MainControl::ErrorPanel));
-        EXPECT_EQ(Text(Main(error ? MainControl::ErrorMessage : MainControl::SettingsPanel)),
-                  c.shownAfter);
-        EXPECT_TRUE(boxes.shown.empty());
-        game.running = true;
-    }
-}
+// What the rim editor alone does with rim presets.
 
-TEST_F(CarPresetTest, LoadGoesOnOnlyOntoTheSameCarOfTheSameGame) {
-    struct Case {
-        const char* what;
-        std::function<void()> meanwhile; // what the game does while the dialog is open
-        std::optional<std::string> refusal;
-    };
-    const Case cases[] = {
-        {"nothing but the tick", [] {}, std::nullopt},
-        {"another car", [&] { game.SelectCar(kUf1.code); }, kCarChanged},
-        {"no car", [&] { game.SelectCar(""); }, kCarChanged},
-        {"the game closes", [&] { game.running = false; }, kGameClosed},
-        {"the game restarts", [&] { game.Restart(); }, kGameClosed},
-    };
-    WriteBytes(path, car_editor::EncodeCarPreset(Preset("XFG")));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Load(kXfg);
-        game.ForgetWrites();
-        boxes.shown.clear();
-        dialogs.Choose(path, [&] {
-            c.meanwhile();
-            Tick();
-        });
-        driver::Click(Main(MainControl::LoadButton));
-        if (!c.refusal) {
-            EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 250.0f);
-            EXPECT_TRUE(boxes.shown.empty());
-        } else {
-            EXPECT_TRUE(game.NothingWritten());
-            EXPECT_NE(Text(Main(MainControl::PowerBox)), "250");
-            ASSERT_EQ(boxes.shown.size(), 1u);
-            EXPECT_EQ(boxes.shown[0].text, *c.refusal);
-        }
-        game.running = true;
-    }
-}
-
-TEST_F(CarPresetTest, LoadRefusesAFileThatEndsInsideItsRecord) {
-    const Bytes record = car_editor::EncodeCarPreset(Preset("XFG"));
-    Load(kXfg);
-    // Cut inside the code length, the code, the drive train, a float, the three bytes, the
-    // comment length or the comment: before the code is whole, it matches no car.
-    for (std::size_t length = 0; length < record.size(); ++length) {
-        SCOPED_TRACE(std::to_string(length) + " bytes");
-        WriteBytes(path,
-                   Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)));
-        const std::vector<Box> shown = Refused(MainControl::LoadButton, path);
-        ASSERT_EQ(shown.size(), 1u);
-        if (length < 5)
-            EXPECT_EQ(shown[0].text, kMismatch);
-        else
-            ExpectNames(shown[0].text, {path, "damaged"});
-    }
-}
-
-TEST_F(CarPresetTest, LoadRefusesAStoredIndexOrStateThatItsControlCannotTake) {
-    struct Case {
-        std::uint8_t car_editor::CarPreset::*member;
-        std::uint8_t value;
-        const char* named;
-    };
-    const Case cases[] = {
-        {&car_editor::CarPreset::driveTrainIndex, 3, "drive"},
-        {&car_editor::CarPreset::cylinderIndex, 12, "cylinder"},
-        {&car_editor::CarPreset::engineLayoutIndex, 3, "engine"},
-        {&car_editor::CarPreset::turbo, 2, "turbo"},
-    };
-    Load(kXfg);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.named) + " " + std::to_string(c.value));
-        car_editor::CarPreset preset = Preset("XFG");
-        preset.*c.member = c.value;
-        WriteBytes(path, car_editor::EncodeCarPreset(preset));
-        const std::vector<Box> shown = Refused(MainControl::LoadButton, path);
-        ASSERT_EQ(shown.size(), 1u);
-        ExpectNames(shown[0].text, {path, c.named, std::to_string(c.value)});
-    }
-}
-
-TEST_F(CarPresetTest, FileThatCannotBeReadOrWrittenGivesThePathAndTheSystemsReason) {
-    fs::create_directory(folder / "folder.pwcp");
-    struct Case {
-        const char* what;
-        MainControl button;
-        std::string path;
-        DWORD error;
-    };
-    const Case cases[] = {
-        {"load of a missing file", MainControl::LoadButton, folder / "missing.pwcp",
-         ERROR_FILE_NOT_FOUND},
-        {"load of a folder", MainControl::LoadButton, folder / "folder.pwcp", ERROR_ACCESS_DENIED},
-        {"save into a missing folder", MainControl::SaveButton, folder / "missing\\preset.pwcp",
-         ERROR_PATH_NOT_FOUND},
-    };
-    Load(kXfg);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ExpectFileError(Refused(c.button, c.path), c.path, c.error);
-    }
-}
-
-// Rim presets.
-
-using Values = std::array<int, 29>;
-
-// Every element from 1 to 24 and none 0; ramps of different starts differ in every element.
-Values Ramp(int start) {
-    Values values{};
-    for (int index = 0; index < 29; ++index)
-        values[static_cast<std::size_t>(index)] = 1 + (start + index) % 24;
-    return values;
-}
-
-Bytes RimFile(const Values& values) {
-    rim_editor::RimPreset preset;
-    for (std::size_t index = 0; index < values.size(); ++index)
-        preset.rims[index] = static_cast<std::int16_t>(values[index]);
-    const auto bytes = rim_editor::EncodeRimPreset(preset);
-    return Bytes(bytes.begin(), bytes.end());
-}
-
-struct RimWindow {
-    Values sliders;
-    bool apply;
-    bool operator==(const RimWindow&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const RimWindow& w) {
-    for (int value : w.sliders)
-        out << value << " ";
-    return out << "apply " << w.apply;
-}
-
-class RimPresetTest : public PresetTest {
-  protected:
-    RimWindow Shown() {
-        RimWindow shown{{}, Enabled(Rim(rim_editor::RimControl::ApplyButton))};
-        for (int index = 0; index < 29; ++index) {
-            const int value = driver::SliderValue(Rim(rim_editor::Slider(index)));
-            shown.sliders[static_cast<std::size_t>(index)] = value;
-            EXPECT_EQ(Text(Rim(rim_editor::ValueLabel(index))), std::to_string(value))
-                << "row " << index + 1;
-        }
-        return shown;
-    }
-    // The rim editor shown for car, which the game gives these rim values.
-    void ShowRims(const fake::TestCar& car, const Values& values) {
-        std::array<float, 29> rims{};
-        std::copy(values.begin(), values.end(), rims.begin());
-        game.PutRims(car, rims);
-        Load(car);
-        driver::Click(Main(MainControl::RimEditorButton));
-    }
-    // The game's rim values of car; -1 for one it does not have or that is no whole number.
-    Values GameRims(const fake::TestCar& car) const {
-        Values values{};
-        for (int index = 0; index < 29; ++index) {
-            const float value = game.GetFloat(car.Rim(index)).value_or(-1.0f);
-            values[static_cast<std::size_t>(index)] =
-                value == static_cast<int>(value) ? static_cast<int>(value) : -1;
-        }
-        return values;
-    }
-    void SaveAs(const Name& name) { Press(Rim(rim_editor::RimControl::SaveButton), name); }
-    void OpenPreset(const Name& name) { Press(Rim(rim_editor::RimControl::LoadButton), name); }
-    std::vector<Box> Refused(rim_editor::RimControl button, const Name& name) {
-        return WithoutChange([this] { return Shown(); }, Rim(button), name);
-    }
-
-    const std::string path = folder / "rims.pwrp";
-};
-
-TEST_F(RimPresetTest, SaveStoresEachSliderAtTwiceItsIndexAndLoadsOntoAnotherCar) {
-    Values values = Ramp(0);
-    values[0] = 0;
-    values[28] = 24;
-    ShowRims(kFzr, values);
-    SaveAs(path);
-    const Bytes file = ReadBytes(path);
-    ASSERT_EQ(file.size(), 58u);
-    for (std::size_t index = 0; index < 29; ++index) {
-        EXPECT_EQ(file[2 * index], values[index]) << "element " << index;
-        EXPECT_EQ(file[2 * index + 1], 0) << "element " << index;
-    }
-
-    ShowRims(kRb4, Ramp(5));
-    game.ForgetWrites();
-    OpenPreset(path);
-    EXPECT_EQ(Shown(), (RimWindow{values, false}));
-    EXPECT_EQ(GameRims(kRb4), values);
-    for (int index = 0; index < 29; ++index)
-        EXPECT_FALSE(game.Written(kFzr.Rim(index))) << "element " << index;
-    EXPECT_TRUE(boxes.shown.empty());
-}
-
-TEST_F(RimPresetTest, FileCutShortIsRefusedAsDamagedAndALongerOneLoadsItsRecord) {
-    const Bytes record = RimFile(Ramp(3));
-    for (std::size_t length : {0u, 1u, 11u, 56u, 57u}) {
-        SCOPED_TRACE(std::to_string(length) + " bytes");
-        ShowRims(kFzr, Ramp(7));
-        WriteBytes(path,
-                   Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)));
-        const std::vector<Box> shown = Refused(rim_editor::RimControl::LoadButton, path);
-        ASSERT_EQ(shown.size(), 1u);
-        ExpectNames(shown[0].text, {path, "damaged"});
-    }
-
-    ShowRims(kFzr, Ramp(7));
-    WriteBytes(path, Join(record, {0xFF, 0xFF}));
-    game.ForgetWrites();
-    boxes.shown.clear();
-    OpenPreset(path);
-    EXPECT_EQ(Shown(), (RimWindow{Ramp(3), false}));
-    EXPECT_EQ(GameRims(kFzr), Ramp(3));
-    EXPECT_TRUE(boxes.shown.empty());
-}
-
-TEST_F(RimPresetTest, SaveKeepsWhatTheWindowShowedWhenPressed) {
-    struct Case {
-        const char* what;
-        std::function<void()> meanwhile; // what the game does while the dialog is open
-        bool windowStays;
-    };
-    const Case cases[] = {
-        {"the game closes", [&] { game.running = false; }, false},
-        {"a car without rims", [&] { game.SelectCar(kXfg.code); }, false},
-        {"no car", [&] { game.SelectCar(""); }, false},
-        {"another car with rims", [&] { game.SelectCar(kRb4.code); }, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ShowRims(kFzr, Ramp(3));
-        game.PutRims(kRb4, std::array<float, 29>{});
-        const RimWindow pressed = Shown();
-        dialogs.Choose(path, [&] {
-            c.meanwhile();
-            Tick();
-            ASSERT_TRUE(main.RimEditor().IsShown());
-            EXPECT_EQ(Shown(), pressed);
-        });
-        driver::Click(Rim(rim_editor::RimControl::SaveButton));
-        EXPECT_EQ(ReadBytes(path), RimFile(Ramp(3)));
-        ASSERT_EQ(main.RimEditor().IsShown(), c.windowStays);
-        if (c.windowStays) {
-            EXPECT_EQ(Shown().sliders, Values{});
-        }
-        EXPECT_TRUE(boxes.shown.empty());
-        game.running = true;
-    }
-}
-
-TEST_F(RimPresetTest, LoadGoesOnOnlyOntoTheSameCarOfTheSameGame) {
-    struct Case {
-        const char* what;
-        std::function<void()> meanwhile; // what the game does while the dialog is open
-        std::optional<std::string> refusal;
-    };
-    const Case cases[] = {
-        {"nothing but the tick", [] {}, std::nullopt},
-        {"another car with rims", [&] { game.SelectCar(kRb4.code); }, kCarChanged},
-        {"a car without rims", [&] { game.SelectCar(kXfg.code); }, kCarChanged},
-        {"the game closes", [&] { game.running = false; }, kGameClosed},
-    };
-    WriteBytes(path, RimFile(Ramp(5)));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ShowRims(kFzr, Ramp(3));
-        game.ForgetWrites();
-        boxes.shown.clear();
-        dialogs.Choose(path, [&] {
-            c.meanwhile();
-            Tick();
-        });
-        driver::Click(Rim(rim_editor::RimControl::LoadButton));
-        if (!c.refusal) {
-            EXPECT_EQ(GameRims(kFzr), Ramp(5));
-            EXPECT_TRUE(boxes.shown.empty());
-        } else {
-            EXPECT_TRUE(game.NothingWritten());
-            ASSERT_EQ(boxes.shown.size(), 1u);
-            EXPECT_EQ(boxes.shown[0].text, *c.refusal);
-        }
-        game.running = true;
-    }
-}
+class RimPresetTest : public PresetTest<RimPresetEditor> {};
 
 TEST_F(RimPresetTest, ValueOutsideTheSlidersRangeRefusesTheWholeFile) {
-    ShowRims(kFzr, Ramp(7));
+    ShowEditor();
     // In the last element, so that no slider before it may have moved.
     for (int value : {-1, 25, 256, -32768}) {
         SCOPED_TRACE(value);
-        Values values = Ramp(3);
-        values[28] = value;
+        Rims values = Ramp(3);
+        values.back() = static_cast<float>(value);
         WriteBytes(path, RimFile(values));
-        const std::vector<Box> shown = Refused(rim_editor::RimControl::LoadButton, path);
+        const std::vector<Box> shown = Refused(Command::Load, path);
         ASSERT_EQ(shown.size(), 1u);
         ExpectNames(shown[0].text, {path, "Option 29", std::to_string(value)});
-    }
-}
-
-TEST_F(RimPresetTest, SavingOverALongerFileKeepsItsLength) {
-    const Bytes old(100, 0xEE);
-    WriteBytes(path, old);
-    ShowRims(kFzr, Ramp(2));
-    SaveAs(path);
-    EXPECT_EQ(ReadBytes(path), Join(RimFile(Ramp(2)), Bytes(old.begin() + 58, old.end())));
-    EXPECT_TRUE(boxes.shown.empty());
-}
-
-TEST_F(RimPresetTest, EveryDialogOpensEmptyWithTheFilterOfItsKind) {
-    ShowRims(kFzr, Ramp(2));
-    const std::string saved = folder / "saved.pwrp";
-    struct Step {
-        const char* what;
-        rim_editor::RimControl button;
-        Name name;
-    };
-    const Step steps[] = {
-        {"save", rim_editor::RimControl::SaveButton, saved},
-        {"load", rim_editor::RimControl::LoadButton, saved},
-        {"cancelled load", rim_editor::RimControl::LoadButton, std::nullopt},
-        {"cancelled save", rim_editor::RimControl::SaveButton, std::nullopt},
-        {"save without a folder", rim_editor::RimControl::SaveButton, "bare.pwrp"},
-        {"load of a missing file", rim_editor::RimControl::LoadButton, folder / "missing.pwrp"},
-        {"load without a folder", rim_editor::RimControl::LoadButton, "saved.pwrp"},
-        {"save at the end", rim_editor::RimControl::SaveButton, saved},
-    };
-    for (const Step& step : steps)
-        Press(Rim(step.button), step.name);
-    ASSERT_EQ(dialogs.opened.size(), std::size(steps));
-    for (std::size_t i = 0; i < std::size(steps); ++i) {
-        SCOPED_TRACE(std::string(steps[i].what) +
-                     (i ? std::string(" after ") + steps[i - 1].what : ""));
-        const driver::FileDialogs::Opened& opened = dialogs.opened[i];
-        const bool save = steps[i].button == rim_editor::RimControl::SaveButton;
-        EXPECT_EQ(opened.kind, save ? ui::DialogKind::Save : ui::DialogKind::Open);
-        EXPECT_EQ(opened.filter, save ? kRimSaveFilter : kRimOpenFilter);
-        EXPECT_EQ(opened.fileName, "");
-    }
-    // Cancels and names without a folder wrote nothing.
-    EXPECT_EQ(folder.Contents(), (std::map<std::string, Bytes>{{"saved.pwrp", RimFile(Ramp(2))}}));
-}
-
-TEST_F(RimPresetTest, FileThatCannotBeReadOrWrittenGivesThePathAndTheSystemsReason) {
-    struct Case {
-        const char* what;
-        rim_editor::RimControl button;
-        std::string path;
-        DWORD error;
-    };
-    const Case cases[] = {
-        {"load of a missing file", rim_editor::RimControl::LoadButton, folder / "missing.pwrp",
-         ERROR_FILE_NOT_FOUND},
-        {"save into a missing folder", rim_editor::RimControl::SaveButton,
-         folder / "missing\\rims.pwrp", ERROR_PATH_NOT_FOUND},
-    };
-    ShowRims(kFzr, Ramp(7));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ExpectFileError(Refused(c.button, c.path), c.path, c.error);
     }
 }
 

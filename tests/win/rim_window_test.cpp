@@ -1,5 +1,6 @@
 // The rim editor window driven through window messages, with the game served by a fake.
 #include "car_editor/main_controls.h"
+#include "platform/system_reason.h"
 #include "rim_editor/rim_controls.h"
 #include "tests/win/editor_fixture.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 using driver::Enabled;
 using driver::Text;
-using Rims = std::array<float, 29>;
 
 // Whole numbers 1 to 24 and back, so that a row read from another row's address shows.
 Rims DistinctRims() {
@@ -20,31 +20,12 @@ Rims DistinctRims() {
     return rims;
 }
 
-class RimWindowTest : public EditorTest {
+class RimWindowTest : public RimEditorFixture {
   protected:
-    RimEditorWindow& rim() { return main.RimEditor(); }
-    HWND Slider(int index) { return Rim(rim_editor::Slider(index)); }
-    HWND ValueLabel(int index) { return Rim(rim_editor::ValueLabel(index)); }
     std::string Caption() {
-        return Text(GetDlgItem(rim().hwnd(), ui::ControlId(rim_editor::RimControl::Panel)));
+        return Text(GetDlgItem(Editor().hwnd(), ui::ControlId(rim_editor::RimControl::Panel)));
     }
-    void PressRimEditor() { driver::Click(Main(car_editor::MainControl::RimEditorButton)); }
-    void CloseAsTheUserDoes() { SendMessageA(rim().hwnd(), WM_CLOSE, 0, 0); }
-
-    // What the 29 sliders show, and that each value label agrees with its slider.
-    Rims Sliders() {
-        Rims shown{};
-        for (int index = 0; index < 29; ++index) {
-            const int value = driver::SliderValue(Slider(index));
-            shown[static_cast<std::size_t>(index)] = static_cast<float>(value);
-            EXPECT_EQ(Text(ValueLabel(index)), std::to_string(value)) << "row " << index + 1;
-        }
-        return shown;
-    }
-    void LoadWithRims(const fake::TestCar& car, const Rims& rims) {
-        game.PutRims(car, rims);
-        Load(car);
-    }
+    void CloseAsTheUserDoes() { SendMessageA(Editor().hwnd(), WM_CLOSE, 0, 0); }
 };
 
 BOOL CALLBACK CountRimEditor(HWND window, LPARAM counter) {
@@ -65,18 +46,18 @@ int RimEditorWindows() {
 TEST_F(RimWindowTest, StaysAbsentWhileNoCarWithRimsIsRead) {
     game.running = false;
     Tick();
-    EXPECT_EQ(rim().hwnd(), nullptr);
+    EXPECT_EQ(Editor().hwnd(), nullptr);
     game.running = true;
     Load(kXfg);
-    EXPECT_EQ(rim().hwnd(), nullptr);
+    EXPECT_EQ(Editor().hwnd(), nullptr);
     EXPECT_EQ(RimEditorWindows(), 0);
 }
 
 TEST_F(RimWindowTest, ReadingACarWithRimsCreatesItHiddenWithThatCarsValues) {
     const Rims rims = DistinctRims();
     LoadWithRims(kFzr, rims);
-    ASSERT_NE(rim().hwnd(), nullptr);
-    EXPECT_FALSE(rim().IsShown());
+    ASSERT_NE(Editor().hwnd(), nullptr);
+    EXPECT_FALSE(Editor().IsShown());
     EXPECT_EQ(Sliders(), rims);
     EXPECT_EQ(Caption(), "Rim Editor - FZ50 GTR");
 }
@@ -86,7 +67,7 @@ TEST_F(RimWindowTest, ButtonTwiceGivesOneWindowAndDoesNotReadAgain) {
     game.PutRims(kFzr, Rims{});
     PressRimEditor();
     PressRimEditor();
-    EXPECT_TRUE(rim().IsShown());
+    EXPECT_TRUE(Editor().IsShown());
     EXPECT_EQ(RimEditorWindows(), 1);
     EXPECT_EQ(Sliders(), DistinctRims());
 }
@@ -97,7 +78,7 @@ TEST_F(RimWindowTest, ReadingAnotherCarWithRimsReadsItsValuesAndTitlesTheWindow)
     Rims others{};
     others.fill(20.0f);
     LoadWithRims(kRb4, others);
-    EXPECT_TRUE(rim().IsShown());
+    EXPECT_TRUE(Editor().IsShown());
     EXPECT_EQ(Caption(), "Rim Editor - RB4 GT");
     EXPECT_EQ(Sliders(), others);
 }
@@ -105,29 +86,29 @@ TEST_F(RimWindowTest, ReadingAnotherCarWithRimsReadsItsValuesAndTitlesTheWindow)
 TEST_F(RimWindowTest, CarWithoutRimsClosesAShownWindowAndLeavesAHiddenOne) {
     LoadWithRims(kFzr, DistinctRims());
     Load(kXfg);
-    ASSERT_NE(rim().hwnd(), nullptr);
-    EXPECT_FALSE(rim().IsShown());
+    ASSERT_NE(Editor().hwnd(), nullptr);
+    EXPECT_FALSE(Editor().IsShown());
     EXPECT_EQ(Sliders(), DistinctRims());
 
     Load(kFzr);
     PressRimEditor();
     Load(kXfg);
-    EXPECT_EQ(rim().hwnd(), nullptr);
+    EXPECT_EQ(Editor().hwnd(), nullptr);
 }
 
 TEST_F(RimWindowTest, GameGoingAwayClosesAShownWindowAndLeavesAHiddenOne) {
     LoadWithRims(kFzr, DistinctRims());
     game.running = false;
     Tick();
-    ASSERT_NE(rim().hwnd(), nullptr);
-    EXPECT_FALSE(rim().IsShown());
+    ASSERT_NE(Editor().hwnd(), nullptr);
+    EXPECT_FALSE(Editor().IsShown());
 
     game.running = true;
     Load(kFzr);
     PressRimEditor();
     game.running = false;
     Tick();
-    EXPECT_EQ(rim().hwnd(), nullptr);
+    EXPECT_EQ(Editor().hwnd(), nullptr);
 }
 
 TEST_F(RimWindowTest, ShownWindowClosesWheneverTheSelectedCarDoesNotOfferIt) {
@@ -141,10 +122,10 @@ TEST_F(RimWindowTest, ShownWindowClosesWheneverTheSelectedCarDoesNotOfferIt) {
         SCOPED_TRACE(what);
         LoadWithRims(kFzr, DistinctRims());
         PressRimEditor();
-        ASSERT_TRUE(rim().IsShown());
+        ASSERT_TRUE(Editor().IsShown());
         arrange();
         Tick();
-        EXPECT_EQ(rim().hwnd(), nullptr);
+        EXPECT_EQ(Editor().hwnd(), nullptr);
         EXPECT_EQ(RimEditorWindows(), 0);
         game.running = true;
     }
@@ -159,12 +140,12 @@ TEST_F(RimWindowTest, MessageBoxOverItOutlivesTheGameClosing) {
     boxes.whileNextIsOpen = [&] {
         game.running = false;
         Tick();
-        EXPECT_TRUE(rim().IsShown());
+        EXPECT_TRUE(Editor().IsShown());
         EXPECT_TRUE(driver::Visible(Main(car_editor::MainControl::SettingsPanel)));
     };
     driver::Click(Rim(rim_editor::RimControl::ApplyButton));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(rim().hwnd(), nullptr);
+    EXPECT_EQ(Editor().hwnd(), nullptr);
     EXPECT_EQ(Text(Main(car_editor::MainControl::ErrorMessage)), "Live for Speed is not running.");
 }
 
@@ -172,12 +153,12 @@ TEST_F(RimWindowTest, WindowMadeAgainByTheButtonReadsAndTitlesItselfForTheCurren
     LoadWithRims(kFzr, DistinctRims());
     PressRimEditor();
     CloseAsTheUserDoes();
-    ASSERT_EQ(rim().hwnd(), nullptr);
+    ASSERT_EQ(Editor().hwnd(), nullptr);
     Rims changed{};
     changed.fill(3.0f);
     game.PutRims(kFzr, changed);
     PressRimEditor();
-    EXPECT_TRUE(rim().IsShown());
+    EXPECT_TRUE(Editor().IsShown());
     EXPECT_EQ(Caption(), "Rim Editor - FZ50 GTR");
     EXPECT_EQ(Sliders(), changed);
 }
@@ -185,12 +166,12 @@ TEST_F(RimWindowTest, WindowMadeAgainByTheButtonReadsAndTitlesItselfForTheCurren
 TEST_F(RimWindowTest, IsAToolWindowWithoutOwner) {
     Load(kFzr);
     PressRimEditor();
-    EXPECT_EQ(Text(rim().hwnd()), " Rim Editor");
-    EXPECT_TRUE(GetWindowLongPtrA(rim().hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
-    EXPECT_EQ(GetWindow(rim().hwnd(), GW_OWNER), nullptr);
+    EXPECT_EQ(Text(Editor().hwnd()), " Rim Editor");
+    EXPECT_TRUE(GetWindowLongPtrA(Editor().hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_EQ(GetWindow(Editor().hwnd(), GW_OWNER), nullptr);
     EXPECT_TRUE(Enabled(main.hwnd()));
     RECT client{};
-    GetClientRect(rim().hwnd(), &client);
+    GetClientRect(Editor().hwnd(), &client);
     EXPECT_EQ(client.right, driver::PixelsX(6975));
     EXPECT_EQ(client.bottom, driver::PixelsY(6135));
 }
@@ -203,7 +184,7 @@ TEST_F(RimWindowTest, TabVisitsTheFirstSliderTheButtonsThenTheOtherSliders) {
                                Rim(rim_editor::RimControl::ApplyButton)};
     for (int index = 1; index < 29; ++index)
         expected.push_back(Slider(index));
-    EXPECT_EQ(driver::TabCycle(rim().hwnd(), Slider(0)), expected);
+    EXPECT_EQ(driver::TabCycle(Editor().hwnd(), Slider(0)), expected);
 }
 
 // Load step, sliders and Apply.
@@ -249,7 +230,7 @@ TEST_F(RimWindowTest, ApplyNamesRefusedWritesOrOnceThatTheGameHasClosed) {
         std::string lines;
     };
     const Case cases[] = {
-        {true, "Option 3 (Offset_Rims3 at 5F0000): " + fake::RefusalReason()},
+        {true, "Option 3 (Offset_Rims3 at 5F0000): " + platform::SystemReason(ERROR_ACCESS_DENIED)},
         {false, "Live for Speed has closed."},
     };
     for (const Case& c : cases) {
@@ -260,7 +241,7 @@ TEST_F(RimWindowTest, ApplyNamesRefusedWritesOrOnceThatTheGameHasClosed) {
         ASSERT_EQ(boxes.shown.size(), 1u) << c.lines;
         EXPECT_EQ(boxes.shown[0].text, "These values were not applied:\r\n" + c.lines);
         EXPECT_EQ(game.Written(kFzr.Rim(0)), c.running) << c.lines;
-        EXPECT_EQ(rim().IsShown(), c.running) << c.lines;
+        EXPECT_EQ(Editor().IsShown(), c.running) << c.lines;
         if (c.running) {
             EXPECT_TRUE(Enabled(Rim(rim_editor::RimControl::ApplyButton))) << c.lines;
         }
@@ -284,7 +265,7 @@ TEST_F(RimWindowTest, WithoutAGameEverySliderIsZeroAndApplyIsEnabled) {
     EXPECT_TRUE(game.NothingWritten());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Live for Speed is not running.");
-    EXPECT_EQ(rim().hwnd(), nullptr);
+    EXPECT_EQ(Editor().hwnd(), nullptr);
 }
 
 TEST_F(RimWindowTest, SliderStepUpdatesItsLabelAndEnablesApply) {
@@ -340,7 +321,7 @@ TEST_F(RimWindowTest, EnterPressesApply) {
     LoadWithRims(kFzr, DistinctRims());
     PressRimEditor();
     driver::Scroll(Slider(0), SB_LINERIGHT);
-    driver::PressEnter(rim().hwnd(), Slider(0));
+    driver::PressEnter(Editor().hwnd(), Slider(0));
     EXPECT_EQ(game.GetFloat(kFzr.Rim(0)), 2.0f);
     EXPECT_FALSE(Enabled(Rim(rim_editor::RimControl::ApplyButton)));
 }

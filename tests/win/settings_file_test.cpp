@@ -1,4 +1,5 @@
 #include "settings/settings_file.h"
+#include "tests/win/file_bytes.h"
 #include "tests/win/file_stamp.h"
 
 #include <fstream>
@@ -7,24 +8,25 @@
 
 namespace {
 
-std::string TestFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string file(path, length);
-    return file.substr(0, file.find_last_of('\\'));
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    StampAsNew(path);
+// The folder of this program as the system names its image, apart from the code under test.
+std::string ImageFolder() {
+    char path[MAX_PATH * 4];
+    DWORD length = sizeof path;
+    if (!QueryFullProcessImageNameA(GetCurrentProcess(), 0, path, &length)) {
+        ADD_FAILURE() << "no image name: error " << GetLastError();
+        return "";
+    }
+    const std::string image(path, length);
+    return image.substr(0, image.find_last_of('\\'));
 }
 
 class ReadIniTest : public testing::Test {
   protected:
-    const std::string file = TestFolder() + "\\lookup.ini";
+    const std::string file = settings::ProgramFolder() + "\\lookup.ini";
     void SetUp() override {
-        WriteFile(file, "[XR]\r\nName=XR GT\r\nEmpty=\r\nZero=0\r\nLong=" + std::string(300, 'x') +
+        WriteText(file, "[XR]\r\nName=XR GT\r\nEmpty=\r\nZero=0\r\nLong=" + std::string(300, 'x') +
                             "\r\n[Settings]\r\nVersionTitle=0.7F\r\n");
+        StampAsNew(file);
     }
     void TearDown() override { DeleteFileA(file.c_str()); }
 };
@@ -44,7 +46,7 @@ TEST_F(ReadIniTest, GivesValuesAndZeroForWhatIsMissing) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(settings::Lookup(c.section, c.key, file), c.expected) << c.key;
-    EXPECT_EQ(settings::Lookup("XR", "Name", TestFolder() + "\\missing.ini"), "0");
+    EXPECT_EQ(settings::Lookup("XR", "Name", settings::ProgramFolder() + "\\missing.ini"), "0");
 }
 
 TEST_F(ReadIniTest, SeesASectionAddedWhileRunning) {
@@ -55,9 +57,13 @@ TEST_F(ReadIniTest, SeesASectionAddedWhileRunning) {
 }
 
 TEST(ReadSettingTest, ReadsTheSettingsFileNextToTheProgram) {
-    const std::string path = TestFolder() + "\\Settings.ini";
+    const std::string folder = ImageFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(settings::ProgramFolder(), folder);
+    const std::string path = folder + "\\Settings.ini";
     EXPECT_EQ(settings::SettingsPath(), path);
-    WriteFile(path, "[Settings]\r\nVersionTitle=0.7F\r\n");
+    WriteText(path, "[Settings]\r\nVersionTitle=0.7F\r\n");
+    StampAsNew(path);
     EXPECT_EQ(settings::LookupSetting("VersionTitle"), "0.7F");
     EXPECT_EQ(settings::LookupSetting("VersionOffset"), "0");
     DeleteFileA(path.c_str());

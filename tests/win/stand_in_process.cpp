@@ -1,6 +1,7 @@
 #include "tests/win/stand_in_process.h"
 
 #include "remote_windows/window_search.h"
+#include "settings/settings_file.h"
 
 #include <memory>
 #include <stdexcept>
@@ -142,8 +143,6 @@ StandInProcess::Exit StandInProcess::runToExit(const std::string& arguments) {
 }
 
 std::string StandInProcess::binFolder() {
-    char path[MAX_PATH];
-    const std::string program(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-    // <build>\tests\<name>\<name>.exe
-    return ParentFolder(ParentFolder(ParentFolder(program))) + "\\bin";
+    // The test program runs from <build>\tests\<name>.
+    return ParentFolder(ParentFolder(settings::ProgramFolder())) + "\\bin";
 }
