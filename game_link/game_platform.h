@@ -12,7 +12,7 @@ class WindowsGamePlatform : public MonitorPlatform {
     ProcessHandle OpenGameProcess(std::uint32_t processId) override;
     void CloseProcess(ProcessHandle process) override;
     bool CheckGameVersion(ProcessHandle process) override;
-    std::string ReadCarCode(ProcessHandle process) override;
+    std::string ReadCarCode(ProcessHandle process, std::uint32_t address) override;
     std::string LookupSetting(const std::string& key) override;
     std::string LookupCarSetting(const std::string& car, const std::string& key) override;
 };
