@@ -80,6 +80,12 @@ pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp tests/win
 pitwright_win_test(preset_file_test tests/win/preset_file_test.cpp)
 pitwright_win_test(dying_game_test tests/win/dying_game_test.cpp tests/win/file_dialog_driver.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
 add_dependencies(dying_game_test pitwright stand_in)
+pitwright_win_test(moved_build_test tests/win/moved_build_test.cpp tests/win/pitwright_process.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp tests/win/stand_in_memory.cpp)
+add_dependencies(moved_build_test pitwright stand_in)
+# Each of these shows a window titled "Live for Speed", which every Pitwright on the display
+# would take for its game: one at a time, also under ctest -j.
+set_tests_properties(game_memory_test end_to_end_test preset_end_to_end_test drop_end_to_end_test
+    dying_game_test moved_build_test PROPERTIES RESOURCE_LOCK game_window)
 
 # The release archive (scripts/package.sh) holds the shipped 32-bit programs, the default
 # Settings.ini and the players' guide with Windows line ends, at its top level.

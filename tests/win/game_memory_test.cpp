@@ -338,7 +338,10 @@ TEST_F(GameLinkTest, StandInRefusesToStartOnABadSettingsFileOrOption) {
         {"[Settings]\nVersionOffset=10\n", "", "[Settings] VersionOffset"},
         {"[XRT]\nName=XR GT Turbo\nOffset_HP=FFFFFFFF\n", "", "[XRT] Offset_HP"},
         {"[XFG]\nName=XF GTI\nOffset_Rims29=0x600000\n", "", "[XFG] Offset_Rims29"},
+        {"[Settings]\nCarCodeOffset=66A07G\n", "", "[Settings] CarCodeOffset"},
         {"", "--car ZZZ", "ZZZ"},
+        {"", "--build 0.7Z-standin", "0.7Z-standin"},
+        {"", "--build", "--build"},
         {"", "--fast", "--fast"},
     };
     for (const Case& c : cases) {
