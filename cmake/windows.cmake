@@ -96,7 +96,7 @@ set(end_to_end_sources
     tests/win/stand_in_memory.cpp
     remote_windows/window_search.cpp)
 foreach(name end_to_end_test preset_end_to_end_test drop_end_to_end_test dying_game_test
-        two_games_test frozen_windows_test)
+        two_games_test frozen_windows_test moved_build_test)
     pitwright_win_test(${name} GAME_WINDOW tests/win/${name}.cpp ${end_to_end_sources})
     add_dependencies(${name} pitwright)
 endforeach()

@@ -2,6 +2,7 @@
 #include "fuzz/fuzz_check.h"
 #include "game_link/game_monitor.h"
 #include "game_link/hex_address.h"
+#include "settings/settings_file.h"
 
 #include <algorithm>
 #include <array>
@@ -42,6 +43,9 @@ void CheckConverted(const std::string& text, std::uint32_t address) {
     Require(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())) ==
                 Canonical(text),
             "the address has the value that its digits say");
+    Require(game_link::CarCodeAddress(text) ==
+                (address != 0 ? address : settings::kDefaultCarCodeAddress),
+            "a car code address of 0 is the usual place, any other is itself");
 }
 
 void CheckRefused(const std::string& text, const game_link::AddressError& error) {
@@ -54,6 +58,12 @@ void CheckRefused(const std::string& text, const game_link::AddressError& error)
     Require(game_link::BadAddressMessage("VersionOffset", error.text()) ==
                 "VersionOffset '" + text + "' in Settings.ini is not a hexadecimal address.",
             "the player's message quotes the key and the text whole");
+    try {
+        game_link::CarCodeAddress(text);
+        Require(false, "a text that is no address gives no car code address");
+    } catch (const game_link::AddressError& carCodeError) {
+        Require(carCodeError.text() == text, "the car code address's refusal carries the text");
+    }
 }
 
 } // namespace

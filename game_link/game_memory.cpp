@@ -45,9 +45,9 @@ bool CheckGameVersion(HANDLE process) {
     return std::string_view(marker.data(), marker.size()) == kGameTitle;
 }
 
-std::string ReadCarCode(HANDLE process) {
+std::string ReadCarCode(HANDLE process, std::uint32_t address) {
     std::string code(3, '\0');
-    Read(process, settings::kDefaultCarCodeAddress, code.data(), code.size());
+    Read(process, address, code.data(), code.size());
     return code;
 }
 

@@ -42,7 +42,8 @@ struct WriteResult {
 // AddressError before the game is touched. Failed reads give zeros. Address 0 is where a car
 // that lacks a value has it: it is never written, and its write counts as done.
 bool CheckGameVersion(HANDLE process);
-std::string ReadCarCode(HANDLE process);
+// The three bytes of the selected car's code at address, NULs included.
+std::string ReadCarCode(HANDLE process, std::uint32_t address);
 float ReadSingle(const std::string& address, HANDLE process);
 WriteResult WriteSingle(const std::string& address, float value, HANDLE process);
 std::uint8_t ReadByte(const std::string& address, HANDLE process);

@@ -1,6 +1,7 @@
 #include "game_link/game_monitor.h"
 
 #include "game_link/hex_address.h"
+#include "settings/settings_file.h"
 
 namespace game_link {
 
@@ -17,6 +18,13 @@ std::string UnsupportedCarMessage(std::string_view carCode) {
 std::string BadAddressMessage(std::string_view key, std::string_view value) {
     return std::string(key) + " '" + std::string(value) +
            "' in Settings.ini is not a hexadecimal address.";
+}
+
+std::uint32_t CarCodeAddress(std::string_view setting) {
+    const std::uint32_t address = ParseHexAddress(setting);
+    // The profile lookup gives "0" for a missing key, and no game keeps the code at address 0:
+    // both mean the usual place, so every Settings.ini without the key works as it always did.
+    return address != 0 ? address : settings::kDefaultCarCodeAddress;
 }
 
 std::string CleanCarCode(std::string_view code) {
@@ -53,6 +61,7 @@ void Detach(AttachmentState& state, MonitorPlatform& platform) {
     platform.CloseProcess(state.process);
     state.process = nullptr;
     state.processId = 0;
+    state.carCodeAddress = 0;
 }
 
 // Its Apply and Load would write nothing and say nothing.
@@ -72,6 +81,23 @@ void OnGameMissing(AttachmentState& state, MonitorPlatform& platform, MonitorVie
     CloseShownRimEditor(view);
 }
 
+// Whether the opened game is the build that Settings.ini describes, and where it keeps the car
+// code: the message that says why it cannot be followed, or nullopt once it can.
+std::optional<std::string> CheckGame(AttachmentState& state, MonitorPlatform& platform) {
+    try {
+        if (!platform.CheckGameVersion(state.process))
+            return VersionMessage(platform.LookupSetting("VersionTitle"));
+    } catch (const AddressError& error) {
+        return BadAddressMessage("VersionOffset", error.text());
+    }
+    try {
+        state.carCodeAddress = CarCodeAddress(platform.LookupSetting("CarCodeOffset"));
+    } catch (const AddressError& error) {
+        return BadAddressMessage("CarCodeOffset", error.text());
+    }
+    return std::nullopt;
+}
+
 void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view,
             std::uint32_t processId) {
     state.process = platform.OpenGameProcess(processId);
@@ -80,20 +106,16 @@ void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view
         return;
     }
     state.processId = processId;
-    try {
-        if (platform.CheckGameVersion(state.process)) {
-            view.ShowSettings();
-            return;
-        }
-        view.ShowError(VersionMessage(platform.LookupSetting("VersionTitle")));
-    } catch (const AddressError& error) {
-        view.ShowError(BadAddressMessage("VersionOffset", error.text()));
+    if (const auto problem = CheckGame(state, platform)) {
+        view.ShowError(*problem);
+        Detach(state, platform);
+        return;
     }
-    Detach(state, platform);
+    view.ShowSettings();
 }
 
 void FollowCar(AttachmentState& state, MonitorPlatform& platform, MonitorView& view) {
-    state.carCode = platform.ReadCarCode(state.process);
+    state.carCode = platform.ReadCarCode(state.process, state.carCodeAddress);
     if (CleanCarCode(state.carCode).empty()) {
         state.shownCarCode.clear();
         view.ShowError(std::string(kSelectCar));

@@ -17,6 +17,9 @@ struct AttachmentState {
     std::string shownCarCode;
     // The process that `process` opened: a game window of another process is another game.
     std::uint32_t processId = 0;
+    // Where the attached game keeps the selected car's code. Settings.ini is asked once per
+    // attachment, so that the steady tick makes no profile lookup.
+    std::uint32_t carCodeAddress = 0;
 };
 
 inline constexpr std::string_view kNotRunning = "Live for Speed is not running.";
@@ -28,6 +31,10 @@ std::string VersionMessage(std::string_view versionTitle);
 std::string UnsupportedCarMessage(std::string_view carCode);
 // A Settings.ini value that should be a game address and is not.
 std::string BadAddressMessage(std::string_view key, std::string_view value);
+
+// The address of the selected car's code that the CarCodeOffset setting gives. Throws
+// game_link::AddressError when the setting is not a hexadecimal address.
+std::uint32_t CarCodeAddress(std::string_view setting);
 
 // The car code without NULs and without blanks at either end; empty means no car is selected.
 std::string CleanCarCode(std::string_view code);
@@ -44,7 +51,8 @@ class MonitorPlatform {
     virtual bool StillShown(ProcessHandle process, std::uint32_t processId) = 0;
     // Throws game_link::AddressError when VersionOffset is not a hexadecimal address.
     virtual bool CheckGameVersion(ProcessHandle process) = 0;
-    virtual std::string ReadCarCode(ProcessHandle process) = 0;
+    // The three bytes at address, NULs included.
+    virtual std::string ReadCarCode(ProcessHandle process, std::uint32_t address) = 0;
     virtual std::string LookupSetting(const std::string& key) = 0;
     virtual std::string LookupCarSetting(const std::string& car, const std::string& key) = 0;
 };

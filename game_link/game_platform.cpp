@@ -48,8 +48,8 @@ bool WindowsGamePlatform::CheckGameVersion(ProcessHandle process) {
     return game_memory::CheckGameVersion(process);
 }
 
-std::string WindowsGamePlatform::ReadCarCode(ProcessHandle process) {
-    return game_memory::ReadCarCode(process);
+std::string WindowsGamePlatform::ReadCarCode(ProcessHandle process, std::uint32_t address) {
+    return game_memory::ReadCarCode(process, address);
 }
 
 std::string WindowsGamePlatform::LookupSetting(const std::string& key) {

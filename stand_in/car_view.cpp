@@ -86,8 +86,10 @@ std::string Printable(std::string_view code) {
 
 } // namespace
 
-std::string DescribeCar(std::string_view code, std::span<const CarPlacement> placements) {
-    const std::string header = "Car code at 668D30: " + Printable(code) + "\r\n\r\n";
+std::string DescribeCar(std::string_view code, std::uint32_t carCodeAddress,
+                        std::span<const CarPlacement> placements) {
+    const std::string header = Format("Car code at %X: ", static_cast<unsigned>(carCodeAddress)) +
+                               Printable(code) + "\r\n\r\n";
     if (code.find_first_not_of('\0') == std::string_view::npos) return header + "No car selected.";
     const auto placed = std::ranges::find(
         placements, code, [](const CarPlacement& placement) { return placement.car->code; });

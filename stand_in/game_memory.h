@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
-// The game's memory. One static block that the link options place at the game's fixed
-// addresses; other programs read and write it at any moment through the process functions.
+// The game's memory. One static block that the link options place over the game's addresses;
+// other programs read and write it at any moment through the process functions.
 namespace game_memory {
 
-// Where the game keeps the selected car's code: three bytes, NULs included.
-inline constexpr std::uint32_t kCarCodeAddress = 0x668D30;
+// The selected car's code: three bytes, NULs included.
 inline constexpr std::size_t kCarCodeLength = 3;
 
 // The game addresses held: from First() up to, not including, End().

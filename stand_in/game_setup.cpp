@@ -2,13 +2,24 @@
 
 #include "stand_in/game_memory.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <ranges>
 #include <variant>
 #include <windows.h>
 
 namespace {
+
+// Where the game keeps the selected car's code unless its settings file names another place.
+constexpr std::uint32_t kDefaultCarCodeAddress = 0x668D30;
+
+// The car's section in the settings file: its code up to the first NUL, as the profile lookup
+// takes it.
+std::string Section(const Car& car) {
+    return std::string(car.code.substr(0, car.code.find('\0')));
+}
 
 std::string CarCode(std::string text) {
     if (text == "none") return std::string(game_memory::kCarCodeLength, '\0');
@@ -30,7 +41,7 @@ std::string SettingsNextToProgram() {
     return program.substr(0, program.find_last_of('\\')) + "\\Settings.ini";
 }
 
-std::string ReadIni(const std::string& section, const char* key, const std::string& file) {
+std::string LookupSetting(const std::string& section, const char* key, const std::string& file) {
     char value[255];
     const DWORD length =
         GetPrivateProfileStringA(section.c_str(), key, "0", value, sizeof value, file.c_str());
@@ -44,13 +55,35 @@ bool ParseAddress(const std::string& text, std::uint32_t& address) {
     return !text.empty() && error == std::errc{} && stop == end;
 }
 
+std::string Hex(std::uint64_t address) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(address));
+    return text;
+}
+
+std::string MemoryRange() {
+    return Hex(game_memory::First()) + "-" + Hex(game_memory::End() - 1);
+}
+
+// Where the build keeps something of the given size that the settings file places at address.
+// what: names it in the refusal to start when that lies outside the game memory.
+std::uint32_t Move(std::uint32_t address, std::size_t size, stand_in::Shift shift,
+                   const std::string& what) {
+    const std::uint32_t moved = stand_in::Moved(address, shift);
+    if (!game_memory::Holds(moved, size))
+        throw StartError(what + ": address " + Hex(address) +
+                         (shift ? " moved to " + Hex(moved) : "") +
+                         " lies outside the game memory " + MemoryRange());
+    return moved;
+}
+
 // A value to place: the key of its address, and the value in the width the game keeps it in.
 struct StartingValue {
     std::string key;
     std::variant<float, std::uint8_t> value;
 };
 
-std::vector<StartingValue> StartingValues(const Car& car) {
+std::vector<StartingValue> StartingValues(const Car& car, const stand_in::Build& build) {
     std::vector<StartingValue> values = {
         {"Offset_EngineCC", car.engineSize},
         {"Offset_EngineMax", car.engineSize},
@@ -65,15 +98,11 @@ std::vector<StartingValue> StartingValues(const Car& car) {
     };
     for (std::size_t i = 0; i < car.rims.size(); ++i)
         values.push_back({"Offset_Rims" + std::to_string(i + 1), car.rims[i]});
+    const std::string section = Section(car);
+    for (const stand_in::ChangedValue& change : build.changedValues)
+        for (StartingValue& start : values)
+            if (change.car == section && change.key == start.key) start.value = change.value;
     return values;
-}
-
-std::string MemoryRange() {
-    char range[40];
-    std::snprintf(range, sizeof range, "%llX-%llX",
-                  static_cast<unsigned long long>(game_memory::First()),
-                  static_cast<unsigned long long>(game_memory::End() - 1));
-    return range;
 }
 
 class SettingsFile {
@@ -83,43 +112,44 @@ class SettingsFile {
             throw StartError("no settings file " + path_);
     }
 
-    // The section of a car code is its characters up to the first NUL, as the profile lookup
-    // takes it.
-    bool Supports(const Car& car) const { return ReadIni(Section(car), "Name", path_) != "0"; }
+    bool Supports(const Car& car) const {
+        return LookupSetting(Section(car), "Name", path_) != "0";
+    }
 
-    // The address of a value of the given width, or nothing for a missing key.
-    std::optional<std::uint32_t> Address(const std::string& section, const std::string& key,
-                                         std::size_t width) const {
-        const std::string text = ReadIni(section, key.c_str(), path_);
+    // The address that the key gives, or nothing for a missing key.
+    std::optional<std::uint32_t> Address(const std::string& section, const std::string& key) const {
+        const std::string text = LookupSetting(section, key.c_str(), path_);
         if (text == "0") return std::nullopt;
         std::uint32_t address = 0;
         if (!ParseAddress(text, address))
-            throw Error(section, key, "'" + text + "' is not a hexadecimal address");
-        if (!game_memory::Holds(address, width))
-            throw Error(section, key,
-                        "address " + text + " lies outside the game memory " + MemoryRange());
+            throw StartError(Where(section, key) + ": '" + text + "' is not a hexadecimal address");
         return address;
     }
 
-    static std::string Section(const Car& car) {
-        return std::string(car.code.substr(0, car.code.find('\0')));
+    // Where the build keeps the value of the given width that the key places; nothing for a
+    // missing key.
+    std::optional<std::uint32_t> Place(const std::string& section, const std::string& key,
+                                       std::size_t width, stand_in::Shift shift) const {
+        const auto address = Address(section, key);
+        if (!address) return std::nullopt;
+        return Move(*address, width, shift, Where(section, key));
+    }
+
+    std::string Where(const std::string& section, const std::string& key) const {
+        return path_ + ": [" + section + "] " + key;
     }
 
   private:
-    StartError Error(const std::string& section, const std::string& key,
-                     const std::string& what) const {
-        return StartError(path_ + ": [" + section + "] " + key + ": " + what);
-    }
-
     std::string path_;
 };
 
-CarPlacement PlaceCar(const SettingsFile& settings, const Car& car) {
+CarPlacement PlaceCar(const SettingsFile& settings, const Car& car, const stand_in::Build& build) {
     CarPlacement placement{&car, {}};
-    const std::string section = SettingsFile::Section(car);
-    for (const StartingValue& start : StartingValues(car)) {
+    const std::string section = Section(car);
+    for (const StartingValue& start : StartingValues(car, build)) {
         const auto* byte = std::get_if<std::uint8_t>(&start.value);
-        const auto address = settings.Address(section, start.key, byte ? 1 : 4);
+        const auto address =
+            settings.Place(section, start.key, byte ? 1 : 4, build.CarShift(section));
         if (!address) continue;
         if (byte)
             game_memory::WriteByte(*address, *byte);
@@ -131,10 +161,52 @@ CarPlacement PlaceCar(const SettingsFile& settings, const Car& car) {
 }
 
 void CheckMemoryCoversCarCode() {
-    if (game_memory::Holds(game_memory::kCarCodeAddress, game_memory::kCarCodeLength)) return;
+    if (game_memory::Holds(kDefaultCarCodeAddress, game_memory::kCarCodeLength)) return;
     throw StartError("the game memory " + MemoryRange() +
                      " does not cover the car code at 668D30: the stand-in must be linked at "
                      "image base 0x400000 without ASLR");
+}
+
+// As Pitwright reads CarCodeOffset: a missing key, or 0, is the usual place.
+std::uint32_t CarCodeAddress(const SettingsFile& settings, const stand_in::Build& build) {
+    const std::uint32_t named = settings.Address("Settings", "CarCodeOffset").value_or(0);
+    return Move(named ? named : kDefaultCarCodeAddress, game_memory::kCarCodeLength, build.carCode,
+                settings.Where("Settings", "CarCodeOffset"));
+}
+
+// A car's values as they stand in one piece of memory: from its lowest address to the end of its
+// highest value, which is at most 4 bytes wide.
+struct ValueBlock {
+    std::uint32_t address;
+    std::string bytes;
+};
+
+ValueBlock ValuesOf(const CarPlacement& car) {
+    const auto [lowest, highest] = std::ranges::minmax(car.addresses | std::views::values);
+    return {lowest, game_memory::ReadBytes(lowest, highest + 4 - lowest)};
+}
+
+void PlaceDecoys(const stand_in::Build& build, const GameLayout& layout,
+                 const std::string& startCar) {
+    const stand_in::Decoy& decoy = *build.decoy;
+    const std::string what = "the decoys of build " + std::string(build.name);
+    game_memory::WriteBytes(
+        Move(layout.carCodeAddress, startCar.size(), decoy.staleCarCodeShift, what), startCar);
+    const auto copied = std::ranges::find(
+        layout.cars, decoy.copiedCar, [](const CarPlacement& car) { return Section(*car.car); });
+    // A settings file without that car has nothing of it to copy.
+    if (copied == layout.cars.end() || copied->addresses.empty()) return;
+    const ValueBlock block = ValuesOf(*copied);
+    game_memory::WriteBytes(Move(block.address, block.bytes.size(), decoy.copyShift, what),
+                            block.bytes);
+}
+
+const stand_in::Build& BuildNamed(const std::string& name) {
+    if (const stand_in::Build* build = stand_in::FindBuild(name)) return *build;
+    std::string known;
+    for (const stand_in::Build& build : stand_in::kBuilds)
+        known += (known.empty() ? "" : ", ") + std::string(build.name);
+    throw StartError("--build: no build '" + name + "' (known: " + known + ")");
 }
 
 } // namespace
@@ -151,22 +223,27 @@ Options ParseOptions(std::span<const char* const> arguments) {
             options.car = CarCode(arguments[++i]);
         else if (option == "--settings" && hasValue)
             settingsFile = FullPath(arguments[++i]);
+        else if (option == "--build" && hasValue)
+            options.build = &BuildNamed(arguments[++i]);
         else
             throw StartError("unknown option or missing value: '" + option +
-                             "' (use --car CODE|none, --settings PATH, --wrong-build)");
+                             "' (use --car CODE|none, --settings PATH, --build NAME, "
+                             "--wrong-build)");
     }
     options.settingsFile = settingsFile;
     return options;
 }
 
-std::vector<CarPlacement> SetUpGameMemory(const Options& options) {
+GameLayout SetUpGameMemory(const Options& options) {
     CheckMemoryCoversCarCode();
+    const stand_in::Build& build = *options.build;
     const SettingsFile settings(options.settingsFile);
-    if (const auto marker = settings.Address("Settings", "VersionOffset", 14))
+    if (const auto marker = settings.Place("Settings", "VersionOffset", 14, build.versionMarker))
         game_memory::WriteBytes(*marker, options.wrongBuild ? "live for speed" : "Live for Speed");
-    std::vector<CarPlacement> placements;
+    GameLayout layout{CarCodeAddress(settings, build), {}};
     for (const Car& car : Cars())
-        if (settings.Supports(car)) placements.push_back(PlaceCar(settings, car));
-    game_memory::WriteBytes(game_memory::kCarCodeAddress, options.car);
-    return placements;
+        if (settings.Supports(car)) layout.cars.push_back(PlaceCar(settings, car, build));
+    game_memory::WriteBytes(layout.carCodeAddress, options.car);
+    if (build.decoy) PlaceDecoys(build, layout, options.car);
+    return layout;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stand_in/builds.h"
 #include "stand_in/cars.h"
 
 #include <cstdint>
@@ -18,11 +19,12 @@ class StartError : public std::runtime_error {
 struct Options {
     std::string car = "XRT";  // three bytes: the car selected at start
     std::string settingsFile; // full path
-    bool wrongBuild = false;  // spell the version marker in lower case
+    const stand_in::Build* build = &stand_in::kSettingsBuild;
+    bool wrongBuild = false; // spell the version marker in lower case
 };
 
 // The command line after the program name: --car CODE (two letters end in a NUL; "none" is no
-// car), --settings PATH, --wrong-build.
+// car), --settings PATH, --build NAME (one of stand_in::kBuilds), --wrong-build.
 Options ParseOptions(std::span<const char* const> arguments);
 
 // A car that the settings file supports, and the game address of each of its values, by key.
@@ -31,6 +33,13 @@ struct CarPlacement {
     std::map<std::string, std::uint32_t> addresses;
 };
 
-// Writes the version marker, every supported car's starting values and the selected car's code
-// into the game memory, at the addresses the settings file gives.
-std::vector<CarPlacement> SetUpGameMemory(const Options& options);
+// Where the game keeps the selected car's code and each supported car's values.
+struct GameLayout {
+    std::uint32_t carCodeAddress;
+    std::vector<CarPlacement> cars;
+};
+
+// Writes the version marker, every supported car's starting values, the selected car's code and
+// the build's decoys into the game memory: at the addresses the settings file gives, moved as the
+// build moves them.
+GameLayout SetUpGameMemory(const Options& options);

@@ -1,6 +1,7 @@
 // The game stand-in: plays the part of Live for Speed for Pitwright. It holds the game's memory
-// at the game's fixed addresses, lets a person pick the selected car, and shows that car's values
-// as they stand in its memory, so that Pitwright's writes can be watched landing.
+// at the game's addresses, of the build that its settings file describes or of another one, lets a
+// person pick the selected car, and shows that car's values as they stand in its memory, so that
+// Pitwright's writes can be watched landing.
 #include "stand_in/car_view.h"
 #include "stand_in/game_memory.h"
 #include "stand_in/game_setup.h"
@@ -36,8 +37,8 @@ struct Box {
 
 class StandInWindow {
   public:
-    StandInWindow(std::string startCar, std::vector<CarPlacement> placements)
-        : startCar_(std::move(startCar)), placements_(std::move(placements)) {}
+    StandInWindow(std::string startCar, GameLayout layout)
+        : startCar_(std::move(startCar)), layout_(std::move(layout)) {}
     ~StandInWindow() { DeleteObject(font_); }
     StandInWindow(const StandInWindow&) = delete;
     StandInWindow& operator=(const StandInWindow&) = delete;
@@ -48,11 +49,11 @@ class StandInWindow {
   private:
     void CreateControls();
     void AddCar(const std::string& text, std::string_view code);
-    void CarList_SelChange();
+    void OnCarSelected();
     void ShowValues();
 
     std::string startCar_;
-    std::vector<CarPlacement> placements_;
+    GameLayout layout_;
     HWND window_ = nullptr;
     HWND carList_ = nullptr;
     HWND values_ = nullptr;
@@ -113,10 +114,10 @@ void StandInWindow::AddCar(const std::string& text, std::string_view code) {
 }
 
 // The player picks a car: the game's car code changes at once.
-void StandInWindow::CarList_SelChange() {
+void StandInWindow::OnCarSelected() {
     const LRESULT item = SendMessageA(carList_, LB_GETCURSEL, 0, 0);
     if (item == LB_ERR) return;
-    game_memory::WriteBytes(game_memory::kCarCodeAddress,
+    game_memory::WriteBytes(layout_.carCodeAddress,
                             UnpackCode(SendMessageA(carList_, LB_GETITEMDATA, item, 0)));
     ShowValues();
 }
@@ -124,8 +125,8 @@ void StandInWindow::CarList_SelChange() {
 // Sets the text only when it changed, so the timer repaints nothing while all stays still.
 void StandInWindow::ShowValues() {
     const std::string code =
-        game_memory::ReadBytes(game_memory::kCarCodeAddress, game_memory::kCarCodeLength);
-    std::string text = DescribeCar(code, placements_);
+        game_memory::ReadBytes(layout_.carCodeAddress, game_memory::kCarCodeLength);
+    std::string text = DescribeCar(code, layout_.carCodeAddress, layout_.cars);
     if (text == shownValues_) return;
     shownValues_ = std::move(text);
     SetWindowTextA(values_, shownValues_.c_str());
@@ -149,8 +150,7 @@ LRESULT CALLBACK StandInWindow::Procedure(HWND window, UINT message, WPARAM wPar
         self->ShowValues();
         return 0;
     case WM_COMMAND:
-        if (LOWORD(wParam) == kCarListId && HIWORD(wParam) == LBN_SELCHANGE)
-            self->CarList_SelChange();
+        if (LOWORD(wParam) == kCarListId && HIWORD(wParam) == LBN_SELCHANGE) self->OnCarSelected();
         return 0;
     case WM_DESTROY:
         KillTimer(window, kRefreshTimer);
@@ -161,8 +161,8 @@ LRESULT CALLBACK StandInWindow::Procedure(HWND window, UINT message, WPARAM wPar
     }
 }
 
-int RunWindow(const Options& options, std::vector<CarPlacement> placements) {
-    StandInWindow standIn(options.car, std::move(placements));
+int RunWindow(const Options& options, GameLayout layout) {
+    StandInWindow standIn(options.car, std::move(layout));
     const HWND window = standIn.Create(GetModuleHandleA(nullptr));
     if (!window)
         throw StartError("cannot create the window (error " + std::to_string(GetLastError()) +

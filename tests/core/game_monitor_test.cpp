@@ -3,7 +3,9 @@
 #include "game_link/hex_address.h"
 
 #include <cctype>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -17,6 +19,16 @@ ProcessHandle Handle(int n) {
     return reinterpret_cast<ProcessHandle>(static_cast<std::intptr_t>(n));
 }
 
+std::string Hex(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(address));
+    return text;
+}
+
+// Where the game keeps the car code when Settings.ini names no place, and another place.
+constexpr std::uint32_t kUsualPlace = 0x668D30;
+constexpr std::uint32_t kMovedPlace = 0x66A070;
+
 // What the game and Settings.ini answer on a tick; every question asked is logged in order.
 struct World : game_link::MonitorPlatform, game_link::MonitorView {
     bool gameRunning = true;
@@ -24,6 +36,9 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
     bool openSucceeds = true;
     std::optional<bool> versionMatches = true; // nullopt: VersionOffset is not hexadecimal
     std::string car = "XRT";
+    // The [Settings] keys of Settings.ini; a missing one reads as "0", as the profile lookup has
+    // it.
+    std::map<std::string, std::string> settings = {{"VersionTitle", "0.7F"}};
     std::string name = "XR GT Turbo";
     bool rimShown = false;
     bool heldStillShown = false; // the held game runs on with a window of its own
@@ -51,13 +66,14 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
         if (!versionMatches) throw game_link::AddressError("0x5F");
         return *versionMatches;
     }
-    std::string ReadCarCode(ProcessHandle) override {
-        log.push_back("read car");
+    std::string ReadCarCode(ProcessHandle, std::uint32_t address) override {
+        log.push_back("read car at " + Hex(address));
         return car;
     }
     std::string LookupSetting(const std::string& key) override {
         log.push_back("setting " + key);
-        return "0.7F";
+        const auto found = settings.find(key);
+        return found == settings.end() ? "0" : found->second;
     }
     std::string LookupCarSetting(const std::string&, const std::string& key) override {
         log.push_back("car setting " + key);
@@ -99,6 +115,7 @@ TEST_P(TickTest, AsksAndDoesExactlyThis) {
     EXPECT_EQ(state.carCode, s.after.carCode);
     EXPECT_EQ(state.shownCarCode, s.after.shownCarCode);
     EXPECT_EQ(state.processId, s.after.processId);
+    EXPECT_EQ(state.carCodeAddress, s.after.carCodeAddress);
 }
 
 const std::string kNoCar("\0\0\0", 3);
@@ -113,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {"find window", "error: Live for Speed is not running.", "rim shown?"}},
         Situation{"game gone while attached",
-                  {Handle(5), "XRT", "XRT", 7},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
                   [](World& w) {
                       w.gameRunning = false;
                       w.rimShown = true;
@@ -122,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"find window", "close", "error: Live for Speed is not running.", "rim shown?",
                    "close rim"}},
         Situation{"window closes between its two lookups",
-                  {Handle(5), "XRT", "XRT", 7},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
                   [](World& w) { w.windowProcess = 0; },
                   {nullptr, "XRT", ""},
                   {"find window", "process id", "close", "error: Live for Speed is not running.",
@@ -149,81 +166,96 @@ INSTANTIATE_TEST_SUITE_P(
         Situation{"attaches; the car waits for the next tick",
                   {},
                   [](World&) {},
-                  {Handle(5), "", "", 7},
-                  {"find window", "process id", "open", "check version", "settings shown"}},
+                  {Handle(5), "", "", 7, kUsualPlace},
+                  {"find window", "process id", "open", "check version", "setting CarCodeOffset",
+                   "settings shown"}},
+        Situation{"attaches with the car code where CarCodeOffset says",
+                  {},
+                  [](World& w) { w.settings["CarCodeOffset"] = "66a070"; },
+                  {Handle(5), "", "", 7, kMovedPlace},
+                  {"find window", "process id", "open", "check version", "setting CarCodeOffset",
+                   "settings shown"}},
+        Situation{"CarCodeOffset not hexadecimal",
+                  {},
+                  [](World& w) { w.settings["CarCodeOffset"] = "0x66A070"; },
+                  {},
+                  {"find window", "process id", "open", "check version", "setting CarCodeOffset",
+                   "error: CarCodeOffset '0x66A070' in Settings.ini is not a hexadecimal address.",
+                   "close"}},
         Situation{"steady: same car",
-                  {Handle(5), "XRT", "XRT", 7},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
                   [](World&) {},
-                  {Handle(5), "XRT", "XRT", 7},
-                  {"find window", "process id", "read car"}},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
+                  {"find window", "process id", "read car at 66A070"}},
         Situation{"new supported car",
-                  {Handle(5), "XRT", "XRT", 7},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
                   [](World& w) {
                       w.car = "FZR";
                       w.name = "FZ50 GTR";
                   },
-                  {Handle(5), "FZR", "FZR", 7},
-                  {"find window", "process id", "read car", "car setting Name",
+                  {Handle(5), "FZR", "FZR", 7, kMovedPlace},
+                  {"find window", "process id", "read car at 66A070", "car setting Name",
                    "read car memory FZR", "caption Settings - FZ50 GTR", "settings shown"}},
         Situation{"unsupported car, with its NUL",
-                  {Handle(5), "XRT", "XRT", 7},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
                   [](World& w) {
                       w.car = kTwoLetters;
                       w.name = "0";
                   },
-                  {Handle(5), kTwoLetters, "", 7},
-                  {"find window", "process id", "read car", "car setting Name",
+                  {Handle(5), kTwoLetters, "", 7, kMovedPlace},
+                  {"find window", "process id", "read car at 66A070", "car setting Name",
                    "error: The Car 'XR' is not supported yet.", "rim shown?"}},
         Situation{"unsupported car closes the rim editor",
-                  {Handle(5), "FZR", "FZR", 7},
+                  {Handle(5), "FZR", "FZR", 7, kMovedPlace},
                   [](World& w) {
                       w.name = "0";
                       w.rimShown = true;
                   },
-                  {Handle(5), "XRT", "", 7},
-                  {"find window", "process id", "read car", "car setting Name",
+                  {Handle(5), "XRT", "", 7, kMovedPlace},
+                  {"find window", "process id", "read car at 66A070", "car setting Name",
                    "error: The Car 'XRT' is not supported yet.", "rim shown?", "close rim"}},
-        Situation{
-            "no car selected",
-            {Handle(5), "XRT", "XRT", 7},
-            [](World& w) { w.car = kNoCar; },
-            {Handle(5), kNoCar, "", 7},
-            {"find window", "process id", "read car", "error: Please select a car.", "rim shown?"}},
+        Situation{"no car selected",
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
+                  [](World& w) { w.car = kNoCar; },
+                  {Handle(5), kNoCar, "", 7, kMovedPlace},
+                  {"find window", "process id", "read car at 66A070", "error: Please select a car.",
+                   "rim shown?"}},
         Situation{"no car selected closes the rim editor",
-                  {Handle(5), "XRT", "XRT", 7},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
                   [](World& w) {
                       w.car = kNoCar;
                       w.rimShown = true;
                   },
-                  {Handle(5), kNoCar, "", 7},
-                  {"find window", "process id", "read car", "error: Please select a car.",
+                  {Handle(5), kNoCar, "", 7, kMovedPlace},
+                  {"find window", "process id", "read car at 66A070", "error: Please select a car.",
                    "rim shown?", "close rim"}},
-        Situation{
-            "three blanks are no car",
-            {Handle(5), "XRT", "XRT", 7},
-            [](World& w) { w.car = "   "; },
-            {Handle(5), "   ", "", 7},
-            {"find window", "process id", "read car", "error: Please select a car.", "rim shown?"}},
+        Situation{"three blanks are no car",
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
+                  [](World& w) { w.car = "   "; },
+                  {Handle(5), "   ", "", 7, kMovedPlace},
+                  {"find window", "process id", "read car at 66A070", "error: Please select a car.",
+                   "rim shown?"}},
         Situation{"game window of another process: released, then attached to it",
-                  {Handle(5), "XRT", "XRT", 7},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
                   [](World& w) {
                       w.windowProcess = 8;
                       w.rimShown = true;
                   },
-                  {Handle(5), "XRT", "", 8},
+                  {Handle(5), "XRT", "", 8, kUsualPlace},
                   {"find window", "process id", "held game still shown?", "close", "rim shown?",
-                   "close rim", "open", "check version", "settings shown"}},
+                   "close rim", "open", "check version", "setting CarCodeOffset",
+                   "settings shown"}},
         Situation{"game window of another process while the held one still shows its own",
-                  {Handle(5), "XRT", "XRT", 7},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
                   [](World& w) {
                       w.windowProcess = 8;
                       w.heldStillShown = true;
                       w.rimShown = true;
                   },
-                  {Handle(5), "XRT", "XRT", 7},
-                  {"find window", "process id", "held game still shown?", "read car"}},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
+                  {"find window", "process id", "held game still shown?", "read car at 66A070"}},
         Situation{"game window of another process that cannot be opened",
-                  {Handle(5), "XRT", "XRT", 7},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
                   [](World& w) {
                       w.windowProcess = 8;
                       w.openSucceeds = false;
@@ -240,26 +272,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TickTest, ReadsACarAgainAfterLeavingIt) {
     World world;
-    AttachmentState state{Handle(5), "XRT", "XRT", 7};
+    AttachmentState state{Handle(5), "XRT", "XRT", 7, kMovedPlace};
     world.car = kNoCar;
     game_link::TimerTick(state, world, world);
     world.car = "XRT";
     world.log.clear();
     game_link::TimerTick(state, world, world);
     EXPECT_EQ(world.log,
-              (Log{"find window", "process id", "read car", "car setting Name",
+              (Log{"find window", "process id", "read car at 66A070", "car setting Name",
                    "read car memory XRT", "caption Settings - XR GT Turbo", "settings shown"}));
 }
 
 TEST(TickTest, ReadsTheCarOfAGameRestartedBetweenTwoTicks) {
     World world;
-    AttachmentState state{Handle(5), "XRT", "XRT", 7};
+    AttachmentState state{Handle(5), "XRT", "XRT", 7, kMovedPlace};
     world.windowProcess = 9;
     game_link::TimerTick(state, world, world);
     world.log.clear();
     game_link::TimerTick(state, world, world);
     EXPECT_EQ(world.log,
-              (Log{"find window", "process id", "read car", "car setting Name",
+              (Log{"find window", "process id", "read car at 668D30", "car setting Name",
                    "read car memory XRT", "caption Settings - XR GT Turbo", "settings shown"}));
     EXPECT_EQ(state.processId, 9u);
 }
@@ -292,6 +324,26 @@ TEST(SelectionChangeTest, LetsALoadGoOnOnlyOntoTheSameCarOfTheSameGame) {
     for (const Case& c : cases)
         EXPECT_EQ(game_link::SelectionChange(game_link::SelectionOf(c.before), c.now), c.refusal)
             << c.what;
+}
+
+TEST(CarCodeAddressTest, IsTheUsualPlaceUnlessSettingsIniNamesAnother) {
+    struct Case {
+        const char* setting;
+        std::uint32_t address;
+    };
+    // "0" is what the profile lookup gives for a missing key.
+    for (const Case c :
+         {Case{"0", kUsualPlace}, Case{"00000000", kUsualPlace}, Case{"66A070", kMovedPlace},
+          Case{"66a070", kMovedPlace}, Case{"10", 0x10}, Case{"FFFFFFFF", 0xFFFFFFFF}})
+        EXPECT_EQ(game_link::CarCodeAddress(c.setting), c.address) << c.setting;
+    for (const std::string setting : {"", "0x668D30", " 668D30", "668D30 ", "-1", "100000000"}) {
+        try {
+            game_link::CarCodeAddress(setting);
+            ADD_FAILURE() << "no error for '" << setting << "'";
+        } catch (const game_link::AddressError& error) {
+            EXPECT_EQ(error.text(), setting);
+        }
+    }
 }
 
 TEST(UnsupportedCarMessageTest, NamesTheCodeWithoutItsNuls) {

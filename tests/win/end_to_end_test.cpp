@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -263,36 +262,6 @@ TEST(EndToEnd, WrongGameBuildNamesTheRequiredVersion) {
                           "Invalid Live for Speed Version, Patch '" + title + "' is required.");
     })) << Situation(app);
 }
-
-// pitwright.exe copied into a folder of its own beside the test program, with the default
-// Settings.ini changed where a test says; both go when the test ends.
-class OwnPitwrightFolder {
-  public:
-    OwnPitwrightFolder() : path_(settings::ProgramFolder() + "\\own_settings") {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directory(path_);
-        for (const char* file : {"pitwright.exe", "Settings.ini"})
-            if (!CopyFileA((StandInProcess::binFolder() + "\\" + file).c_str(),
-                           (path_ + "\\" + file).c_str(), FALSE))
-                throw std::runtime_error(std::string("cannot copy ") + file);
-    }
-    ~OwnPitwrightFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    OwnPitwrightFolder(const OwnPitwrightFolder&) = delete;
-    OwnPitwrightFolder& operator=(const OwnPitwrightFolder&) = delete;
-
-    void set(const std::string& section, const std::string& key, const std::string& value) const {
-        if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
-                                        (path_ + "\\Settings.ini").c_str()))
-            throw std::runtime_error("cannot change " + key);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // Presses a button whose command may show a message box (a sent click would wait for it to
 // close), and returns the message box that owner shows, closed again; "" when none shows.

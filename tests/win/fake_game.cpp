@@ -17,7 +17,6 @@ namespace {
 // Invented values: nothing but the fake game hands them out.
 const HWND kGameWindow = reinterpret_cast<HWND>(std::uintptr_t{0x4711});
 constexpr DWORD kGameProcessId = 4242;
-constexpr std::uint32_t kCarCodeAddress = 0x668D30;
 
 constexpr std::uint32_t kRimsOffset = 0x100;
 constexpr std::pair<const char*, std::uint32_t> kCarOffsets[] = {
@@ -82,10 +81,10 @@ void FakeGame::PutVersionMarker() {
     PutBytes(kVersionOffset, game_memory::kGameTitle);
 }
 
-void FakeGame::SelectCar(std::string_view code) {
+void FakeGame::SelectCar(std::string_view code, std::uint32_t address) {
     std::string bytes(code.substr(0, 3));
     bytes.resize(3, '\0');
-    PutBytes(kCarCodeAddress, bytes);
+    PutBytes(address, bytes);
 }
 
 void FakeGame::PutCar(const TestCar& car, const CarValues& values) {

@@ -2,6 +2,8 @@
 
 // A game served from memory through the process seam, and the Settings.ini that describes it:
 // the windows under test attach to it as they would to Live for Speed.
+#include "settings/settings_file.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -56,8 +58,8 @@ class FakeGame {
     void PutByte(std::uint32_t address, std::uint8_t value);
     // The marker of the right game build at kVersionOffset.
     void PutVersionMarker();
-    // The three bytes of the selected car's code, NUL-padded; "" selects no car.
-    void SelectCar(std::string_view code);
+    // The three bytes of the selected car's code, NUL-padded, at address; "" selects no car.
+    void SelectCar(std::string_view code, std::uint32_t address = settings::kDefaultCarCodeAddress);
     // Every value of the car, the write-only addresses included (as zeros).
     void PutCar(const TestCar& car, const CarValues& values);
     void PutRims(const TestCar& car, const std::array<float, 29>& values);

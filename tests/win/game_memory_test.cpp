@@ -78,11 +78,12 @@ TEST_F(GameLinkTest, FindsOpensAndChecksTheGameBuild) {
 TEST_F(GameLinkTest, CarCodeKeepsItsNulsAndFollowsThePlayersPick) {
     const StandInProcess game("--car XR");
     const ProcessHandle process = Open(game);
-    EXPECT_EQ(game_memory::ReadCarCode(process.get()), std::string("XR\0", 3));
+    EXPECT_EQ(game_memory::ReadCarCode(process.get(), settings::kDefaultCarCodeAddress),
+              std::string("XR\0", 3));
     for (const std::string& code :
          {std::string("XRT"), std::string("BF1"), kNoCar, std::string("XR\0", 3)}) {
         game.selectCar(code);
-        EXPECT_EQ(game_memory::ReadCarCode(process.get()), code);
+        EXPECT_EQ(game_memory::ReadCarCode(process.get(), settings::kDefaultCarCodeAddress), code);
     }
 }
 
@@ -147,7 +148,8 @@ TEST_F(GameLinkTest, FailedReadsGiveZerosAndWritesWithoutAProcessAreRefused) {
     for (const Case& c : cases) {
         game_memory::g_processApi = c.api;
         EXPECT_FALSE(game_memory::CheckGameVersion(c.process)) << c.what;
-        EXPECT_EQ(game_memory::ReadCarCode(c.process), kNoCar) << c.what;
+        EXPECT_EQ(game_memory::ReadCarCode(c.process, settings::kDefaultCarCodeAddress), kNoCar)
+            << c.what;
         EXPECT_EQ(game_memory::ReadSingle(Address("FZR", "Offset_HP"), c.process), 0.0f) << c.what;
         EXPECT_EQ(game_memory::ReadByte(Address("FZR", "Offset_DT"), c.process), 0) << c.what;
     }
@@ -329,7 +331,10 @@ TEST_F(GameLinkTest, StandInRefusesToStartOnABadSettingsFileOrOption) {
         {"[Settings]\nVersionOffset=10\n", "", "[Settings] VersionOffset"},
         {"[XRT]\nName=XR GT Turbo\nOffset_HP=FFFFFFFF\n", "", "[XRT] Offset_HP"},
         {"[XFG]\nName=XF GTI\nOffset_Rims29=0x600000\n", "", "[XFG] Offset_Rims29"},
+        {"[Settings]\nCarCodeOffset=66A07G\n", "", "[Settings] CarCodeOffset"},
         {"", "--car ZZZ", "ZZZ"},
+        {"", "--build 0.7Z-standin", "0.7Z-standin"},
+        {"", "--build", "--build"},
         {"", "--fast", "--fast"},
     };
     for (const Case& c : cases) {

@@ -567,6 +567,17 @@ const Situation kSituations[] = {
     {"UnsupportedCar", [](auto& game, auto&) { game.SelectCar("XRT"); },
      "The Car 'XRT' is not supported yet."},
     {"SupportedCar", [](auto& game, auto&) { game.SelectCar("XFG"); }, ""},
+    // The usual place holds a car without a section: reading there would say so.
+    {"CarCodeWhereSettingsIniSays",
+     [](auto& game, auto& settings) {
+         settings.Set("Settings", "CarCodeOffset", "66A070");
+         game.SelectCar("XRT");
+         game.SelectCar("XFG", 0x66A070);
+     },
+     ""},
+    {"CarCodeOffsetNotAnAddress",
+     [](auto&, auto& settings) { settings.Set("Settings", "CarCodeOffset", "66A07G"); },
+     "CarCodeOffset '66A07G' in Settings.ini is not a hexadecimal address."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Situations, MonitorTest, testing::ValuesIn(kSituations),
@@ -635,22 +646,36 @@ TEST_F(MainWindowTest, UnsupportedCodeIsNamedWithoutItsNulAndItsMessageSetOnce) 
     EXPECT_EQ(label.sets, 1);
 }
 
-TEST_F(MainWindowTest, VersionOffsetThatIsNotAnAddressIsReportedAndItsHandleReleased) {
-    settings.Set("Settings", "VersionOffset", "5FF00X").Write();
-    Tick();
-    Tick();
-    EXPECT_EQ(game.ClosedHandles().size(), 2u);
-    EXPECT_TRUE(Visible(Main(MainControl::ErrorPanel)));
-    for (const char* part : {"VersionOffset", "5FF00X", "Settings.ini"})
-        EXPECT_NE(TextOf(MainControl::ErrorMessage).find(part), std::string::npos)
-            << TextOf(MainControl::ErrorMessage);
+TEST_F(MainWindowTest, AddressSettingThatIsNotAnAddressIsReportedAndItsHandleReleased) {
+    struct Case {
+        const char* key;
+        const char* bad;
+        std::string good;
+    };
+    const Case cases[] = {
+        {"VersionOffset", "5FF00X", fake::Hex(fake::kVersionOffset)},
+        {"CarCodeOffset", "668D3X", fake::Hex(settings::kDefaultCarCodeAddress)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        game.running = true;
+        const std::size_t closed = game.ClosedHandles().size();
+        settings.Set("Settings", c.key, c.bad).Write();
+        Tick();
+        Tick();
+        EXPECT_EQ(game.ClosedHandles().size(), closed + 2);
+        EXPECT_TRUE(Visible(Main(MainControl::ErrorPanel)));
+        for (const char* part : {c.key, c.bad, "Settings.ini"})
+            EXPECT_NE(TextOf(MainControl::ErrorMessage).find(part), std::string::npos)
+                << TextOf(MainControl::ErrorMessage);
 
-    settings.Set("Settings", "VersionOffset", fake::Hex(fake::kVersionOffset)).Write();
-    Tick();
-    EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
-    game.running = false;
-    Tick();
-    EXPECT_EQ(game.ClosedHandles().size(), 3u);
+        settings.Set("Settings", c.key, c.good).Write();
+        Tick();
+        EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
+        game.running = false;
+        Tick();
+        EXPECT_EQ(game.ClosedHandles().size(), closed + 3);
+    }
 }
 
 TEST_F(MainWindowTest, GameThatComesBackWithTheSameCarIsReadAgain) {

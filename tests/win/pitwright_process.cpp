@@ -1,9 +1,11 @@
 #include "tests/win/pitwright_process.h"
 
 #include "remote_windows/window_search.h"
+#include "settings/settings_file.h"
 #include "tests/win/stand_in_process.h"
 
 #include <cstring>
+#include <filesystem>
 #include <shlobj.h>
 #include <stdexcept>
 #include <string_view>
@@ -156,4 +158,25 @@ bool PitwrightProcess::waitUntil(const std::function<bool()>& condition) const {
             throw std::runtime_error("pitwright.exe has ended");
     }
     return condition();
+}
+
+OwnPitwrightFolder::OwnPitwrightFolder() : path_(settings::ProgramFolder() + "\\own_settings") {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directory(path_);
+    for (const char* file : {"pitwright.exe", "Settings.ini"})
+        if (!CopyFileA((StandInProcess::binFolder() + "\\" + file).c_str(),
+                       (path_ + "\\" + file).c_str(), FALSE))
+            throw std::runtime_error(std::string("cannot copy ") + file);
+}
+
+OwnPitwrightFolder::~OwnPitwrightFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void OwnPitwrightFolder::set(const std::string& section, const std::string& key,
+                             const std::string& value) const {
+    if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
+                                    (path_ + "\\Settings.ini").c_str()))
+        throw std::runtime_error("cannot change " + key);
 }

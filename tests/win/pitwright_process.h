@@ -81,3 +81,19 @@ class PitwrightProcess {
     PROCESS_INFORMATION info_{};
     HWND window_ = nullptr;
 };
+
+// pitwright.exe copied into a folder of its own beside the test program, with the default
+// Settings.ini changed where a test says; both go when the test ends.
+class OwnPitwrightFolder {
+  public:
+    OwnPitwrightFolder();
+    ~OwnPitwrightFolder();
+    OwnPitwrightFolder(const OwnPitwrightFolder&) = delete;
+    OwnPitwrightFolder& operator=(const OwnPitwrightFolder&) = delete;
+
+    void set(const std::string& section, const std::string& key, const std::string& value) const;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};

@@ -12,6 +12,8 @@ constexpr DWORD kStartTimeoutMs = 20000;
 constexpr DWORD kStopTimeoutMs = 5000;
 constexpr DWORD kPollMs = 20;
 constexpr UINT kAnswerTimeoutMs = 5000;
+// The control id of the stand-in's view of the selected car.
+constexpr int kValuesId = 2;
 
 using Handle = std::unique_ptr<void, decltype(&CloseHandle)>;
 
@@ -107,6 +109,15 @@ void StandInProcess::selectCar(std::string_view code) const {
         return;
     }
     throw std::invalid_argument("the stand-in lists no car '" + std::string(code) + "'");
+}
+
+std::string StandInProcess::shownValues() const {
+    const HWND values = GetDlgItem(window_, kValuesId);
+    if (!values) throw std::runtime_error("the stand-in shows no values");
+    std::string text(static_cast<std::size_t>(Send(values, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(
+        Send(values, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
 }
 
 StandInProcess::Exit StandInProcess::runToExit(const std::string& arguments) {

@@ -22,6 +22,10 @@ class StandInProcess {
     // window. code: the three bytes the game stores, e.g. "XR" and a NUL, or three NULs for none.
     void selectCar(std::string_view code) const;
 
+    // The stand-in's view of the selected car: where it keeps the car code, and the car's values
+    // as they stand in its memory, refreshed every 100 ms.
+    std::string shownValues() const;
+
     // Ends the process at once, as a crash does, without closing its window; returns once it has
     // ended. Throws when it has not ended within a few seconds.
     void terminate() const;

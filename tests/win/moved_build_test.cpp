@@ -1,0 +1,275 @@
+// The stand-in as another game build (stand_in.exe --build NAME), against the real pitwright.exe:
+// the default Settings.ini no longer fits the game, and one with the addresses that the build
+// moved to does. The test knows where a build keeps what from stand_in/builds.h, and reads the
+// stand-in's memory directly, so that its checks do not lean on the code under test.
+#include "car_editor/main_controls.h"
+#include "car_editor/value_text.h"
+#include "game_link/game_monitor.h"
+#include "game_link/hex_address.h"
+#include "stand_in/builds.h"
+#include "tests/win/pitwright_process.h"
+#include "tests/win/stand_in_memory.h"
+#include "tests/win/stand_in_process.h"
+#include "ui/locale.h"
+
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using car_editor::MainControl;
+
+const std::string kVersionMessage =
+    "Invalid Live for Speed Version, Patch '0.7F-standin' is required.";
+const std::string kNotRunning = "Live for Speed is not running.";
+
+std::string Hex(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(address));
+    return text;
+}
+
+std::vector<const stand_in::Build*> MovedBuilds() {
+    std::vector<const stand_in::Build*> builds;
+    for (const stand_in::Build& build : stand_in::kBuilds)
+        if (&build != &stand_in::kSettingsBuild) builds.push_back(&build);
+    return builds;
+}
+
+// The car sections of the default Settings.ini.
+std::vector<std::string> Cars() {
+    char sections[4096];
+    const DWORD length = GetPrivateProfileSectionNamesA(
+        sections, sizeof sections, (StandInProcess::binFolder() + "\\Settings.ini").c_str());
+    std::vector<std::string> cars;
+    for (const char* section = sections; section < sections + length;
+         section += std::strlen(section) + 1)
+        if (std::string(section) != "Settings") cars.emplace_back(section);
+    return cars;
+}
+
+// Each value address that the default Settings.ini gives a car, by key.
+std::vector<std::pair<std::string, std::uint32_t>> ValueAddresses(const std::string& car) {
+    char entries[8192];
+    const DWORD length =
+        GetPrivateProfileSectionA(car.c_str(), entries, sizeof entries,
+                                  (StandInProcess::binFolder() + "\\Settings.ini").c_str());
+    std::vector<std::pair<std::string, std::uint32_t>> addresses;
+    for (const char* entry = entries; entry < entries + length; entry += std::strlen(entry) + 1) {
+        const std::string text = entry;
+        const std::string key = text.substr(0, text.find('='));
+        const std::string value = text.substr(text.find('=') + 1);
+        if (key.starts_with("Offset_") && value != "0")
+            addresses.emplace_back(key, game_link::ParseHexAddress(value));
+    }
+    return addresses;
+}
+
+// The game keeps its byte codes in one byte, every other value in four.
+std::size_t Width(const std::string& key) {
+    for (const char* byteKey :
+         {"Offset_DT", "Offset_Turbo", "Offset_Engine", "Offset_Cylinder", "Offset_CylinderMax"})
+        if (key == byteKey) return 1;
+    return 4;
+}
+
+std::uint32_t VersionMarker(const stand_in::Build& build) {
+    return stand_in::Moved(game_link::ParseHexAddress(Setting("Settings", "VersionOffset")),
+                           build.versionMarker);
+}
+
+// The stand-in reads the default Settings.ini's CarCodeOffset as Pitwright does.
+std::uint32_t CarCode(const stand_in::Build& build) {
+    return stand_in::Moved(game_link::CarCodeAddress(Setting("Settings", "CarCodeOffset")),
+                           build.carCode);
+}
+
+// The stand-in's memory, read without the game link.
+class RawMemory {
+  public:
+    explicit RawMemory(const StandInProcess& game)
+        : process_(OpenProcess(PROCESS_VM_READ, FALSE, game.processId()), CloseHandle) {
+        if (!process_) throw std::runtime_error("cannot open the stand-in");
+    }
+
+    std::string bytes(std::uint32_t address, std::size_t size) const {
+        std::string bytes(size, '\0');
+        SIZE_T read = 0;
+        if (!ReadProcessMemory(process_.get(), reinterpret_cast<LPCVOID>(std::uintptr_t{address}),
+                               bytes.data(), size, &read) ||
+            read != size)
+            throw std::runtime_error("cannot read the stand-in at " + Hex(address));
+        return bytes;
+    }
+    float single(std::uint32_t address) const {
+        return std::bit_cast<float>(ToArray(bytes(address, sizeof(float))));
+    }
+
+  private:
+    static std::array<char, 4> ToArray(const std::string& bytes) {
+        std::array<char, 4> array{};
+        std::memcpy(array.data(), bytes.data(), array.size());
+        return array;
+    }
+
+    std::unique_ptr<void, decltype(&CloseHandle)> process_;
+};
+
+std::string BytesOf(float value) {
+    const auto bytes = std::bit_cast<std::array<char, 4>>(value);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// What the main window shows: its message, or the caption of its settings panel.
+std::string Shown(const PitwrightProcess& app) {
+    if (PitwrightProcess::isVisible(app.control(MainControl::ErrorPanel)))
+        return app.text(app.control(MainControl::ErrorMessage));
+    return app.text(app.control(MainControl::SettingsPanel));
+}
+
+std::optional<float> BoxValue(const PitwrightProcess& app, MainControl box) {
+    return car_editor::ReadValueText(app.text(app.control(box)), ui::DecimalSeparator());
+}
+
+std::string StandInArguments(const stand_in::Build& build, const std::string& car) {
+    return "--build " + std::string(build.name) + " --car " + car;
+}
+
+TEST(MovedBuild, StandInHoldsEveryValueWhereTheBuildMovedIt) {
+    const StandInProcess usual("--car FXO");
+    const RawMemory before(usual);
+    for (const stand_in::Build* build : MovedBuilds()) {
+        SCOPED_TRACE(build->name);
+        const StandInProcess game(StandInArguments(*build, "FXO"));
+        const RawMemory after(game);
+        std::size_t changed = 0;
+        for (const std::string& car : Cars()) {
+            for (const auto& [key, address] : ValueAddresses(car)) {
+                const std::size_t width = Width(key);
+                std::string expected = before.bytes(address, width);
+                for (const stand_in::ChangedValue& change : build->changedValues) {
+                    if (change.car != car || change.key != key) continue;
+                    EXPECT_NE(before.single(address), change.value) << car << " " << key;
+                    expected = BytesOf(change.value);
+                    ++changed;
+                }
+                EXPECT_EQ(after.bytes(stand_in::Moved(address, build->CarShift(car)), width),
+                          expected)
+                    << car << " " << key;
+            }
+        }
+        EXPECT_EQ(changed, build->changedValues.size()) << "a change names no value";
+
+        const std::uint32_t usualMarker = VersionMarker(stand_in::kSettingsBuild);
+        EXPECT_EQ(after.bytes(VersionMarker(*build), 14), "Live for Speed");
+        EXPECT_NE(VersionMarker(*build), usualMarker);
+        EXPECT_NE(after.bytes(usualMarker, 14), "Live for Speed");
+        const std::uint32_t usualCarCode = CarCode(stand_in::kSettingsBuild);
+        EXPECT_EQ(after.bytes(CarCode(*build), 3), "FXO");
+        EXPECT_NE(after.bytes(usualCarCode, 3), "FXO");
+    }
+}
+
+TEST(MovedBuild, StandInHoldsDecoysThatDoNotFollowTheGame) {
+    for (const stand_in::Build* build : MovedBuilds()) {
+        SCOPED_TRACE(build->name);
+        ASSERT_TRUE(build->decoy);
+        const stand_in::Decoy& decoy = *build->decoy;
+        const StandInProcess game(StandInArguments(*build, "FXO"));
+        const RawMemory memory(game);
+
+        const std::string copied(decoy.copiedCar);
+        for (const auto& [key, address] : ValueAddresses(copied)) {
+            const std::uint32_t at = stand_in::Moved(address, build->CarShift(copied));
+            EXPECT_EQ(memory.bytes(stand_in::Moved(at, decoy.copyShift), Width(key)),
+                      memory.bytes(at, Width(key)))
+                << key;
+        }
+
+        const std::uint32_t carCode = CarCode(*build);
+        const std::uint32_t stale = stand_in::Moved(carCode, decoy.staleCarCodeShift);
+        EXPECT_EQ(memory.bytes(stale, 3), "FXO");
+        game.selectCar("XRT");
+        EXPECT_EQ(memory.bytes(carCode, 3), "XRT");
+        EXPECT_EQ(memory.bytes(stale, 3), "FXO");
+        const std::string header = "Car code at " + Hex(carCode) + ": XRT";
+        EXPECT_EQ(game.shownValues().substr(0, header.size()), header);
+    }
+}
+
+TEST(MovedBuild, DefaultSettingsNameTheBuildTheyDescribe) {
+    PitwrightProcess app;
+    for (const stand_in::Build* build : MovedBuilds()) {
+        SCOPED_TRACE(build->name);
+        {
+            const StandInProcess game("--build " + std::string(build->name));
+            EXPECT_TRUE(app.waitUntil([&] { return Shown(app) == kVersionMessage; })) << Shown(app);
+        }
+        ASSERT_TRUE(app.waitUntil([&] { return Shown(app) == kNotRunning; })) << Shown(app);
+    }
+}
+
+// What a player writes into Settings.ini for the build: every address of the default one moved
+// as the build moved it, the car code's place and the build's name.
+void DescribeBuild(const OwnPitwrightFolder& folder, const stand_in::Build& build) {
+    folder.set("Settings", "VersionOffset", Hex(VersionMarker(build)));
+    folder.set("Settings", "VersionTitle", std::string(build.name));
+    folder.set("Settings", "CarCodeOffset", Hex(CarCode(build)));
+    for (const std::string& car : Cars())
+        for (const auto& [key, address] : ValueAddresses(car))
+            folder.set(car, key, Hex(stand_in::Moved(address, build.CarShift(car))));
+}
+
+// Pitwright follows the car code to its new place, reads the car where the build keeps it, and
+// writes there: not where the settings file's build kept it, nor into the decoy. The car is the
+// one that the decoy copies, which also moved apart or starts at other values in the builds.
+TEST(MovedBuild, SettingsOfTheMovedAddressesAttachAndApplyLandsThere) {
+    for (const stand_in::Build* build : MovedBuilds()) {
+        SCOPED_TRACE(build->name);
+        const std::string car(build->decoy->copiedCar);
+        const OwnPitwrightFolder folder;
+        DescribeBuild(folder, *build);
+        const StandInProcess game(StandInArguments(*build, "XRT"));
+        const RawMemory memory(game);
+        PitwrightProcess app(folder.path());
+        ASSERT_TRUE(app.waitUntil([&] {
+            return Shown(app) == "Settings - " + Setting("XRT", "Name");
+        })) << Shown(app);
+
+        game.selectCar(car);
+        ASSERT_TRUE(app.waitUntil([&] {
+            return Shown(app) == "Settings - " + Setting(car, "Name");
+        })) << Shown(app);
+        const auto usual = [&](const std::string& key) {
+            return game_link::ParseHexAddress(Setting(car, key));
+        };
+        const auto moved = [&](const std::string& key) {
+            return stand_in::Moved(usual(key), build->CarShift(car));
+        };
+        EXPECT_EQ(BoxValue(app, MainControl::PowerBox), memory.single(moved("Offset_HP")));
+        EXPECT_EQ(BoxValue(app, MainControl::TorqueBox), memory.single(moved("Offset_Torque")));
+        EXPECT_EQ(BoxValue(app, MainControl::PowerbandBox), memory.single(moved("Offset_PB")));
+
+        const std::uint32_t decoy = stand_in::Moved(moved("Offset_HP"), build->decoy->copyShift);
+        const std::string decoyBefore = memory.bytes(decoy, 4);
+        const std::string usualBefore = memory.bytes(usual("Offset_HP"), 4);
+        app.setText(app.control(MainControl::PowerBox), Number("333", "5"));
+        app.click(app.control(MainControl::ApplyButton));
+        EXPECT_EQ(memory.single(moved("Offset_HP")), 333.5f);
+        EXPECT_EQ(memory.bytes(usual("Offset_HP"), 4), usualBefore);
+        EXPECT_EQ(memory.bytes(decoy, 4), decoyBefore);
+        EXPECT_TRUE(app.waitUntil([&] {
+            return game.shownValues().find("Power        333.5\r\n") != std::string::npos;
+        })) << game.shownValues();
+    }
+}
+
+} // namespace
