@@ -97,35 +97,34 @@ std::uint64_t LoadWord(const std::uint8_t* bytes) {
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
 constexpr std::uint64_t kTopBits = kEachByte * 0x80;
 
-// Sets the top bit of each byte of the word whose value lies in the range (ends at most 127),
-// eight bytes at a time without a carry from one byte into the next.
-std::uint64_t BytesWithin(std::uint64_t word, ByteRange range) {
-    const std::uint64_t low7 = word & (kEachByte * 0x7F);
-    const std::uint64_t atMostHigh = kEachByte * (0x80u + range.high) - low7;
-    const std::uint64_t atLeastLow = low7 + kEachByte * (0x80u - range.low);
-    return atMostHigh & atLeastLow & ~word & kTopBits;
-}
-
-// The byte codes of one kind, to test eight bytes at a time.
+// The byte codes of one kind, tested eight bytes at a time: for each byte, whether its value lies
+// in one of the kind's runs of codes (ends at most 127), with no carry from one byte into the next.
 class CodeTest {
   public:
     explicit CodeTest(ValueKind kind) {
+        // No kind has more than two runs; a missing one, from 1 up to 0, holds no byte.
+        std::array<ByteRange, 2> runs = {ByteRange{1, 0}, ByteRange{1, 0}};
         const std::span<const ByteRange> codes = PlausibleCodes(kind);
-        count_ = std::min(codes.size(), ranges_.size());
-        std::copy_n(codes.begin(), count_, ranges_.begin());
+        std::copy_n(codes.begin(), std::min(codes.size(), runs.size()), runs.begin());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            atMostHigh_[i] = kEachByte * (0x80u + runs[i].high);
+            atLeastLow_[i] = kEachByte * (0x80u - runs[i].low);
+        }
     }
 
     // The bytes of the word that hold a plausible code: the top bit of each is set.
     std::uint64_t In(std::uint64_t word) const {
-        std::uint64_t found = 0;
-        for (std::size_t i = 0; i < count_; ++i)
-            found |= BytesWithin(word, ranges_[i]);
-        return found;
+        const std::uint64_t low7 = word & (kEachByte * 0x7F);
+        // The top bit of a byte of (atMostHigh - low7) is set when its value is at most the run's
+        // high end; of (low7 + atLeastLow) when it is at least the low end.
+        const std::uint64_t inRuns = ((atMostHigh_[0] - low7) & (low7 + atLeastLow_[0])) |
+                                     ((atMostHigh_[1] - low7) & (low7 + atLeastLow_[1]));
+        return inRuns & ~word & kTopBits;
     }
 
   private:
-    std::array<ByteRange, 2> ranges_{}; // the most a kind has
-    std::size_t count_ = 0;
+    std::array<std::uint64_t, 2> atMostHigh_{};
+    std::array<std::uint64_t, 2> atLeastLow_{};
 };
 
 // Constellations whose first two values are of the same kinds at the same distance: a place is

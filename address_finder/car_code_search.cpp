@@ -16,14 +16,15 @@ std::vector<std::string> SortedCodes(const std::vector<std::string>& sectionName
     return codes;
 }
 
-// Where a code may start near a place, from the two bytes there: every code holds, at an even
-// address, either its first two bytes or its last two, so looking at every other place is enough,
-// and a table of all byte pairs answers each look at once.
+// Where a code may start near a place, from the two bytes there. At an even offset of the region
+// every code holds either its first two bytes or its last two, so looking at every other place is
+// enough, and a table of all byte pairs answers each look at once.
 class CodeStarts {
   public:
-    static constexpr std::uint8_t kHere = 1; // a code's first two bytes
-    static constexpr std::uint8_t kBefore =
-        2; // a code's last two bytes: it starts one place earlier
+    // A code's first two bytes: it starts here.
+    static constexpr std::uint8_t kHere = 1;
+    // A code's last two bytes: it starts one place earlier.
+    static constexpr std::uint8_t kBefore = 2;
 
     explicit CodeStarts(const std::vector<std::string>& codes) : pairs_(1 << 16) {
         for (const std::string& code : codes) {
@@ -44,7 +45,8 @@ class CodeStarts {
 // The place of a region at `offset`, if its 3 bytes are one of the codes.
 std::optional<CarCodeSearch::Candidate> CodeAt(const MemoryRegion& region, std::int64_t offset,
                                                const std::vector<std::string>& codes) {
-    if (offset < 0 || offset + kCarCodeLength > region.bytes.size()) return std::nullopt;
+    if (offset < 0 || static_cast<std::size_t>(offset) + kCarCodeLength > region.bytes.size())
+        return std::nullopt;
     std::string held(reinterpret_cast<const char*>(region.bytes.data() + offset), kCarCodeLength);
     if (!std::ranges::binary_search(codes, held)) return std::nullopt;
     return CarCodeSearch::Candidate{static_cast<std::uint32_t>(region.base + offset), {held}};
@@ -60,7 +62,6 @@ std::vector<CarCodeSearch::Candidate> PlacesHolding(const Snapshot& snapshot,
     };
     for (const MemoryRegion& region : snapshot.regions) {
         if (!region.writable) continue;
-        // Even offsets: a region starts at an even address, as every page does.
         for (std::size_t offset = 0; offset + 2 <= region.bytes.size(); offset += 2) {
             const std::uint8_t found = starts.At(region.bytes.data() + offset);
             if (found == 0) continue;

@@ -10,14 +10,16 @@ namespace address_finder {
 
 namespace {
 
-// The values shown for the selected car, by the index of their key in AddressKeys().
+// The values shown for the selected car: its key and what the player calls it.
 struct ShownValue {
-    std::size_t key;
+    std::string_view key;
     const char* label;
 };
 constexpr ShownValue kShownValues[] = {
-    {0, "engine size"}, {2, "power"},      {3, "torque"},        {4, "powerband"},
-    {5, "drive train"}, {6, "turbo code"}, {7, "engine layout"}, {8, "cylinders"},
+    {"Offset_EngineCC", "engine size"}, {"Offset_HP", "power"},
+    {"Offset_Torque", "torque"},        {"Offset_PB", "powerband"},
+    {"Offset_DT", "drive train"},       {"Offset_Turbo", "turbo code"},
+    {"Offset_Engine", "engine layout"}, {"Offset_Cylinder", "cylinders"},
 };
 
 std::string Printable(std::string text) {
@@ -77,10 +79,11 @@ std::string SelectedCarLine(const FoundAddresses& found, const std::string& sele
         return "The selected car " + Printable(selectedCode) + " is not among the cars found.";
     std::vector<std::string> values;
     for (const ShownValue& shown : kShownValues) {
-        const auto address = std::ranges::find(car->addresses, shown.key, &CarAddress::key);
+        const std::size_t key = *FindAddressKey(shown.key);
+        const auto address = std::ranges::find(car->addresses, key, &CarAddress::key);
         if (address == car->addresses.end()) continue;
         values.push_back(std::string(shown.label) + " " +
-                         ValueShown(memory, address->address, AddressKeys()[shown.key].kind));
+                         ValueShown(memory, address->address, AddressKeys()[key].kind));
     }
     return "With the new addresses the selected car " + CarLabel(*car) +
            " shows: " + (values.empty() ? std::string("no values") : Joined(values)) + ".";
