@@ -188,11 +188,11 @@ void CheckFound(const Snapshot& snapshot, const PreviousBuild& build, const Foun
         }
     }
     const auto marker = snapshot.Bytes(found.versionOffset, kVersionMarker.size());
-    Require(marker && std::ranges::equal(*marker, kVersionMarker),
+    Require(marker && fuzz::Text(*marker) == kVersionMarker,
             "the version marker found holds \"Live for Speed\"");
     for (const auto& candidate : found.carCode.Candidates()) {
         const auto held = snapshot.Bytes(candidate.address, kCarCodeLength);
-        Require(held && std::ranges::equal(*held, candidate.codes.front()),
+        Require(held && fuzz::Text(*held) == candidate.codes.front(),
                 "a car-code candidate holds the code it started with");
     }
 }
