@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace address_finder {
+
+struct FoundAddresses;
+
+// Where the game build that the old files describe keeps the selected car's code.
+inline constexpr std::uint32_t kDefaultCarCodeOffset = 0x668D30;
+
+// One address of a car section: the key (an index into AddressKeys()) and the address it gives.
+struct CarAddress {
+    std::size_t key = 0;
+    std::uint32_t address = 0;
+
+    bool operator==(const CarAddress&) const = default;
+};
+
+// A car section as the program reads it.
+struct CarSection {
+    std::string section; // the section's name, which is the car's code
+    std::string name;    // its Name; "0" (also when missing) means the car is not supported
+    std::vector<CarAddress> addresses; // the addresses present, in the order of AddressKeys()
+    std::string fault; // why the section cannot be searched for (a bad address); empty if it can
+};
+
+// The previous game build, as its Settings.ini describes it.
+struct PreviousBuild {
+    std::uint32_t versionOffset = 0;
+    std::string versionTitle;
+    std::uint32_t carCodeOffset = kDefaultCarCodeOffset;
+    std::vector<CarSection> cars; // every section but Settings, in the file's order
+};
+
+// The file's build, or the one line that tells the player why it cannot serve.
+struct ParsedSettings {
+    std::optional<PreviousBuild> build;
+    std::string refusal;
+};
+
+// Reads Settings.ini as the game link's profile lookups read it: section and key names in either
+// case, the first section and the first key of a name counting, blanks around names and values
+// and a pair of quotes around a value dropped, values cut to 254 characters, ';' lines ignored,
+// CRLF or LF line ends and a UTF-8 byte order mark all accepted.
+ParsedSettings ParseSettings(std::string_view text);
+
+// The new file: the old one line for line, with every address of a found car moved, each car left
+// out marked unsupported (Name=0, its old addresses kept for a later search), VersionOffset,
+// CarCodeOffset and VersionTitle set, and a first comment line naming the file it was made from
+// and that file's patch. Added lines end as the file's lines do.
+std::string RewriteSettings(const std::string& oldText, const FoundAddresses& found,
+                            std::uint32_t carCodeAddress, const std::string& newTitle,
+                            const std::string& madeFrom);
+
+// The first name that `exists` says is free for keeping the old file: Settings-<title>.ini, then
+// Settings-<title>-2.ini and upwards. Characters that no Windows file name may hold become '_';
+// an empty title is "old".
+std::string BackupName(const std::string& oldTitle,
+                       const std::function<bool(const std::string&)>& exists);
+
+// An address as Settings.ini writes it: upper-case hexadecimal digits, no prefix.
+std::string AddressText(std::uint32_t address);
+
+} // namespace address_finder

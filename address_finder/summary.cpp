@@ -1,0 +1,114 @@
+#include "address_finder/summary.h"
+
+#include "address_finder/car_values.h"
+#include "car_editor/value_text.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace address_finder {
+
+namespace {
+
+// The values shown for the selected car: its key and what the player calls it.
+struct ShownValue {
+    std::string_view key;
+    const char* label;
+};
+constexpr ShownValue kShownValues[] = {
+    {"Offset_EngineCC", "engine size"}, {"Offset_HP", "power"},
+    {"Offset_Torque", "torque"},        {"Offset_PB", "powerband"},
+    {"Offset_DT", "drive train"},       {"Offset_Turbo", "turbo code"},
+    {"Offset_Engine", "engine layout"}, {"Offset_Cylinder", "cylinders"},
+};
+
+std::string Printable(std::string text) {
+    std::erase(text, '\0');
+    return text;
+}
+
+// A car by its name and code; an unsupported car (Name=0) by its code alone.
+std::string CarLabel(const CarOutcome& car) {
+    const std::string code = Printable(car.section);
+    return car.name == "0" ? code : car.name + " (" + code + ")";
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+std::string FoundCarsLine(const FoundAddresses& found) {
+    std::vector<std::string> cars;
+    for (const CarOutcome& car : found.cars) {
+        if (!car.Found()) continue;
+        cars.push_back(CarLabel(car));
+        if (*car.shift != found.shift) cars.back() += " moved by " + ShiftText(*car.shift);
+    }
+    if (cars.empty()) return "No car was found.";
+    return "Cars found (" + std::to_string(cars.size()) + "): " + Joined(cars) + ".";
+}
+
+std::vector<std::string> LeftOutLines(const FoundAddresses& found) {
+    std::vector<std::string> lines;
+    for (const CarOutcome& car : found.cars)
+        if (!car.Found())
+            lines.push_back("Left out and written as unsupported (Name=0): " + CarLabel(car) +
+                            ": " + car.leftOutReason + ".");
+    if (lines.empty()) lines.push_back("No car was left out.");
+    return lines;
+}
+
+std::string ValueShown(const Snapshot& memory, std::uint32_t address, ValueKind kind) {
+    if (ValueWidth(kind) == 1) {
+        const auto byte = memory.Byte(address);
+        return byte ? std::to_string(*byte) : "unreadable";
+    }
+    const auto value = memory.Float(address);
+    return value ? car_editor::ValueText(*value, ".") : "unreadable";
+}
+
+std::string SelectedCarLine(const FoundAddresses& found, const std::string& selectedCode,
+                            const Snapshot& memory) {
+    const auto car = std::ranges::find_if(found.cars, [&](const CarOutcome& outcome) {
+        return CarCodeOf(outcome.section) == selectedCode;
+    });
+    if (car == found.cars.end() || !car->Found())
+        return "The selected car " + Printable(selectedCode) + " is not among the cars found.";
+    std::vector<std::string> values;
+    for (const ShownValue& shown : kShownValues) {
+        const std::size_t key = *FindAddressKey(shown.key);
+        const auto address = std::ranges::find(car->addresses, key, &CarAddress::key);
+        if (address == car->addresses.end()) continue;
+        values.push_back(std::string(shown.label) + " " +
+                         ValueShown(memory, address->address, AddressKeys()[key].kind));
+    }
+    return "With the new addresses the selected car " + CarLabel(*car) +
+           " shows: " + (values.empty() ? std::string("no values") : Joined(values)) + ".";
+}
+
+} // namespace
+
+std::string ShiftText(std::int64_t shift) {
+    char text[24];
+    const auto magnitude = static_cast<unsigned long long>(shift < 0 ? -shift : shift);
+    std::snprintf(text, sizeof text, "%c0x%llX", shift < 0 ? '-' : '+', magnitude);
+    return text;
+}
+
+std::vector<std::string> SummaryLines(const FoundAddresses& found, std::uint32_t carCodeAddress,
+                                      const std::string& selectedCode, const Snapshot& memory) {
+    std::vector<std::string> lines = {"The car values moved by " + ShiftText(found.shift) + ".",
+                                      FoundCarsLine(found)};
+    for (std::string& line : LeftOutLines(found))
+        lines.push_back(std::move(line));
+    lines.push_back("The version marker \"Live for Speed\" is at " +
+                    AddressText(found.versionOffset) + ".");
+    lines.push_back("The selected car's code is at " + AddressText(carCodeAddress) + ".");
+    lines.push_back(SelectedCarLine(found, selectedCode, memory));
+    return lines;
+}
+
+} // namespace address_finder

@@ -1,0 +1,247 @@
+// Any small snapshot of game memory and any Settings.ini: the address finder's answer is checked
+// against a plain count of the cars that fit at every shift, a success names only addresses in
+// the snapshot whose values are plausible, and the rewritten file reads back as what was found.
+//
+// Input: a count of regions; per region its base (4 bytes), size (2 bytes) and whether it is
+// writable (1 byte); the length of the settings text (2 bytes) and the text; then the regions'
+// bytes, zeros where the input ends.
+#include "address_finder/address_search.h"
+#include "fuzz/fuzz_check.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+using namespace address_finder;
+using fuzz::Require;
+
+// Small enough that every shift can be counted for each input.
+constexpr std::size_t kLargestRegion = 1024;
+constexpr std::size_t kMostRegions = 4;
+
+class Input {
+  public:
+    explicit Input(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::uint64_t Number(std::size_t width) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < width; ++i)
+            value |= std::uint64_t{Byte()} << (8 * i);
+        return value;
+    }
+
+    std::uint8_t Byte() {
+        if (bytes_.empty()) return 0;
+        const std::uint8_t byte = bytes_.front();
+        bytes_ = bytes_.subspan(1);
+        return byte;
+    }
+
+    std::string Text(std::size_t size) {
+        const std::span<const std::uint8_t> taken = bytes_.first(std::min(size, bytes_.size()));
+        bytes_ = bytes_.subspan(taken.size());
+        return fuzz::Text(taken);
+    }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// Regions in address order, all zeros; one that would overlap the one before starts where that
+// one ends.
+Snapshot ReadRegions(Input& input) {
+    struct Header {
+        std::uint64_t base;
+        std::uint64_t size;
+        bool writable;
+    };
+    std::vector<Header> headers(input.Byte() % kMostRegions + 1);
+    for (Header& header : headers)
+        header = {input.Number(4), input.Number(2) % (kLargestRegion + 1), input.Byte() % 2 == 1};
+    std::ranges::sort(headers, {}, &Header::base);
+    Snapshot snapshot;
+    std::uint64_t free = 0;
+    for (const Header& header : headers) {
+        const std::uint64_t base = std::max(header.base, free);
+        if (base > 0xFFFFFFFF) break;
+        const std::uint64_t size = std::min(header.size, (std::uint64_t{1} << 32) - base);
+        snapshot.regions.push_back({static_cast<std::uint32_t>(base),
+                                    std::vector<std::uint8_t>(static_cast<std::size_t>(size)),
+                                    header.writable});
+        free = base + size;
+    }
+    return snapshot;
+}
+
+void FillRegions(Input& input, Snapshot& snapshot) {
+    for (MemoryRegion& region : snapshot.regions)
+        for (std::uint8_t& byte : region.bytes)
+            byte = input.Byte();
+}
+
+bool FitsAt(const Snapshot& snapshot, const CarSection& car, std::int64_t shift) {
+    return std::ranges::all_of(car.addresses, [&](const CarAddress& address) {
+        return PlausibleAt(snapshot, address.address + shift, AddressKeys()[address.key].kind);
+    });
+}
+
+bool Searchable(const CarSection& car) {
+    return car.fault.empty() && !car.addresses.empty();
+}
+
+// How many cars fit at each shift that puts some car's first value in the snapshot, where any
+// fits: counted plainly, car by car.
+std::map<std::int64_t, std::size_t> CarsAtEachShift(const Snapshot& snapshot,
+                                                    const PreviousBuild& build) {
+    std::vector<std::int64_t> shifts;
+    for (const CarSection& car : build.cars) {
+        if (!Searchable(car)) continue;
+        for (const MemoryRegion& region : snapshot.regions)
+            for (std::size_t offset = 0; offset < region.bytes.size(); ++offset)
+                shifts.push_back(std::int64_t{region.base} + static_cast<std::int64_t>(offset) -
+                                 car.addresses[0].address);
+    }
+    std::ranges::sort(shifts);
+    shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
+    std::map<std::int64_t, std::size_t> cars;
+    for (std::int64_t shift : shifts) {
+        const auto count = std::ranges::count_if(build.cars, [&](const CarSection& car) {
+            return Searchable(car) && FitsAt(snapshot, car, shift);
+        });
+        if (count > 0) cars[shift] = static_cast<std::size_t>(count);
+    }
+    return cars;
+}
+
+bool HoldsMarker(const Snapshot& snapshot) {
+    for (const MemoryRegion& region : snapshot.regions)
+        if (std::search(region.bytes.begin(), region.bytes.end(), kVersionMarker.begin(),
+                        kVersionMarker.end()) != region.bytes.end())
+            return true;
+    return false;
+}
+
+// What the plain count says the answer must be: the refusal, or the shift.
+void CheckAgainstCount(const Snapshot& snapshot, const PreviousBuild& build,
+                       const SearchResult& result) {
+    const std::size_t searchable =
+        static_cast<std::size_t>(std::ranges::count_if(build.cars, Searchable));
+    if (searchable == 0) {
+        Require(!result.found && result.refusal == "Settings.ini gives no car addresses to look "
+                                                   "for; no addresses were written.",
+                "a file without car addresses is refused as such");
+        return;
+    }
+    const std::map<std::int64_t, std::size_t> cars = CarsAtEachShift(snapshot, build);
+    std::size_t most = 0, places = 0;
+    for (const auto& [shift, count] : cars) {
+        if (count > most) most = count, places = 0;
+        places += count == most ? 1 : 0;
+    }
+    if (most < std::min<std::size_t>(2, searchable)) {
+        Require(!result.found && result.refusal == "No place in the game's memory fits the car "
+                                                   "values of Settings.ini; no addresses were "
+                                                   "written.",
+                "too few cars fit anywhere: nothing fits");
+        return;
+    }
+    if (places > 1) {
+        Require(!result.found && result.refusal == "The car values fit " + std::to_string(places) +
+                                                       " places equally; no addresses were "
+                                                       "written.",
+                "a tie for the most cars is refused with the number of places");
+        return;
+    }
+    if (!HoldsMarker(snapshot)) {
+        Require(!result.found && result.refusal == "The version marker \"Live for Speed\" was not "
+                                                   "found; no addresses were written.",
+                "without a version marker nothing is found");
+        return;
+    }
+    Require(result.found.has_value(), "one shift fitting the most cars, and a marker: found");
+    Require(cars.at(result.found->shift) == most, "the shift found is the one of the most cars");
+}
+
+void CheckFound(const Snapshot& snapshot, const PreviousBuild& build, const FoundAddresses& found) {
+    Require(found.cars.size() == build.cars.size(), "every car section has its outcome");
+    for (std::size_t car = 0; car < build.cars.size(); ++car) {
+        const CarOutcome& outcome = found.cars[car];
+        const CarSection& old = build.cars[car];
+        Require(outcome.section == old.section, "outcomes follow the file's order");
+        if (!outcome.Found()) {
+            Require(!outcome.leftOutReason.empty(), "a car left out says why");
+            continue;
+        }
+        const std::int64_t shift = *outcome.shift;
+        Require(shift == found.shift || (shift >= found.shift - kOwnShiftReach &&
+                                         shift <= found.shift + kOwnShiftReach),
+                "a car's own shift lies near the common one");
+        Require(outcome.addresses.size() == old.addresses.size(), "every address is moved");
+        for (std::size_t i = 0; i < old.addresses.size(); ++i) {
+            const CarAddress& address = outcome.addresses[i];
+            Require(address.key == old.addresses[i].key &&
+                        address.address == old.addresses[i].address + shift,
+                    "each address moves by the car's shift");
+            Require(PlausibleAt(snapshot, address.address, AddressKeys()[address.key].kind),
+                    "a found address is in the snapshot and holds a plausible value");
+        }
+    }
+    const auto marker = snapshot.Bytes(found.versionOffset, kVersionMarker.size());
+    Require(marker && fuzz::Text(*marker) == kVersionMarker,
+            "the version marker found holds \"Live for Speed\"");
+    for (const auto& candidate : found.carCode.Candidates()) {
+        const auto held = snapshot.Bytes(candidate.address, kCarCodeLength);
+        Require(held && fuzz::Text(*held) == candidate.codes.front(),
+                "a car-code candidate holds the code it started with");
+    }
+}
+
+// The new file reads back as what was found; the cars left out as unsupported, unchanged.
+void CheckRewritten(const std::string& text, const PreviousBuild& build,
+                    const FoundAddresses& found) {
+    const std::uint32_t carCode = found.versionOffset % 0xFFFF + 1;
+    const ParsedSettings parsed =
+        ParseSettings(RewriteSettings(text, found, carCode, "new", "Settings.ini"));
+    Require(parsed.build.has_value(), "the new file reads");
+    const PreviousBuild& back = *parsed.build;
+    Require(back.versionOffset == found.versionOffset && back.versionTitle == "new" &&
+                back.carCodeOffset == carCode,
+            "the new file gives the build's new keys");
+    Require(back.cars.size() == build.cars.size(), "the new file has the same car sections");
+    for (std::size_t car = 0; car < build.cars.size(); ++car) {
+        const CarOutcome& outcome = found.cars[car];
+        const CarSection& old = build.cars[car];
+        const CarSection& now = back.cars[car];
+        Require(now.section == old.section, "the sections keep their order");
+        if (outcome.Found()) {
+            Require(now.name == old.name && now.addresses == outcome.addresses && now.fault.empty(),
+                    "a found car reads back with its new addresses");
+        } else {
+            Require(now.name == "0" && now.addresses == old.addresses && now.fault == old.fault,
+                    "a car left out reads back unsupported with its old addresses");
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Input input(fuzz::Bytes(data, size));
+    Snapshot snapshot = ReadRegions(input);
+    const std::string text = input.Text(static_cast<std::size_t>(input.Number(2)));
+    FillRegions(input, snapshot);
+
+    const ParsedSettings parsed = ParseSettings(text);
+    if (!parsed.build) {
+        Require(!parsed.refusal.empty(), "a file that cannot serve says why");
+        return 0;
+    }
+    const SearchResult result = FindAddresses(snapshot, *parsed.build);
+    Require(result.found.has_value() == result.refusal.empty(), "an answer or a refusal");
+    CheckAgainstCount(snapshot, *parsed.build, result);
+    if (!result.found) return 0;
+    CheckFound(snapshot, *parsed.build, *result.found);
+    CheckRewritten(text, *parsed.build, *result.found);
+    return 0;
+}

@@ -1,0 +1,796 @@
+#include "address_finder/address_search.h"
+#include "address_finder/summary.h"
+#include "tests/core/game_image.h"
+
+#include <algorithm>
+#include <bit>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+
+namespace {
+
+using namespace address_finder;
+using game_image::GameImage;
+using game_image::SettingsText;
+
+PreviousBuild Parse(const std::string& text) {
+    ParsedSettings parsed = ParseSettings(text);
+    EXPECT_TRUE(parsed.build) << parsed.refusal;
+    return parsed.build ? *parsed.build : PreviousBuild{};
+}
+
+std::size_t Key(std::string_view name) {
+    return FindAddressKey(name).value();
+}
+
+std::vector<std::uint8_t> FloatBytes(float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+            static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+}
+
+// ---- Plausible values ----
+
+TEST(PlausibleValuesTest, ByteCodesAreTheOnesTheGameUses) {
+    const std::map<ValueKind, std::set<int>> accepted = {
+        {ValueKind::DriveTrain, {0, 1, 2, 3, 4}},
+        {ValueKind::Turbo, {0, 12, 13}},
+        {ValueKind::EngineLayout, {0, 1, 2}},
+        {ValueKind::Cylinders, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    };
+    for (const auto& [kind, codes] : accepted)
+        for (int code = 0; code <= 255; ++code)
+            EXPECT_EQ(PlausibleBytes(kind, std::vector{static_cast<std::uint8_t>(code)}),
+                      codes.contains(code))
+                << int(kind) << " " << code;
+}
+
+TEST(PlausibleValuesTest, FloatsArePositiveAndBelowTheirBound) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float subnormal = std::numeric_limits<float>::denorm_min();
+    struct Case {
+        ValueKind kind;
+        float value;
+        bool plausible;
+    };
+    const Case cases[] = {
+        {ValueKind::EngineSize, 1.4f, true},
+        {ValueKind::EngineSize, 99.9f, true},
+        {ValueKind::EngineSize, 100.0f, false},
+        {ValueKind::EngineSize, 0.0f, false},
+        {ValueKind::EngineSize, -0.0f, false},
+        {ValueKind::EngineSize, -1.4f, false},
+        {ValueKind::EngineSize, nan, false},
+        {ValueKind::EngineSize, infinity, false},
+        {ValueKind::EngineSize, subnormal, false},
+        {ValueKind::Power, 720.0f, true},
+        {ValueKind::Power, 5000.0f, false},
+        {ValueKind::Torque, 4999.0f, true},
+        {ValueKind::Torque, 5000.0f, false},
+        {ValueKind::Powerband, 18000.0f, true},
+        {ValueKind::Powerband, 30000.0f, false},
+        {ValueKind::Rim, 0.0f, true},
+        {ValueKind::Rim, -24.5f, true},
+        {ValueKind::Rim, 1e30f, true},
+        {ValueKind::Rim, nan, false},
+        {ValueKind::Rim, -infinity, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlausibleBytes(c.kind, FloatBytes(c.value)), c.plausible)
+            << int(c.kind) << " " << c.value;
+}
+
+TEST(PlausibleValuesTest, AValueMustLieWhollyInOneRegion) {
+    Snapshot snapshot;
+    snapshot.regions.push_back({0x1000, {4, 0, 0, 0x80, 0x3F}, false});
+    snapshot.regions.push_back({0xFFFFFFFC, {0, 0, 0x80, 0x3F}, false});
+    EXPECT_TRUE(PlausibleAt(snapshot, 0x1000, ValueKind::Cylinders));
+    EXPECT_TRUE(PlausibleAt(snapshot, 0x1001, ValueKind::EngineSize));
+    EXPECT_FALSE(PlausibleAt(snapshot, 0x1002, ValueKind::EngineSize)); // runs past the end
+    EXPECT_FALSE(PlausibleAt(snapshot, 0xFFF, ValueKind::Cylinders));
+    EXPECT_TRUE(PlausibleAt(snapshot, 0xFFFFFFFC, ValueKind::EngineSize));
+    EXPECT_FALSE(PlausibleAt(snapshot, 0xFFFFFFFD, ValueKind::Rim));
+    EXPECT_FALSE(PlausibleAt(snapshot, std::int64_t{1} << 32, ValueKind::Cylinders));
+    EXPECT_FALSE(PlausibleAt(snapshot, -4, ValueKind::Rim));
+}
+
+TEST(SnapshotTest, ReadsOnlyWhatOneRegionHolds) {
+    Snapshot snapshot;
+    snapshot.regions.push_back({0x10, {1, 2, 3}, false});
+    snapshot.regions.push_back({0x13, {4, 5}, true});
+    EXPECT_EQ(snapshot.Byte(0x12), 3);
+    EXPECT_EQ(snapshot.Byte(0x13), 4);
+    EXPECT_EQ(snapshot.Byte(0x15), std::nullopt);
+    EXPECT_EQ(snapshot.Byte(0xF), std::nullopt);
+    EXPECT_FALSE(snapshot.Holds(0x12, 2)); // two regions, even though they touch
+    EXPECT_TRUE(snapshot.Holds(0x13, 2));
+    EXPECT_TRUE(IsWellFormed(snapshot));
+    std::swap(snapshot.regions[0], snapshot.regions[1]);
+    EXPECT_FALSE(IsWellFormed(snapshot));
+    EXPECT_FALSE(IsWellFormed(Snapshot{{{0xFFFFFFFF, {1, 2}, false}}}));
+}
+
+// ---- Reading Settings.ini ----
+
+TEST(SettingsTextTest, ReadsTheBuildAndEveryCarSection) {
+    const PreviousBuild build = Parse(SettingsText(3));
+    EXPECT_EQ(build.versionOffset, 0x5FF000u);
+    EXPECT_EQ(build.versionTitle, "0.7F");
+    EXPECT_EQ(build.carCodeOffset, kDefaultCarCodeOffset);
+    ASSERT_EQ(build.cars.size(), 3u);
+    EXPECT_EQ(build.cars[1].section, "XRT");
+    EXPECT_EQ(build.cars[1].name, "Car 1");
+    EXPECT_EQ(build.cars[0].addresses.size(), 39u); // engine keys and rims
+    EXPECT_EQ(build.cars[1].addresses.size(), 10u);
+    EXPECT_EQ(build.cars[1].addresses[0], (CarAddress{Key("Offset_EngineCC"), 0x601010}));
+    EXPECT_EQ(build.cars[0].addresses.back(), (CarAddress{Key("Offset_Rims29"), 0x600170}));
+}
+
+// Each text is read as the game link's profile lookup reads it.
+TEST(SettingsTextTest, ReadsAsTheProfileLookupDoes) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string title;
+        std::uint32_t versionOffset;
+        std::uint32_t hp; // Offset_HP of the car section; 0 when absent
+        std::string carName;
+    };
+    const Case cases[] = {
+        {"plain", "[Settings]\nVersionOffset=10\nVersionTitle=A\n[XRT]\nName=XR\nOffset_HP=20\n",
+         "A", 0x10, 0x20, "XR"},
+        {"CRLF and a byte order mark",
+         "\xEF\xBB\xBF[Settings]\r\nVersionOffset=10\r\nVersionTitle=A\r\n[XRT]\r\nName=XR\r\n"
+         "Offset_HP=20\r\n",
+         "A", 0x10, 0x20, "XR"},
+        {"names in any case",
+         "[SETTINGS]\nversionoffset=10\nVERSIONTITLE=A\n[XRT]\nNAME=XR\noffset_hp=20\n", "A", 0x10,
+         0x20, "XR"},
+        {"blanks around names and values",
+         "  [ Settings ]  \n VersionOffset = 10 \n\tVersionTitle\t=\tA B\t\n[XRT]\nName =  XR \n"
+         "Offset_HP= 20\n",
+         "A B", 0x10, 0x20, "XR"},
+        {"the first key and the first section win",
+         "[Settings]\nVersionOffset=10\nVersionOffset=99\nVersionTitle=A\n[XRT]\nName=XR\n"
+         "Offset_HP=20\n[Settings]\nVersionTitle=B\n[XRT]\nName=Other\nOffset_HP=30\n",
+         "A", 0x10, 0x20, "XR"},
+        {"comments and keys outside any section",
+         "VersionTitle=B\n;[Settings]\n[Settings]\n;VersionTitle=C\nVersionOffset=10\n"
+         "VersionTitle=A\n[XRT]\n;Name=Other\nName=XR\nOffset_HP=20\n",
+         "A", 0x10, 0x20, "XR"},
+        {"no inline comments; quotes dropped",
+         "[Settings]\nVersionOffset='10'\nVersionTitle=A ; B\n[XRT]\nName=\"XR\"\nOffset_HP=20\n",
+         "A ; B", 0x10, 0x20, "XR"},
+        {"missing keys read as 0", "[XRT]\nOffset_HP=0\n", "0", 0, 0, "0"},
+        {"no line end at the end", "[Settings]\nVersionOffset=10\n[XRT]\nName=XR\nOffset_HP=20",
+         "0", 0x10, 0x20, "XR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreviousBuild build = Parse(c.text);
+        EXPECT_EQ(build.versionTitle, c.title);
+        EXPECT_EQ(build.versionOffset, c.versionOffset);
+        ASSERT_EQ(build.cars.size(), 1u);
+        EXPECT_EQ(build.cars[0].section, "XRT");
+        EXPECT_EQ(build.cars[0].name, c.carName);
+        const std::vector<CarAddress> hp =
+            c.hp ? std::vector{CarAddress{Key("Offset_HP"), c.hp}} : std::vector<CarAddress>{};
+        EXPECT_EQ(build.cars[0].addresses, hp);
+        EXPECT_EQ(build.cars[0].fault, "");
+    }
+}
+
+TEST(SettingsTextTest, AValueIsCutWhereTheLookupCutsIt) {
+    const std::string name(300, 'n');
+    const PreviousBuild build = Parse("[XRT]\nName=" + name + "\n");
+    EXPECT_EQ(build.cars[0].name, name.substr(0, 254));
+}
+
+TEST(SettingsTextTest, CarCodeOffsetIsOptional) {
+    struct Case {
+        const char* line;
+        std::uint32_t address;
+    };
+    const Case cases[] = {{"", 0x668D30},
+                          {"CarCodeOffset=0\n", 0x668D30},
+                          {"CarCodeOffset=77A000\n", 0x77A000},
+                          {"carcodeoffset = 1\n", 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse("[Settings]\n" + std::string(c.line)).carCodeOffset, c.address) << c.line;
+}
+
+TEST(SettingsTextTest, ABadBuildAddressIsARefusalNamingTheKey) {
+    struct Case {
+        const char* text;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"[Settings]\nVersionOffset=0x10\n",
+         "VersionOffset '0x10' in Settings.ini is not a hexadecimal address."},
+        {"[Settings]\nVersionOffset=\n",
+         "VersionOffset '' in Settings.ini is not a hexadecimal address."},
+        {"[Settings]\nCarCodeOffset=66 8D30\n",
+         "CarCodeOffset '66 8D30' in Settings.ini is not a hexadecimal address."},
+    };
+    for (const Case& c : cases) {
+        const ParsedSettings parsed = ParseSettings(c.text);
+        EXPECT_FALSE(parsed.build) << c.text;
+        EXPECT_EQ(parsed.refusal, c.refusal);
+    }
+}
+
+TEST(SettingsTextTest, ABadCarAddressLeavesThatSectionOut) {
+    const PreviousBuild build =
+        Parse("[XRT]\nName=XR\nOffset_HP=20\nOffset_DT=xyz\nOffset_Turbo=\n[FXO]\nOffset_HP=30\n");
+    ASSERT_EQ(build.cars.size(), 2u);
+    EXPECT_EQ(build.cars[0].fault, "its Offset_DT 'xyz' is not a hexadecimal address");
+    EXPECT_EQ(build.cars[1].fault, "");
+}
+
+// ---- The search ----
+
+// An image of the build moved by the shift, in noise.
+struct MovedBuild {
+    PreviousBuild build;
+    GameImage image;
+
+    MovedBuild(const std::string& settings, std::int64_t shift, unsigned seed)
+        : build(Parse(settings)), image(seed) {
+        image.PlaceBuild(build, shift);
+    }
+};
+
+void ExpectMovedBy(const CarOutcome& car, const CarSection& old, std::int64_t shift) {
+    ASSERT_TRUE(car.Found()) << car.section << ": " << car.leftOutReason;
+    EXPECT_EQ(*car.shift, shift);
+    ASSERT_EQ(car.addresses.size(), old.addresses.size());
+    for (std::size_t i = 0; i < old.addresses.size(); ++i)
+        EXPECT_EQ(car.addresses[i],
+                  (CarAddress{old.addresses[i].key,
+                              static_cast<std::uint32_t>(old.addresses[i].address + shift)}));
+}
+
+TEST(AddressSearchTest, FindsTheShiftOfABuildInNoise) {
+    const std::int64_t shifts[] = {0, 0x1234, -0x40, 0xFFFFF, -0xFF000, 3};
+    unsigned seed = 1;
+    for (std::int64_t shift : shifts) {
+        SCOPED_TRACE(shift);
+        MovedBuild moved(SettingsText(7), shift, seed++);
+        const SearchResult result = FindAddresses(moved.image.snapshot(), moved.build);
+        ASSERT_TRUE(result.found) << result.refusal;
+        EXPECT_EQ(result.found->shift, shift);
+        ASSERT_EQ(result.found->cars.size(), 7u);
+        for (std::size_t car = 0; car < 7; ++car)
+            ExpectMovedBy(result.found->cars[car], moved.build.cars[car], shift);
+        EXPECT_EQ(result.found->versionOffset, 0x5FF000 + shift);
+        const CarCodeSearch& carCode = result.found->carCode;
+        EXPECT_EQ(carCode.Preferred(), 0x668D30 + shift);
+        EXPECT_TRUE(std::ranges::any_of(carCode.Candidates(), [&](const auto& candidate) {
+            return candidate.address == 0x668D30 + shift;
+        }));
+    }
+}
+
+TEST(AddressSearchTest, TwoCopiesOfTheCarTableAreRefused) {
+    MovedBuild moved(SettingsText(5), 0x2000, 7);
+    moved.image.PlaceBuild(moved.build, 0x82000);
+    const SearchResult result = FindAddresses(moved.image.snapshot(), moved.build);
+    EXPECT_FALSE(result.found);
+    EXPECT_EQ(result.refusal, "The car values fit 2 places equally; no addresses were written.");
+}
+
+TEST(AddressSearchTest, AShiftThatFitsOneCarMoreWins) {
+    MovedBuild moved(SettingsText(5), 0x2000, 8);
+    PreviousBuild fewer = moved.build;
+    fewer.cars.pop_back();
+    for (const CarSection& car : fewer.cars)
+        moved.image.PlaceCar(car, 0x82000, game_image::kCarValues[0]);
+    const SearchResult result = FindAddresses(moved.image.snapshot(), moved.build);
+    ASSERT_TRUE(result.found) << result.refusal;
+    EXPECT_EQ(result.found->shift, 0x2000);
+}
+
+TEST(AddressSearchTest, RandomImagesGiveNoAnswer) {
+    const PreviousBuild build = Parse(SettingsText(7));
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        Snapshot snapshot;
+        snapshot.regions.push_back({0x400000, std::vector<std::uint8_t>(0x400000), seed % 2 == 0});
+        for (std::uint8_t& byte : snapshot.regions[0].bytes)
+            byte = static_cast<std::uint8_t>(random());
+        const SearchResult result = FindAddresses(snapshot, build);
+        EXPECT_FALSE(result.found) << seed;
+        EXPECT_EQ(result.refusal, "No place in the game's memory fits the car values of "
+                                  "Settings.ini; no addresses were written.");
+    }
+}
+
+// The cars of a file whose fourth car's table moved apart from the others: by its own shift,
+// which is found when it is the only one near, else the car is left out. (The cars lie 0x1000
+// apart, so a shift by 0x1000 moves each onto the next one's values: the fourth car is moved to
+// no such place, where it would fill the table's gap and make that shift fit as many cars.)
+TEST(AddressSearchTest, ACarWhoseTableMovedApartIsFoundByItsOwnShiftOrLeftOut) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> ownShifts; // where the fourth car's values are
+        std::optional<std::int64_t> found;
+        const char* leftOutReason;
+    };
+    const Case cases[] = {
+        {"moved a little further", {0x3800}, 0x3800, ""},
+        {"moved back", {-0x40800}, -0x40800, ""},
+        {"moved beyond reach",
+         {0x180800},
+         std::nullopt,
+         "its values fit no place near the other cars"},
+        {"two places near",
+         {0x3800, 0x5800},
+         std::nullopt,
+         "its values fit 2 places near the other cars equally"},
+    };
+    const std::int64_t common = -0x80000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviousBuild build = Parse(SettingsText(6));
+        GameImage image(0x400000, 0x100000, 0x500000, 0x400000, 11);
+        for (std::size_t car = 0; car < build.cars.size(); ++car)
+            if (car != 3) image.PlaceCar(build.cars[car], common, game_image::kCarValues[car]);
+        for (std::int64_t own : c.ownShifts)
+            image.PlaceCar(build.cars[3], common + own, game_image::kCarValues[3]);
+        image.PlaceBytes(build.versionOffset + common, kVersionMarker);
+
+        const SearchResult result = FindAddresses(image.snapshot(), build);
+        ASSERT_TRUE(result.found) << result.refusal;
+        EXPECT_EQ(result.found->shift, common);
+        const CarOutcome& apart = result.found->cars[3];
+        if (c.found) {
+            ExpectMovedBy(apart, build.cars[3], common + *c.found);
+        } else {
+            EXPECT_FALSE(apart.Found());
+            EXPECT_EQ(apart.leftOutReason, c.leftOutReason);
+        }
+        for (std::size_t car : {0u, 1u, 2u, 4u, 5u})
+            ExpectMovedBy(result.found->cars[car], build.cars[car], common);
+    }
+}
+
+TEST(AddressSearchTest, OneCarIsEnoughOnlyForAFileOfOneCar) {
+    PreviousBuild one = Parse(SettingsText(1));
+    GameImage image(21);
+    image.PlaceBuild(one, 0x100);
+    const SearchResult alone = FindAddresses(image.snapshot(), one);
+    ASSERT_TRUE(alone.found) << alone.refusal;
+    EXPECT_EQ(alone.found->shift, 0x100);
+
+    // With a second car in the file, the first one alone tells nothing.
+    const SearchResult withAnother = FindAddresses(image.snapshot(), Parse(SettingsText(2)));
+    EXPECT_FALSE(withAnother.found);
+    EXPECT_EQ(withAnother.refusal, "No place in the game's memory fits the car values of "
+                                   "Settings.ini; no addresses were written.");
+}
+
+TEST(AddressSearchTest, SectionsThatCannotBeSearchedAreLeftOut) {
+    std::string text = SettingsText(3) + "[FZR]\nName=FZ50\nOffset_HP=zz\n[FO8]\nName=V8\n";
+    MovedBuild moved(text, 0x800, 31);
+    const SearchResult result = FindAddresses(moved.image.snapshot(), moved.build);
+    ASSERT_TRUE(result.found) << result.refusal;
+    ASSERT_EQ(result.found->cars.size(), 5u);
+    EXPECT_EQ(result.found->cars[3].leftOutReason,
+              "its Offset_HP 'zz' is not a hexadecimal address");
+    EXPECT_EQ(result.found->cars[4].leftOutReason, "it gives no addresses");
+}
+
+TEST(AddressSearchTest, RefusesWhatItCannotSearch) {
+    GameImage image(41);
+    struct Case {
+        const char* name;
+        std::string settings;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"no car addresses", "[Settings]\nVersionOffset=5FF000\n[XRT]\nName=XR\n",
+         "Settings.ini gives no car addresses to look for; no addresses were written."},
+        {"only rims, which fit nearly everywhere",
+         "[XRT]\nOffset_Rims1=600000\n[FXO]\n"
+         "Offset_Rims1=601000\nOffset_Rims2=601004\n",
+         "The car values of Settings.ini fit too many places to tell one; no addresses were "
+         "written."},
+    };
+    for (const Case& c : cases) {
+        const SearchResult result = FindAddresses(image.snapshot(), Parse(c.settings));
+        EXPECT_FALSE(result.found) << c.name;
+        EXPECT_EQ(result.refusal, c.refusal) << c.name;
+    }
+}
+
+TEST(AddressSearchTest, TheVersionMarkerNearestTheMovedOneWins) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> markers; // relative to the old marker moved by the shift
+        std::optional<std::int64_t> found;
+    };
+    const Case cases[] = {
+        {"the moved place", {0, 0x100}, 0},
+        {"the nearest", {-0x300, 0x200, 0x50000}, 0x200},
+        {"at equal distance the lower", {0x80, -0x80}, -0x80},
+        {"none", {}, std::nullopt},
+    };
+    const std::int64_t shift = 0x4000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreviousBuild build = Parse(SettingsText(2));
+        GameImage image(51);
+        for (const CarSection& car : build.cars)
+            image.PlaceCar(car, shift, game_image::kCarValues[1]);
+        for (std::int64_t marker : c.markers)
+            image.PlaceBytes(build.versionOffset + shift + marker, kVersionMarker);
+        const SearchResult result = FindAddresses(image.snapshot(), build);
+        if (!c.found) {
+            EXPECT_EQ(result.refusal, "The version marker \"Live for Speed\" was not found; no "
+                                      "addresses were written.");
+            continue;
+        }
+        ASSERT_TRUE(result.found) << result.refusal;
+        EXPECT_EQ(result.found->versionOffset, build.versionOffset + shift + *c.found);
+    }
+}
+
+// ---- Narrowing the car code ----
+
+// The game's writable memory as places and the 3 bytes each holds.
+using Places = std::map<std::uint32_t, std::string>;
+
+Snapshot WritableMemory(const Places& places) {
+    Snapshot snapshot;
+    snapshot.regions.push_back({0x1000, std::vector<std::uint8_t>(0x1000), true});
+    // Read-only memory is no place for the selected car.
+    snapshot.regions.push_back({0x3000, {'X', 'R', 'T'}, false});
+    for (const auto& [address, code] : places)
+        for (std::size_t i = 0; i < code.size(); ++i)
+            snapshot.regions[0].bytes[address - 0x1000 + i] = static_cast<std::uint8_t>(code[i]);
+    return snapshot;
+}
+
+const std::string kXr("XR\0", 3);
+
+struct NarrowingStepCase {
+    Places changes; // what the game holds after the player changed car
+    NarrowingStep step;
+    std::vector<std::uint32_t> left;
+    CarCodeStatus status;
+    std::uint32_t address = 0; // when found
+};
+
+struct NarrowingCase {
+    const char* name;
+    Places start;
+    std::optional<std::uint32_t> preferred;
+    std::vector<std::uint32_t> candidates; // at the start
+    CarCodeStatus status;                  // at the start
+    std::vector<NarrowingStepCase> steps;
+};
+
+const NarrowingCase kNarrowingCases[] = {
+    {"no place", {{0x1100, "ABC"}}, std::nullopt, {}, CarCodeStatus::NotFound, {}},
+    {"one place", {{0x1100, "XRT"}}, std::nullopt, {0x1100}, CarCodeStatus::Found, {}},
+    {"a copy of the name and a list of codes stay put",
+     {{0x1100, "XRT"}, {0x1200, "XRT"}, {0x1300, "FXOXRT"}},
+     0x1100,
+     {0x1100, 0x1200, 0x1300, 0x1303},
+     CarCodeStatus::NeedsCarChange,
+     {{{{0x1100, "FXO"}}, NarrowingStep::Narrowed, {0x1100}, CarCodeStatus::Found, 0x1100}}},
+    {"the player did not change car",
+     {{0x1100, "XRT"}, {0x1200, "XRT"}},
+     std::nullopt,
+     {0x1100, 0x1200},
+     CarCodeStatus::NeedsCarChange,
+     {{{}, NarrowingStep::NothingChanged, {0x1100, 0x1200}, CarCodeStatus::NeedsCarChange},
+      {{{0x1200, "ABC"}},
+       NarrowingStep::NothingChanged,
+       {0x1100, 0x1200},
+       CarCodeStatus::NeedsCarChange},
+      {{{0x1200, kXr}}, NarrowingStep::Narrowed, {0x1200}, CarCodeStatus::Found, 0x1200}}},
+    {"two places that follow every change: the preferred one",
+     {{0x1100, "XRT"}, {0x1200, "XRT"}},
+     0x1200,
+     {0x1100, 0x1200},
+     CarCodeStatus::NeedsCarChange,
+     {{{{0x1100, "FXO"}, {0x1200, "FXO"}},
+       NarrowingStep::Narrowed,
+       {0x1100, 0x1200},
+       CarCodeStatus::Found,
+       0x1200}}},
+    {"two places that follow every change: else the lower one",
+     {{0x1100, "XRT"}, {0x1200, "XRT"}},
+     0x1500,
+     {0x1100, 0x1200},
+     CarCodeStatus::NeedsCarChange,
+     {{{{0x1100, "FXO"}, {0x1200, "FXO"}},
+       NarrowingStep::Narrowed,
+       {0x1100, 0x1200},
+       CarCodeStatus::Found,
+       0x1100}}},
+    {"places that disagree: the code most of them hold",
+     {{0x1100, "XRT"}, {0x1200, "XRT"}, {0x1300, "XRT"}},
+     std::nullopt,
+     {0x1100, 0x1200, 0x1300},
+     CarCodeStatus::NeedsCarChange,
+     {{{{0x1100, "FXO"}, {0x1200, "UF1"}, {0x1300, "FXO"}},
+       NarrowingStep::Narrowed,
+       {0x1100, 0x1300},
+       CarCodeStatus::Found,
+       0x1100}}},
+    {"places that disagree: the preferred place's code",
+     {{0x1100, "XRT"}, {0x1200, "XRT"}, {0x1300, "XRT"}},
+     0x1200,
+     {0x1100, 0x1200, 0x1300},
+     CarCodeStatus::NeedsCarChange,
+     {{{{0x1100, "FXO"}, {0x1200, "UF1"}, {0x1300, "FXO"}},
+       NarrowingStep::Narrowed,
+       {0x1200},
+       CarCodeStatus::Found,
+       0x1200}}},
+    {"places that disagree evenly: all kept until a change tells them apart",
+     {{0x1100, "XRT"}, {0x1200, "XRT"}},
+     std::nullopt,
+     {0x1100, 0x1200},
+     CarCodeStatus::NeedsCarChange,
+     {{{{0x1100, "FXO"}, {0x1200, "UF1"}},
+       NarrowingStep::Disagreed,
+       {0x1100, 0x1200},
+       CarCodeStatus::NeedsCarChange},
+      {{{0x1100, "XRT"}, {0x1200, "UF1"}},
+       NarrowingStep::Narrowed,
+       {0x1100},
+       CarCodeStatus::Found,
+       0x1100}}},
+    {"once apart, always apart",
+     {{0x1100, "XRT"}, {0x1200, "XRT"}},
+     std::nullopt,
+     {0x1100, 0x1200},
+     CarCodeStatus::NeedsCarChange,
+     {{{{0x1100, "FXO"}, {0x1200, "UF1"}},
+       NarrowingStep::Disagreed,
+       {0x1100, 0x1200},
+       CarCodeStatus::NeedsCarChange},
+      {{{0x1100, "XRT"}, {0x1200, "XRT"}},
+       NarrowingStep::Narrowed,
+       {0x1100, 0x1200},
+       CarCodeStatus::NeedsCarChange}}},
+};
+
+TEST(CarCodeSearchTest, NarrowsThePlacesAsThePlayerChangesCar) {
+    const std::vector<std::string> sections = {"XRT", "FXO", "UF1", "XR", "TooLong"};
+    for (const NarrowingCase& c : kNarrowingCases) {
+        SCOPED_TRACE(c.name);
+        CarCodeSearch search(WritableMemory(c.start), sections, c.preferred);
+        const auto addresses = [&] {
+            std::vector<std::uint32_t> left;
+            for (const auto& candidate : search.Candidates())
+                left.push_back(candidate.address);
+            return left;
+        };
+        EXPECT_EQ(addresses(), c.candidates);
+        EXPECT_EQ(search.State().status, c.status);
+        Places game = c.start;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            const NarrowingStepCase& step = c.steps[i];
+            for (const auto& [address, code] : step.changes)
+                game[address] = code;
+            const Snapshot now = WritableMemory(game);
+            const auto read = [&](std::uint32_t address) {
+                const auto bytes = now.Bytes(address, 3);
+                return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+            };
+            EXPECT_EQ(search.Narrow(read), step.step);
+            EXPECT_EQ(addresses(), step.left);
+            EXPECT_EQ(search.State().status, step.status);
+            if (step.status == CarCodeStatus::Found) {
+                EXPECT_EQ(search.State().address, step.address);
+            }
+        }
+    }
+}
+
+TEST(CarCodeSearchTest, ACodeIsTheSectionNamePaddedWithNuls) {
+    EXPECT_EQ(CarCodeOf("XRT"), "XRT");
+    EXPECT_EQ(CarCodeOf("XR"), kXr);
+    EXPECT_EQ(CarCodeOf("X"), std::string("X\0\0", 3));
+    EXPECT_EQ(CarCodeOf(""), std::nullopt);
+    EXPECT_EQ(CarCodeOf("XRTX"), std::nullopt);
+}
+
+TEST(CarCodeSearchTest, FindsCodesAtEveryPlaceOfARegion) {
+    // Codes at odd and even places, overlapping, and at the very ends of the region.
+    Snapshot snapshot;
+    snapshot.regions.push_back({0x2001, {'X', 'R', 'T', 'X', 'R', 0, 'U', 'F', '1'}, true});
+    CarCodeSearch search(snapshot, {"XRT", "TXR", "XR", "UF1"}, std::nullopt);
+    std::vector<std::uint32_t> found;
+    for (const auto& candidate : search.Candidates())
+        found.push_back(candidate.address);
+    EXPECT_EQ(found, (std::vector<std::uint32_t>{0x2001, 0x2003, 0x2004, 0x2007}));
+}
+
+// ---- The new file ----
+
+// Found addresses for the build: every car moved by the shift but those left out.
+FoundAddresses FoundFor(const PreviousBuild& build, std::int64_t shift,
+                        const std::set<std::size_t>& leftOut = {}) {
+    FoundAddresses found{shift,
+                         {},
+                         static_cast<std::uint32_t>(build.versionOffset + shift),
+                         CarCodeSearch(Snapshot{}, {}, std::nullopt)};
+    for (std::size_t car = 0; car < build.cars.size(); ++car) {
+        const CarSection& old = build.cars[car];
+        CarOutcome outcome{old.section, old.name, {}, {}, "its values fit no place"};
+        if (!leftOut.contains(car)) {
+            outcome.shift = shift;
+            for (const CarAddress& address : old.addresses)
+                outcome.addresses.push_back(
+                    {address.key, static_cast<std::uint32_t>(address.address + shift)});
+        }
+        found.cars.push_back(outcome);
+    }
+    return found;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end + 1 - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+TEST(RewriteSettingsTest, MovesEveryAddressAndKeepsEveryOtherLine) {
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lineEnd[0] == '\r' ? "CRLF" : "LF");
+        const std::string old = SettingsText(4, 0x600000, lineEnd);
+        const PreviousBuild build = Parse(old);
+        const std::string rewritten =
+            RewriteSettings(old, FoundFor(build, -0x1000), 0x667D30, "0.7G", "Settings.ini");
+
+        // Line for line: the comment first, then the old lines, each address 0x1000 lower, and
+        // CarCodeOffset added at the end of [Settings].
+        const std::vector<std::string> oldLines = Lines(old), newLines = Lines(rewritten);
+        ASSERT_EQ(newLines.size(), oldLines.size() + 2);
+        EXPECT_EQ(newLines[0],
+                  "; Made by Pitwright's address finder from Settings.ini, patch 0.7F." +
+                      std::string(lineEnd));
+        std::size_t added = 1;
+        for (std::size_t i = 0; i < oldLines.size(); ++i) {
+            const std::string& line = newLines[i + added];
+            std::string expected = oldLines[i];
+            const std::size_t equals = expected.find('=');
+            if (expected.starts_with("Offset_") || expected.starts_with("VersionOffset")) {
+                const std::size_t end = expected.find_first_of("\r\n");
+                const auto value =
+                    std::stoul(expected.substr(equals + 1, end - equals - 1), nullptr, 16);
+                expected.replace(equals + 1, end - equals - 1, AddressText(value - 0x1000));
+            }
+            if (expected.starts_with("VersionTitle"))
+                expected = "VersionTitle=0.7G" + std::string(lineEnd);
+            EXPECT_EQ(line, expected) << i;
+            if (expected.starts_with("VersionTitle")) {
+                EXPECT_EQ(newLines[i + added + 1], "CarCodeOffset=667D30" + std::string(lineEnd));
+                ++added;
+            }
+        }
+
+        const PreviousBuild back = Parse(rewritten);
+        EXPECT_EQ(back.versionOffset, 0x5FE000u);
+        EXPECT_EQ(back.versionTitle, "0.7G");
+        EXPECT_EQ(back.carCodeOffset, 0x667D30u);
+        const FoundAddresses expected = FoundFor(build, -0x1000);
+        ASSERT_EQ(back.cars.size(), expected.cars.size());
+        for (std::size_t car = 0; car < back.cars.size(); ++car)
+            EXPECT_EQ(back.cars[car].addresses, expected.cars[car].addresses) << car;
+    }
+}
+
+TEST(RewriteSettingsTest, CarsLeftOutAreMarkedUnsupportedWithTheirOldAddresses) {
+    const std::string old = SettingsText(3);
+    const PreviousBuild build = Parse(old);
+    const PreviousBuild back =
+        Parse(RewriteSettings(old, FoundFor(build, 0x10, {1}), 0x668D40, "new", "Settings.ini"));
+    EXPECT_EQ(back.cars[0].name, "Car 0");
+    EXPECT_EQ(back.cars[1].name, "0");
+    EXPECT_EQ(back.cars[1].addresses, build.cars[1].addresses);
+    EXPECT_EQ(back.cars[2].addresses[0].address, build.cars[2].addresses[0].address + 0x10);
+}
+
+TEST(RewriteSettingsTest, SetsTheBuildKeysWhereverTheyStand) {
+    struct Case {
+        const char* name;
+        std::string old;
+        std::string rewritten;
+    };
+    const std::string comment = "; Made by Pitwright's address finder from old.ini, patch ";
+    const Case cases[] = {
+        {"every key given, in any case and with blanks",
+         "[settings]\r\nversionoffset = 10 \r\nCarCodeOffset=\"5\"\r\nVersionTitle=A\r\n[XRT]",
+         comment + "A.\r\n[settings]\r\nversionoffset = 20 \r\nCarCodeOffset=668D30\r\n"
+                   "VersionTitle=B\r\n[XRT]"},
+        {"keys missing from the section", "[Settings]\n; build keys\n\n[XRT]\n",
+         comment + "0.\n[Settings]\n; build keys\nVersionOffset=20\nVersionTitle=B\n"
+                   "CarCodeOffset=668D30\n\n[XRT]\n"},
+        {"no Settings section", "[XRT]",
+         comment + "0.\r\n[Settings]\r\nVersionOffset=20\r\nVersionTitle=B\r\n"
+                   "CarCodeOffset=668D30\r\n[XRT]"},
+        {"the byte order mark stays first", "\xEF\xBB\xBF[Settings]",
+         "\xEF\xBB\xBF" + comment +
+             "0.\r\n[Settings]\r\nVersionOffset=20\r\nVersionTitle=B\r\n"
+             "CarCodeOffset=668D30"},
+        {"a title that would break the line", "[Settings]\nVersionTitle=A\r\rB\n",
+         comment + "A  B.\n[Settings]\nVersionTitle=B\nVersionOffset=20\nCarCodeOffset=668D30\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FoundAddresses found{0x10, {}, 0x20, CarCodeSearch(Snapshot{}, {}, std::nullopt)};
+        EXPECT_EQ(RewriteSettings(c.old, found, 0x668D30, "B", "old.ini"), c.rewritten);
+    }
+}
+
+TEST(BackupNameTest, TakesTheFirstFreeNameThatWindowsAllows) {
+    struct Case {
+        const char* title;
+        std::set<std::string> taken;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"0.7F", {}, "Settings-0.7F.ini"},
+        {"0.7F", {"Settings-0.7F.ini"}, "Settings-0.7F-2.ini"},
+        {"0.7F", {"Settings-0.7F.ini", "Settings-0.7F-2.ini"}, "Settings-0.7F-3.ini"},
+        {"", {}, "Settings-old.ini"},
+        {"a<b>c:d\"e/f\\g|h?i*j\tk", {}, "Settings-a_b_c_d_e_f_g_h_i_j_k.ini"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            BackupName(c.title, [&](const std::string& name) { return c.taken.contains(name); }),
+            c.name);
+}
+
+// ---- The summary ----
+
+TEST(SummaryTest, TellsWhatWasFoundAndWhatTheSelectedCarShows) {
+    MovedBuild moved(SettingsText(3), 0x1000, 61);
+    FoundAddresses found = FoundFor(moved.build, 0x1000, {2});
+    found.cars[1].shift = 0x1010;
+    for (CarAddress& address : found.cars[1].addresses)
+        address.address += 0x10;
+    moved.image.PlaceCar(moved.build.cars[1], 0x1010, game_image::kCarValues[4]);
+
+    const std::vector<std::string> lines =
+        SummaryLines(found, 0x669D30, "XRT", moved.image.snapshot());
+    const std::vector<std::string> expected = {
+        "The car values moved by +0x1000.",
+        "Cars found (2): Car 0 (XFG), Car 1 (XRT) moved by +0x1010.",
+        "Left out and written as unsupported (Name=0): Car 2 (RB4): its values fit no place.",
+        "The version marker \"Live for Speed\" is at 600000.",
+        "The selected car's code is at 669D30.",
+        "With the new addresses the selected car Car 1 (XRT) shows: engine size 3.6, power 490, "
+        "torque 460, powerband 8000, drive train 1, turbo code 12, engine layout 1, cylinders 6.",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(SummaryTest, ShiftsReadAsSignedHexadecimal) {
+    EXPECT_EQ(ShiftText(0x1234), "+0x1234");
+    EXPECT_EQ(ShiftText(-0x40), "-0x40");
+    EXPECT_EQ(ShiftText(0), "+0x0");
+}
+
+TEST(SummaryTest, ASelectedCarThatWasNotFoundIsSaidSo) {
+    const PreviousBuild build = Parse(SettingsText(2));
+    const std::vector<std::string> lines =
+        SummaryLines(FoundFor(build, 0, {1}), 0x668D30, "XRT", Snapshot{});
+    EXPECT_EQ(lines.back(), "The selected car XRT is not among the cars found.");
+}
+
+} // namespace
