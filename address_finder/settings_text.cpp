@@ -160,8 +160,8 @@ std::string Lookup(const Section* section, std::string_view key) {
 
 std::optional<std::uint32_t> ParseAddress(const std::string& text) {
     try {
-        return mod_LFS::ParseHexAddress(text);
-    } catch (const mod_LFS::AddressError&) {
+        return game_link::ParseHexAddress(text);
+    } catch (const game_link::AddressError&) {
         return std::nullopt;
     }
 }

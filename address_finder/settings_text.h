@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settings_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,9 +13,6 @@
 namespace address_finder {
 
 struct FoundAddresses;
-
-// Where the game build that the old files describe keeps the selected car's code.
-inline constexpr std::uint32_t kDefaultCarCodeOffset = 0x668D30;
 
 // One address of a car section: the key (an index into AddressKeys()) and the address it gives.
 struct CarAddress {
@@ -35,7 +34,7 @@ struct CarSection {
 struct PreviousBuild {
     std::uint32_t versionOffset = 0;
     std::string versionTitle;
-    std::uint32_t carCodeOffset = kDefaultCarCodeOffset;
+    std::uint32_t carCodeOffset = settings::kDefaultCarCodeAddress;
     std::vector<CarSection> cars; // every section but Settings, in the file's order
 };
 

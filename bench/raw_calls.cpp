@@ -1,11 +1,12 @@
 #include "bench/raw_calls.h"
+#include "settings/settings_file.h"
 
 #include <charconv>
 #include <stdexcept>
 
 namespace {
 
-constexpr std::uintptr_t kCarCodeAddress = 0x668D30;
+constexpr std::uintptr_t kCarCodeAddress = settings::kDefaultCarCodeAddress;
 
 LPVOID Address(const std::string& hexText) {
     std::uint32_t address = 0;

@@ -120,7 +120,7 @@ TEST(SettingsTextTest, ReadsTheBuildAndEveryCarSection) {
     const PreviousBuild build = Parse(SettingsText(3));
     EXPECT_EQ(build.versionOffset, 0x5FF000u);
     EXPECT_EQ(build.versionTitle, "0.7F");
-    EXPECT_EQ(build.carCodeOffset, kDefaultCarCodeOffset);
+    EXPECT_EQ(build.carCodeOffset, settings::kDefaultCarCodeAddress);
     ASSERT_EQ(build.cars.size(), 3u);
     EXPECT_EQ(build.cars[1].section, "XRT");
     EXPECT_EQ(build.cars[1].name, "Car 1");
