@@ -28,7 +28,10 @@ add_library(pitwright_win STATIC
     car_editor/main_window.cpp
     car_editor/car_values.cpp
     car_editor/car_preset_commands.cpp
-    rim_editor/rim_editor_window.cpp)
+    rim_editor/rim_editor_window.cpp
+    address_finder/game_image.cpp
+    address_finder/address_finding.cpp
+    address_finder/settings_save.cpp)
 target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 

@@ -8,8 +8,9 @@
 namespace game_memory {
 
 const ProcessApi kWindowsProcessApi{
-    ::FindWindowA, ::FindWindowExA,     ::GetWindowThreadProcessId, ::OpenProcess,
-    ::CloseHandle, ::ReadProcessMemory, ::WriteProcessMemory,       ::WaitForSingleObject};
+    ::FindWindowA,        ::FindWindowExA,  ::GetWindowThreadProcessId,
+    ::OpenProcess,        ::CloseHandle,    ::ReadProcessMemory,
+    ::WriteProcessMemory, ::VirtualQueryEx, ::WaitForSingleObject};
 ProcessApi g_processApi = kWindowsProcessApi;
 
 namespace {

@@ -25,6 +25,8 @@ struct ProcessApi {
     decltype(&::CloseHandle) CloseHandle;
     decltype(&::ReadProcessMemory) ReadProcessMemory;
     decltype(&::WriteProcessMemory) WriteProcessMemory;
+    // The regions of the game's memory, for the address finder's snapshot.
+    decltype(&::VirtualQueryEx) VirtualQueryEx;
     // With no wait: tells whether the process has ended.
     decltype(&::WaitForSingleObject) WaitForSingleObject;
 };

@@ -141,15 +141,18 @@ void TakeAttributes(const File& from, const File& to, const std::string& path) {
         Fail("write", path);
 }
 
-// The new bytes, then the old file's bytes beyond their end, all on the disk before the file
-// takes the target's place.
+// What of the old file a new content keeps beyond its own end.
+enum class OldRest { Kept, Dropped };
+
+// The new bytes, then the old file's bytes beyond their end if they are kept, all on the disk
+// before the file takes the target's place.
 void WriteContent(const std::string& temporary, std::span<const std::uint8_t> bytes,
-                  const File& target, const std::string& path) {
+                  const File& target, const std::string& path, OldRest rest) {
     const File file = Open(temporary, GENERIC_WRITE, TRUNCATE_EXISTING);
     if (!file.IsOpen()) Fail("write", path);
     WriteAll(file, bytes, path);
     if (target.IsOpen()) {
-        CopyBeyond(target, bytes.size(), file, path);
+        if (rest == OldRest::Kept) CopyBeyond(target, bytes.size(), file, path);
         TakeAttributes(target, file, path);
     }
     if (!g_fileApi.FlushFileBuffers(file.get())) Fail("write", path);
@@ -204,13 +207,25 @@ std::vector<std::uint8_t> ReadFileStart(const std::string& path, std::size_t max
     return bytes;
 }
 
-void WriteFileStart(const std::string& path, std::span<const std::uint8_t> bytes) {
+namespace {
+
+void Write(const std::string& path, std::span<const std::uint8_t> bytes, OldRest rest) {
     File target = OpenTarget(path);
     TemporaryFile temporary(path);
-    WriteContent(temporary.path(), bytes, target, path);
+    WriteContent(temporary.path(), bytes, target, path, rest);
     const bool replacing = target.IsOpen();
     target.Close(); // the target cannot be replaced while it is open
     PutInPlace(temporary, path, replacing);
+}
+
+} // namespace
+
+void WriteFileStart(const std::string& path, std::span<const std::uint8_t> bytes) {
+    Write(path, bytes, OldRest::Kept);
+}
+
+void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    Write(path, bytes, OldRest::Dropped);
 }
 
 } // namespace preset_files

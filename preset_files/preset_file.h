@@ -44,4 +44,7 @@ std::vector<std::uint8_t> ReadFileStart(const std::string& path, std::size_t max
 // leaves the file as it was and no temporary file behind.
 void WriteFileStart(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// Makes bytes the whole content of the file, in the same single step.
+void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
 } // namespace preset_files

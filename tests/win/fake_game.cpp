@@ -48,9 +48,9 @@ FakeGame* FakeGame::current_ = nullptr;
 
 FakeGame::FakeGame() : processId_(kGameProcessId) {
     current_ = this;
-    game_memory::g_processApi = {FindWindowA,        FindWindowExA,      GetWindowThreadProcessId,
-                                 OpenProcess,        CloseHandle,        ReadProcessMemory,
-                                 WriteProcessMemory, WaitForSingleObject};
+    game_memory::g_processApi = {FindWindowA,        FindWindowExA,    GetWindowThreadProcessId,
+                                 OpenProcess,        CloseHandle,      ReadProcessMemory,
+                                 WriteProcessMemory, ::VirtualQueryEx, WaitForSingleObject};
 }
 
 FakeGame::~FakeGame() {

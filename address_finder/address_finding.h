@@ -1,0 +1,48 @@
+#pragma once
+
+#include "address_finder/address_search.h"
+#include "address_finder/game_image.h"
+#include "address_finder/settings_text.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace address_finder {
+
+// One search for a new game build's addresses: the running game's image against the build that
+// a Settings.ini describes. It reads the game and the file, and writes neither.
+class AddressFinding {
+  public:
+    // Reads the game and the file at settingsPath, and searches at once.
+    explicit AddressFinding(std::string settingsPath);
+
+    // Why nothing was found, or was found no more (the game ended while the car code was looked
+    // for); empty while the search stands.
+    const std::string& Refusal() const { return refusal_; }
+    // Several places may hold the selected car's code: the player must select another car.
+    bool NeedsCarChange() const;
+    // Reads the places again after the player may have changed car.
+    NarrowingStep LookAgain();
+
+    // What was found, a line each; only when there is no refusal and no car change is needed.
+    std::vector<std::string> Summary() const;
+    // The new file: the old one with the found addresses and the new patch name.
+    std::string NewSettings(const std::string& title) const;
+    const std::string& OldTitle() const { return previous_.versionTitle; }
+    const std::string& SettingsPath() const { return settingsPath_; }
+
+  private:
+    void Search();
+    std::uint32_t CarCodeAddress() const;
+
+    std::string settingsPath_;
+    std::string refusal_;
+    std::optional<GameImage> game_;
+    Snapshot snapshot_;
+    std::string oldText_;
+    PreviousBuild previous_;
+    std::optional<FoundAddresses> found_;
+};
+
+} // namespace address_finder

@@ -1,0 +1,45 @@
+#include "address_finder/settings_save.h"
+
+#include "address_finder/settings_text.h"
+#include "platform/system_reason.h"
+#include "preset_files/preset_file.h"
+
+#include <span>
+#include <windows.h>
+
+namespace address_finder {
+
+namespace {
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? "" : path.substr(0, separator + 1);
+}
+
+// A copy that never replaces a file already there.
+std::string KeepOldFile(const std::string& path, const std::string& oldTitle) {
+    const std::string folder = FolderOf(path);
+    const std::string kept = folder + BackupName(oldTitle, [&](const std::string& name) {
+                                 return Exists(folder + name);
+                             });
+    if (!CopyFileA(path.c_str(), kept.c_str(), TRUE))
+        throw preset_files::PresetFileError("Could not keep '" + path + "' as '" + kept + "':\r\n" +
+                                            platform::SystemReason(GetLastError()));
+    return kept;
+}
+
+} // namespace
+
+std::string SaveSettings(const std::string& path, const std::string& text,
+                         const std::string& oldTitle) {
+    const std::string kept = Exists(path) ? KeepOldFile(path, oldTitle) : "";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    preset_files::WriteWholeFile(path, std::span(bytes, text.size()));
+    return kept;
+}
+
+} // namespace address_finder

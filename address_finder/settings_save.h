@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace address_finder {
+
+// Writes a new Settings.ini at path. A file already there is first kept beside it as
+// Settings-<oldTitle>.ini (a number added rather than any file overwritten), then replaced in one
+// step. Gives the kept file's path, "" when there was none. Throws preset_files::PresetFileError
+// when either step fails; the file at path is then as it was.
+std::string SaveSettings(const std::string& path, const std::string& text,
+                         const std::string& oldTitle);
+
+} // namespace address_finder
