@@ -30,6 +30,7 @@ enum class MainControl : int {
     EngineLayoutList,
     CylinderList,
     RimEditorButton,
+    FindAddressesButton,
 };
 
 } // namespace car_editor

@@ -29,6 +29,8 @@ const ui::ControlSpec kErrorPanel[] = {
      Kind::Label,
      "Live for Speed is not running.",
      {1080, 240, 2055, 855}},
+    // Over the message's lower part, which the version message leaves empty.
+    {MainControl::FindAddressesButton, Kind::Button, "Find Addresses\x85", {1080, 840, 2055, 255}},
 };
 
 // In tab order.
@@ -103,6 +105,10 @@ void MainWindow::CreateControls() {
                                   {120, 120, 3255, 1215});
     for (const ui::ControlSpec& spec : kErrorPanel)
         ui::CreateControl(errorPanel_, spec);
+    // The message paints around the button that lies over it, which shows only for another build.
+    HWND message = Control(MainControl::ErrorMessage);
+    SetWindowLongPtrA(message, GWL_STYLE, GetWindowLongPtrA(message, GWL_STYLE) | WS_CLIPSIBLINGS);
+    ui::SetVisible(Control(MainControl::FindAddressesButton), false);
     HWND picture =
         ui::CreateControl(Control(MainControl::WarningFrame),
                           {MainControl::WarningPicture, Kind::Bitmap, "", {120, 120, 600, 645}});
@@ -181,6 +187,8 @@ void MainWindow::OnCommand(int id, int code) {
         return ApplyCarValues();
     case MainControl::RimEditorButton:
         return rimEditor_.Show();
+    case MainControl::FindAddressesButton:
+        return finder_.Show();
     case MainControl::SaveButton:
         return OnSave();
     case MainControl::LoadButton:
@@ -224,6 +232,7 @@ void MainWindow::Quit() {
     game_link::ReleaseGame(state_, platform_);
     KillTimer(hwnd(), kTimerId);
     rimEditor_.Close();
+    finder_.Close();
     DestroyWindow(hwnd());
     PostQuitMessage(0);
 }
@@ -231,6 +240,13 @@ void MainWindow::Quit() {
 void MainWindow::ShowError(const std::string& message) {
     ShowState(true);
     ui::SetCaption(Control(MainControl::ErrorMessage), message);
+    ui::SetVisible(Control(MainControl::FindAddressesButton), false);
+}
+
+void MainWindow::ShowWrongBuild(const std::string& message) {
+    ShowState(true);
+    ui::SetCaption(Control(MainControl::ErrorMessage), message);
+    ui::SetVisible(Control(MainControl::FindAddressesButton), true);
 }
 
 void MainWindow::ShowSettings() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "address_finder/finder_window.h"
 #include "car_editor/car_preset.h"
 #include "car_editor/main_controls.h"
 #include "car_editor/value_rows.h"
@@ -26,6 +27,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     HWND Control(car_editor::MainControl control) const;
     const game_link::AttachmentState& State() const { return state_; }
     RimEditorWindow& RimEditor() { return rimEditor_; }
+    address_finder::FinderWindow& Finder() { return finder_; }
 
     void OnMonitorTick();
     void ApplyCarValues();
@@ -33,6 +35,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     // game_link::MonitorView
     void ShowError(const std::string& message) override;
     void ShowSettings() override;
+    void ShowWrongBuild(const std::string& message) override;
     void ShowCarValues(const std::string& carCode) override;
     void SetSettingsCaption(const std::string& caption) override;
     bool RimEditorShown() override;
@@ -96,6 +99,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     game_link::MonitorPlatform& platform_;
     game_link::AttachmentState state_;
     RimEditorWindow rimEditor_;
+    address_finder::FinderWindow finder_;
     HWND errorPanel_ = nullptr;
     HWND settingsPanel_ = nullptr;
     bool closeAfterModalDialogs_ = false;

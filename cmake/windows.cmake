@@ -31,7 +31,8 @@ add_library(pitwright_win STATIC
     rim_editor/rim_editor_window.cpp
     address_finder/game_image.cpp
     address_finder/address_finding.cpp
-    address_finder/settings_save.cpp)
+    address_finder/settings_save.cpp
+    address_finder/finder_window.cpp)
 target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 
@@ -99,7 +100,7 @@ set(end_to_end_sources
     tests/win/stand_in_memory.cpp
     remote_windows/window_search.cpp)
 foreach(name end_to_end_test preset_end_to_end_test drop_end_to_end_test dying_game_test
-        two_games_test frozen_windows_test moved_build_test)
+        two_games_test frozen_windows_test moved_build_test finder_window_test)
     pitwright_win_test(${name} GAME_WINDOW tests/win/${name}.cpp ${end_to_end_sources})
     add_dependencies(${name} pitwright)
 endforeach()

@@ -81,19 +81,26 @@ void OnGameMissing(AttachmentState& state, MonitorPlatform& platform, MonitorVie
     CloseShownRimEditor(view);
 }
 
+// Why an opened game cannot be followed: another build than Settings.ini describes, whose
+// addresses the player may find, or a Settings.ini that cannot tell.
+struct GameProblem {
+    std::string message;
+    bool wrongBuild = false;
+};
+
 // Whether the opened game is the build that Settings.ini describes, and where it keeps the car
-// code: the message that says why it cannot be followed, or nullopt once it can.
-std::optional<std::string> CheckGame(AttachmentState& state, MonitorPlatform& platform) {
+// code: the problem, or nullopt once it can be followed.
+std::optional<GameProblem> CheckGame(AttachmentState& state, MonitorPlatform& platform) {
     try {
         if (!platform.CheckGameVersion(state.process))
-            return VersionMessage(platform.LookupSetting("VersionTitle"));
+            return GameProblem{VersionMessage(platform.LookupSetting("VersionTitle")), true};
     } catch (const AddressError& error) {
-        return BadAddressMessage("VersionOffset", error.text());
+        return GameProblem{BadAddressMessage("VersionOffset", error.text())};
     }
     try {
         state.carCodeAddress = CarCodeAddress(platform.LookupSetting("CarCodeOffset"));
     } catch (const AddressError& error) {
-        return BadAddressMessage("CarCodeOffset", error.text());
+        return GameProblem{BadAddressMessage("CarCodeOffset", error.text())};
     }
     return std::nullopt;
 }
@@ -107,7 +114,10 @@ void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view
     }
     state.processId = processId;
     if (const auto problem = CheckGame(state, platform)) {
-        view.ShowError(*problem);
+        if (problem->wrongBuild)
+            view.ShowWrongBuild(problem->message);
+        else
+            view.ShowError(problem->message);
         Detach(state, platform);
         return;
     }

@@ -64,6 +64,9 @@ class MonitorView {
     // The two states of the main window: one message, or the selected car's values.
     virtual void ShowError(const std::string& message) = 0;
     virtual void ShowSettings() = 0;
+    // The error state for a game of another build than Settings.ini describes, whose addresses
+    // the player may find.
+    virtual void ShowWrongBuild(const std::string& message) = 0;
     virtual void ShowCarValues(const std::string& carCode) = 0;
     virtual void SetSettingsCaption(const std::string& caption) = 0;
     virtual bool RimEditorShown() = 0;

@@ -166,6 +166,11 @@ void Enable(HWND control, bool enabled) {
     EnableWindow(control, enabled);
 }
 
+void SetVisible(HWND control, bool visible) {
+    const bool shown = (GetWindowLongPtrA(control, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown != visible) ShowWindow(control, visible ? SW_SHOW : SW_HIDE);
+}
+
 LRESULT StaticColour(HDC dc, COLORREF text) {
     SetTextColor(dc, text);
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));

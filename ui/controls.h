@@ -68,6 +68,8 @@ Tick TickOf(HWND checkBox);
 void SetTick(HWND checkBox, Tick tick);
 bool IsChecked(HWND checkBox);
 void Enable(HWND control, bool enabled);
+// Shows or hides a control, asking the window system only when that changes anything.
+void SetVisible(HWND control, bool visible);
 
 // Answers WM_CTLCOLORSTATIC: the text colour on the window's face.
 LRESULT StaticColour(HDC dc, COLORREF text);

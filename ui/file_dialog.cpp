@@ -5,6 +5,7 @@
 #include "ui/system_library.h"
 
 #include <commdlg.h>
+#include <utility>
 
 namespace ui {
 
@@ -55,8 +56,9 @@ bool ShowSystemDialog(HWND owner, DialogKind kind, const std::string& filter,
 
 FileDialogFunction g_fileDialog = ShowSystemDialog;
 
-std::optional<std::string> AskForPath(HWND owner, DialogKind kind, const char* filter) {
-    std::string fileName;
+std::optional<std::string> AskForPath(HWND owner, DialogKind kind, const char* filter,
+                                      std::string proposedName) {
+    std::string fileName = std::move(proposedName);
     const bool chosen = ShowModal([&] { return int{g_fileDialog(owner, kind, filter, fileName)}; });
     if (!chosen || fileName.find('\\') == std::string::npos) return std::nullopt;
     return fileName;

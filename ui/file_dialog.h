@@ -15,8 +15,10 @@ using FileDialogFunction = bool (*)(HWND owner, DialogKind kind, const std::stri
                                     std::string& fileName);
 extern FileDialogFunction g_fileDialog;
 
-// Asks the player for a preset file in a modal dialog that opens with an empty name. Gives the
-// chosen full path; nothing when the dialog was cancelled or its name holds no folder.
-std::optional<std::string> AskForPath(HWND owner, DialogKind kind, const char* filter);
+// Asks the player for a file in a modal dialog that opens with the proposed name (a preset
+// command proposes none). Gives the chosen full path; nothing when the dialog was cancelled or its
+// name holds no folder.
+std::optional<std::string> AskForPath(HWND owner, DialogKind kind, const char* filter,
+                                      std::string proposedName = "");
 
 } // namespace ui

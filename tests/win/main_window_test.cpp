@@ -59,6 +59,28 @@ TEST_F(MainWindowTest, StartsWithBothPanelsFilledListsAndNothingSelected) {
     EXPECT_EQ(TextOf(MainControl::SettingsPanel), "");
 }
 
+// The panel keeps its size and every control its place; the button lies over the message's
+// lower part.
+TEST_F(MainWindowTest, FindAddressesIsOfferedForAnotherGameBuildOnly) {
+    const std::string version = "Invalid Live for Speed Version, Patch '0.7F' is required.";
+    HWND button = Main(MainControl::FindAddressesButton);
+    EXPECT_FALSE(Visible(button));
+    main.ShowWrongBuild(version);
+    EXPECT_TRUE(Visible(button));
+    EXPECT_EQ(Text(button), "Find Addresses\x85");
+    EXPECT_EQ(TextOf(MainControl::ErrorMessage), version);
+    EXPECT_EQ(ClientSize().cy, driver::PixelsY(1470));
+    RECT message{}, offered{};
+    GetWindowRect(Main(MainControl::ErrorMessage), &message);
+    GetWindowRect(button, &offered);
+    EXPECT_EQ(message.bottom - message.top, driver::PixelsY(855));
+    EXPECT_EQ(offered.left, message.left);
+    EXPECT_EQ(offered.bottom, message.bottom);
+    main.ShowSettings();
+    main.ShowError("Please select a car.");
+    EXPECT_FALSE(Visible(button));
+}
+
 TEST_F(MainWindowTest, EachStateShowsOnePanelAtItsHeight) {
     // error: the error state with this message; nullopt: the settings state.
     struct Call {

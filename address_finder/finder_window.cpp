@@ -1,0 +1,154 @@
+#include "address_finder/finder_window.h"
+
+#include "address_finder/settings_save.h"
+#include "preset_files/preset_file.h"
+#include "settings/settings_file.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
+#include "ui/modal_dialog.h"
+
+namespace address_finder {
+
+namespace {
+
+using ui::Kind;
+
+constexpr int kClientWidth = 6000;
+constexpr int kClientHeight = 4260;
+constexpr UINT_PTR kLookAgainTimer = 1;
+// The player's change of car is seen within this; reading a few places costs next to nothing.
+constexpr UINT kLookAgainMilliseconds = 250;
+
+const ui::ControlSpec kControls[] = {
+    {FinderControl::Explanation,
+     Kind::Label,
+     "Pitwright finds where this build of the game keeps every value that Settings.ini gives for "
+     "the build before; it only reads the game.",
+     {120, 120, 5760, 450}},
+    {FinderControl::Status, Kind::Label, "", {120, 690, 5760, 450}},
+    {FinderControl::Summary, Kind::MultiLineEdit, "", {120, 1260, 5760, 2280}},
+    {FinderControl::TitleLabel, Kind::Label, "New patch name:", {120, 3720, 1575, 255}},
+    {FinderControl::TitleBox, Kind::Edit, "", {1800, 3690, 1935, 285}},
+    {FinderControl::SaveButton, Kind::DefaultButton, "Save", {3960, 3690, 915, 285}},
+    {FinderControl::CloseButton, Kind::Button, "Close", {4965, 3690, 915, 285}},
+};
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\r\n") + line;
+    return text;
+}
+
+} // namespace
+
+void FinderWindow::Show() {
+    if (!hwnd()) CreateControls();
+    ShowWindow(hwnd(), SW_SHOW);
+    SetForegroundWindow(hwnd());
+    Search();
+}
+
+bool FinderWindow::IsShown() const {
+    return hwnd() && IsWindowVisible(hwnd());
+}
+
+void FinderWindow::Close() {
+    if (hwnd()) DestroyWindow(hwnd());
+}
+
+HWND FinderWindow::Control(FinderControl control) const {
+    return controls_.Find({hwnd()}, control);
+}
+
+void FinderWindow::CreateControls() {
+    CreateFrame({"PitwrightAddressFinder", "Find Addresses", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                 WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, 0},
+                kClientWidth, kClientHeight);
+    for (const ui::ControlSpec& spec : kControls)
+        ui::CreateControl(hwnd(), spec);
+    SendMessageA(Control(FinderControl::Summary), EM_SETREADONLY, TRUE, 0);
+    ui::CentreOnScreen(hwnd());
+}
+
+void FinderWindow::SetStatus(const std::string& text) {
+    ui::SetCaption(Control(FinderControl::Status), text);
+}
+
+// Reading a large image takes a moment: the window says so before it stops answering.
+void FinderWindow::Search() {
+    KillTimer(hwnd(), kLookAgainTimer);
+    ui::SetText(Control(FinderControl::Summary), "");
+    ui::Enable(Control(FinderControl::SaveButton), false);
+    SetStatus("Reading the game's memory\x85");
+    UpdateWindow(hwnd());
+    finding_.emplace(settings::SettingsPath());
+    ShowFinding();
+}
+
+void FinderWindow::ShowFinding() {
+    const bool waiting = finding_->Refusal().empty() && finding_->NeedsCarChange();
+    if (waiting)
+        SetTimer(hwnd(), kLookAgainTimer, kLookAgainMilliseconds, nullptr);
+    else
+        KillTimer(hwnd(), kLookAgainTimer);
+    const bool found = finding_->Refusal().empty() && !waiting;
+    ui::Enable(Control(FinderControl::SaveButton), found);
+    if (!finding_->Refusal().empty()) return SetStatus(finding_->Refusal());
+    if (waiting)
+        return SetStatus("Several places hold the selected car's code: select another car in Live "
+                         "for Speed, and the place that follows it is the one.");
+    SetStatus("Compare the values below with the game's garage screen, then name the patch and "
+              "save the new Settings.ini.");
+    ui::SetText(Control(FinderControl::Summary), Lines(finding_->Summary()));
+}
+
+void FinderWindow::OnLookAgain() {
+    if (finding_->LookAgain() == NarrowingStep::NothingChanged && finding_->Refusal().empty())
+        return;
+    ShowFinding();
+}
+
+void FinderWindow::OnSave() {
+    const std::string title = ui::Text(Control(FinderControl::TitleBox));
+    if (title.empty()) return ui::ShowWarning(hwnd(), "Type the new patch's name first.");
+    if (auto path = ui::AskForPath(hwnd(), ui::DialogKind::Save, "Settings (*.ini)|*.ini",
+                                   settings::SettingsPath()))
+        SaveAs(*path, title);
+}
+
+void FinderWindow::SaveAs(const std::string& path, const std::string& title) {
+    try {
+        const std::string kept =
+            SaveSettings(path, finding_->NewSettings(title), finding_->OldTitle());
+        ui::Enable(Control(FinderControl::SaveButton), false);
+        SetStatus("Saved as '" + path + "'" +
+                  (kept.empty() ? std::string(".") : "; the old file is kept as '" + kept + "'."));
+    } catch (const preset_files::PresetFileError& error) {
+        ui::ShowWarning(hwnd(), error.what());
+    }
+}
+
+LRESULT FinderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_TIMER:
+        if (!ui::ModalDialogOpen()) OnLookAgain();
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) != BN_CLICKED || ui::ModalDialogOpen()) return 0;
+        if (LOWORD(wParam) == ui::ControlId(FinderControl::SaveButton)) OnSave();
+        if (LOWORD(wParam) == ui::ControlId(FinderControl::CloseButton)) Close();
+        return 0;
+    case DM_GETDEFID:
+        return ui::DefaultButtonId(hwnd(), ui::ControlId(FinderControl::SaveButton));
+    case WM_DESTROY:
+        KillTimer(hwnd(), kLookAgainTimer);
+        controls_.Clear();
+        finding_.reset();
+        return 0;
+    default:
+        return Window::HandleMessage(message, wParam, lParam);
+    }
+}
+
+} // namespace address_finder

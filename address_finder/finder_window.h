@@ -1,0 +1,41 @@
+#pragma once
+
+#include "address_finder/address_finding.h"
+#include "address_finder/finder_controls.h"
+#include "ui/controls.h"
+#include "ui/window.h"
+
+#include <optional>
+#include <string>
+
+namespace address_finder {
+
+// The window that finds a new game build's addresses: it reads the game, asks the player to
+// change car while the car code's place is not certain, shows what it found and saves the new
+// Settings.ini on the player's word. It exists at most once.
+class FinderWindow : public ui::Window {
+  public:
+    // Creates the window if need be, brings it forward and searches the game as it is now.
+    void Show();
+    bool IsShown() const;
+    void Close();
+
+    HWND Control(FinderControl control) const;
+
+  protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void CreateControls();
+    void Search();
+    void ShowFinding();
+    void OnLookAgain();
+    void OnSave();
+    void SaveAs(const std::string& path, const std::string& title);
+    void SetStatus(const std::string& text);
+
+    std::optional<AddressFinding> finding_;
+    ui::ControlCache controls_;
+};
+
+} // namespace address_finder
