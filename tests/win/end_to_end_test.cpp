@@ -34,17 +34,6 @@ const std::map<int, std::string> kEngineLayouts = {{0, "In-Line"}, {1, "Flat"}, 
 const std::string kNotRunning = "Live for Speed is not running.";
 using rim_editor::kRimCount;
 
-std::vector<std::string> SupportedCars() {
-    char sections[4096];
-    const DWORD length = GetPrivateProfileSectionNamesA(
-        sections, sizeof sections, (StandInProcess::binFolder() + "\\Settings.ini").c_str());
-    std::vector<std::string> cars;
-    for (const char* section = sections; section < sections + length;
-         section += std::strlen(section) + 1)
-        if (std::string(section) != "Settings") cars.emplace_back(section);
-    return cars;
-}
-
 // The game code of a section: a two-letter code ends in a NUL.
 std::string CarCode(std::string section) {
     section.resize(3, '\0');

@@ -44,18 +44,6 @@ std::vector<const stand_in::Build*> MovedBuilds() {
     return builds;
 }
 
-// The car sections of the default Settings.ini.
-std::vector<std::string> Cars() {
-    char sections[4096];
-    const DWORD length = GetPrivateProfileSectionNamesA(
-        sections, sizeof sections, (StandInProcess::binFolder() + "\\Settings.ini").c_str());
-    std::vector<std::string> cars;
-    for (const char* section = sections; section < sections + length;
-         section += std::strlen(section) + 1)
-        if (std::string(section) != "Settings") cars.emplace_back(section);
-    return cars;
-}
-
 // Each value address that the default Settings.ini gives a car, by key.
 std::vector<std::pair<std::string, std::uint32_t>> ValueAddresses(const std::string& car) {
     char entries[8192];
@@ -151,7 +139,7 @@ TEST(MovedBuild, StandInHoldsEveryValueWhereTheBuildMovedIt) {
         const StandInProcess game(StandInArguments(*build, "FXO"));
         const RawMemory after(game);
         std::size_t changed = 0;
-        for (const std::string& car : Cars()) {
+        for (const std::string& car : SupportedCars()) {
             for (const auto& [key, address] : ValueAddresses(car)) {
                 const std::size_t width = Width(key);
                 std::string expected = before.bytes(address, width);
@@ -223,7 +211,7 @@ void DescribeBuild(const OwnPitwrightFolder& folder, const stand_in::Build& buil
     folder.set("Settings", "VersionOffset", Hex(VersionMarker(build)));
     folder.set("Settings", "VersionTitle", std::string(build.name));
     folder.set("Settings", "CarCodeOffset", Hex(CarCode(build)));
-    for (const std::string& car : Cars())
+    for (const std::string& car : SupportedCars())
         for (const auto& [key, address] : ValueAddresses(car))
             folder.set(car, key, Hex(stand_in::Moved(address, build.CarShift(car))));
 }

@@ -5,6 +5,8 @@
 #include "ui/controls.h"
 #include "ui/locale.h"
 
+#include <cstring>
+
 std::string Setting(const std::string& section, const std::string& key) {
     return settings::Lookup(section, key, StandInProcess::binFolder() + "\\Settings.ini");
 }
@@ -26,4 +28,15 @@ std::uint8_t GameMemory::byte(const std::string& car, const std::string& key) co
 
 void GameMemory::writeSingle(const std::string& car, const std::string& key, float value) const {
     game_memory::WriteSingle(Setting(car, key), value, process_.get());
+}
+
+std::vector<std::string> SupportedCars() {
+    char sections[4096];
+    const DWORD length = GetPrivateProfileSectionNamesA(
+        sections, sizeof sections, (StandInProcess::binFolder() + "\\Settings.ini").c_str());
+    std::vector<std::string> cars;
+    for (const char* section = sections; section < sections + length;
+         section += std::strlen(section) + 1)
+        if (std::string(section) != "Settings") cars.emplace_back(section);
+    return cars;
 }

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 // A value of the default Settings.ini: it places the stand-in's cars, and tells Pitwright where
 // to find them.
 std::string Setting(const std::string& section, const std::string& key);
+// The car sections of the default Settings.ini.
+std::vector<std::string> SupportedCars();
 
 // A number as the user's locale writes it.
 std::string Number(const std::string& whole, const std::string& fraction);
