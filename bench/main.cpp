@@ -1,7 +1,11 @@
 // The benchmark: Pitwright's operations and its program against their baselines, measured side by
-// side under Wine against the game stand-in. Prints one table; asserts nothing about time.
+// side under Wine against the game stand-in, and the address search against a plain read of the
+// game's image, on the stand-in and on a 64 MiB image. Prints one table; asserts nothing about
+// time.
 //
 //   bench.exe [--repeats N] [--calls N] [--idle-seconds N] [--idle-repeats N] [--shipped-exe PATH]
+#include "address_finder/address_finding.h"
+#include "address_finder/game_image.h"
 #include "bench/linux_processes.h"
 #include "bench/program.h"
 #include "bench/raw_calls.h"
@@ -16,6 +20,7 @@
 #include <commctrl.h>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -85,6 +90,8 @@ const std::string kRimCar = "XRT";
 // Time for the first paint after a window is ready, before its memory is measured.
 constexpr DWORD kSettleMs = 500;
 constexpr double kWaitLimitSeconds = 20.0;
+// The most that the whole address search may take, snapshot included.
+constexpr double kSearchLimitSeconds = 2.0;
 
 const std::vector<std::string> kCarFloatKeys = {"Offset_EngineCC", "Offset_HP", "Offset_Torque",
                                                 "Offset_PB"};
@@ -135,6 +142,18 @@ void PrintSize(const std::string& what, const std::string& file) {
     const double megabytes = static_cast<double>(attributes.nFileSizeLow) / 1e6;
     std::printf("| %s | %.2f MB | | | | < 1 MB (%s) |\n", what.c_str(), megabytes,
                 megabytes < 1.0 ? "met" : "not met");
+}
+
+// A time that has a limit of its own rather than a baseline.
+struct TimeLimit {
+    std::string measure;
+    double seconds;
+};
+
+void PrintLimit(const TimeLimit& limit) {
+    std::printf("| %s | %s | | | | < %.0f s (%s) |\n", limit.measure.c_str(),
+                Format(limit.seconds, Unit::Milliseconds).c_str(), kSearchLimitSeconds,
+                limit.seconds < kSearchLimitSeconds ? "met" : "not met");
 }
 
 // --- Single operations, in this process: Pitwright's main window against raw calls.
@@ -386,23 +405,77 @@ std::vector<Row> MeasurePrograms(const Options& options) {
     return {start, memory, idle};
 }
 
-void Run(const Options& options) {
-    Program game(BinFolder() + "\\stand_in.exe", "--car " + kPlainCar);
-    const HWND gameWindow = game.WaitForWindow("Live for Speed");
-    std::vector<Row> rows = MeasureOperations(options, gameWindow);
-    PumpMessages();
-    for (Row& row : MeasurePrograms(options))
-        rows.push_back(std::move(row));
+// --- The address search: one whole finding, from reading Settings.ini and taking the snapshot to
+// the last analysis, against taking the same snapshot alone.
 
-    std::printf("%s build. Each ratio: Pitwright's value over its baseline's, measured side by "
-                "side; median of %d pairs (%d calls an operation a pair; idle rows %d pairs), "
-                "and the lowest and highest ratio.\n\n",
-                sizeof(void*) == 8 ? "x86-64" : "i686", options.repeats, options.calls,
-                options.idleRepeats);
+double TimeSearch() {
+    return side_by_side::Time([] {
+        const address_finder::AddressFinding finding(BenchFolder() + "\\Settings.ini");
+        // A search that stopped early would time less than the whole work.
+        if (!finding.Refusal().empty())
+            throw std::runtime_error("the address search refused: " + finding.Refusal());
+    });
+}
+
+double TimeSnapshot() {
+    return side_by_side::Time([] {
+        std::string why;
+        const std::optional<address_finder::GameImage> game = address_finder::GameImage::Open(why);
+        if (!game || !game->TakeSnapshot(why)) throw std::runtime_error("no snapshot: " + why);
+    });
+}
+
+// Against the game that runs now. Gives the row and the search's own time against its limit.
+std::pair<Row, TimeLimit> MeasureSearch(const Options& options, const std::string& game) {
+    Row row{"Find addresses, " + game + " / plain read of the same regions",
+            Unit::Milliseconds,
+            2.0,
+            {}};
+    // The first of each reads its pages for the first time.
+    MeasurePairs<double>(1, TimeSearch, TimeSnapshot);
+    for (const auto& [search, read] :
+         MeasurePairs<double>(options.repeats, TimeSearch, TimeSnapshot))
+        row.pairs.Add(search, read);
+    const double median = side_by_side::Summarise(row.pairs).pitwright;
+    return {row, {"Find addresses, " + game + ", whole search", median}};
+}
+
+void Run(const Options& options) {
+    std::vector<Row> rows;
+    std::vector<TimeLimit> limits;
+    const auto addSearch = [&](const std::string& game) {
+        auto [row, limit] = MeasureSearch(options, game);
+        rows.push_back(std::move(row));
+        limits.push_back(std::move(limit));
+    };
+    {
+        Program game(BinFolder() + "\\stand_in.exe", "--car " + kPlainCar);
+        const HWND gameWindow = game.WaitForWindow("Live for Speed");
+        rows = MeasureOperations(options, gameWindow);
+        PumpMessages();
+        for (Row& row : MeasurePrograms(options))
+            rows.push_back(std::move(row));
+        addSearch("stand-in");
+    }
+    {
+        // A moved build, started with no car so that its stale copy of the car code holds none.
+        Program bigGame(BenchFolder() + "\\big_stand_in.exe", "--build 0.7G-standin --car none");
+        SelectCar(bigGame.WaitForWindow("Live for Speed"), kPlainCar);
+        addSearch("64 MiB image");
+    }
+
+    std::printf(
+        "%s build. Each ratio: Pitwright's value over its baseline's, measured side by side; "
+        "median of %d pairs (%d calls an operation a pair, one search a pair; idle rows %d "
+        "pairs), and the lowest and highest ratio.\n\n",
+        sizeof(void*) == 8 ? "x86-64" : "i686", options.repeats, options.calls,
+        options.idleRepeats);
     std::printf("| Pitwright / baseline | Pitwright | Baseline | Ratio | Spread | Goal |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (const Row& row : rows)
         PrintRow(row);
+    for (const TimeLimit& limit : limits)
+        PrintLimit(limit);
     PrintSize("pitwright.exe, this build", BinFolder() + "\\pitwright.exe");
     if (!options.shippedExe.empty()) PrintSize("pitwright.exe, shipped", options.shippedExe);
 }

@@ -36,7 +36,7 @@ add_library(pitwright_win STATIC
 target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 
-add_executable(pitwright WIN32 app/main.cpp app/pitwright.rc)
+add_executable(pitwright WIN32 app/main.cpp app/find_addresses_command.cpp app/pitwright.rc)
 target_link_libraries(pitwright PRIVATE pitwright_win pitwright_warnings)
 # The version resource reads the project's version from a generated header; the manifest names
 # the version and the processor the program is built for, as Windows requires it to match.
@@ -100,7 +100,8 @@ set(end_to_end_sources
     tests/win/stand_in_memory.cpp
     remote_windows/window_search.cpp)
 foreach(name end_to_end_test preset_end_to_end_test drop_end_to_end_test dying_game_test
-        two_games_test frozen_windows_test moved_build_test finder_window_test)
+        two_games_test frozen_windows_test moved_build_test finder_window_test
+        find_addresses_command_test)
     pitwright_win_test(${name} GAME_WINDOW tests/win/${name}.cpp ${end_to_end_sources})
     add_dependencies(${name} pitwright)
 endforeach()

@@ -2,6 +2,7 @@
 
 #include "platform/system_reason.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace preset_files {
@@ -191,13 +192,16 @@ void PutInPlace(TemporaryFile& temporary, const std::string& path, bool replacin
 
 } // namespace
 
+// The buffer grows by chunks as the file goes on: the most a reader allows is far more than its
+// files usually hold.
 std::vector<std::uint8_t> ReadFileStart(const std::string& path, std::size_t maxBytes) {
     const File file = Open(path, GENERIC_READ, OPEN_EXISTING);
     if (!file.IsOpen()) Fail("read", path);
-    std::vector<std::uint8_t> bytes(maxBytes);
+    std::vector<std::uint8_t> bytes;
     std::size_t filled = 0;
     DWORD got = 1;
-    while (filled < bytes.size() && got > 0) {
+    while (filled < maxBytes && got > 0) {
+        bytes.resize(std::min<std::size_t>(maxBytes, filled + kCopyChunkBytes));
         if (!g_fileApi.ReadFile(file.get(), bytes.data() + filled,
                                 static_cast<DWORD>(bytes.size() - filled), &got, nullptr))
             Fail("read", path);

@@ -1,0 +1,172 @@
+#include "app/find_addresses_command.h"
+
+#include "address_finder/address_finding.h"
+#include "address_finder/settings_save.h"
+#include "platform/system_reason.h"
+#include "preset_files/preset_file.h"
+#include "settings/settings_file.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+#include <windows.h>
+
+namespace app {
+
+namespace {
+
+enum ExitCode : int {
+    kWritten = 0,
+    kBadUsage = 1,
+    kRefused = 2,
+};
+
+constexpr std::string_view kUsage = "Usage: pitwright.exe --find-addresses OUT.ini [--title PATCH]";
+
+// Without a window no car change can be watched, and only a car change tells the places apart.
+constexpr std::string_view kCarCodeNeedsNarrowing =
+    "Several places hold the selected car's code: Find Addresses... in Pitwright's window tells "
+    "them apart while you change car. No addresses were written.";
+
+struct Request {
+    std::string out;
+    std::optional<std::string> title; // the old file's VersionTitle when not given
+};
+
+// The request, or what keeps the arguments from being one.
+std::variant<Request, std::string> ParseRequest(std::span<const char* const> arguments) {
+    Request request;
+    bool outGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string argument = arguments[i];
+        if (argument == "--title") {
+            if (i + 1 == arguments.size()) return "--title needs the patch's name.";
+            if (request.title) return "--title is given twice.";
+            request.title = arguments[++i];
+        } else if (argument.starts_with("--")) {
+            return "Unknown option " + argument + ".";
+        } else if (outGiven) {
+            return "One file is written; " + argument + " is one too many.";
+        } else {
+            request.out = argument;
+            outGiven = true;
+        }
+    }
+    if (!outGiven || request.out.empty()) return "OUT.ini, the file to write, is missing.";
+    return request;
+}
+
+bool Usable(HANDLE handle) {
+    return handle && handle != INVALID_HANDLE_VALUE;
+}
+
+// Where the command's lines go. A program of the Windows subsystem has the standard handles that
+// its starter gave it (a pipe, a file), or none: started from a console, it then writes there.
+class StandardStreams {
+  public:
+    StandardStreams()
+        : out_(GetStdHandle(STD_OUTPUT_HANDLE)), error_(GetStdHandle(STD_ERROR_HANDLE)) {
+        if (Usable(out_) && Usable(error_)) return;
+        console_ = ParentConsole();
+        if (!Usable(out_)) out_ = console_;
+        if (!Usable(error_)) error_ = console_;
+    }
+    ~StandardStreams() {
+        if (console_) CloseHandle(console_);
+    }
+    StandardStreams(const StandardStreams&) = delete;
+    StandardStreams& operator=(const StandardStreams&) = delete;
+
+    bool Out(const std::vector<std::string>& lines) const { return Write(out_, lines); }
+    bool Error(const std::vector<std::string>& lines) const { return Write(error_, lines); }
+
+  private:
+    // The console of the program that started this one; nullptr when it has none, and the exit
+    // code is all that tells the outcome.
+    static HANDLE ParentConsole() {
+        if (!AttachConsole(ATTACH_PARENT_PROCESS)) return nullptr;
+        const HANDLE console =
+            CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        return Usable(console) ? console : nullptr;
+    }
+
+    // False, with the reason as the last error, when the lines were not all written.
+    static bool Write(HANDLE stream, const std::vector<std::string>& lines) {
+        if (!Usable(stream)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return false;
+        }
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\r\n";
+        DWORD written = 0;
+        return WriteFile(stream, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+               written == text.size();
+    }
+
+    HANDLE out_;
+    HANDLE error_;
+    HANDLE console_ = nullptr;
+};
+
+int Refuse(const StandardStreams& streams, const std::string& reason) {
+    streams.Error({reason});
+    return kRefused;
+}
+
+// The file is written whether or not the lines that say so can be shown.
+int Written(const StandardStreams& streams, const std::vector<std::string>& lines) {
+    if (!streams.Out(lines))
+        streams.Error(
+            {"The summary could not be shown: " + platform::SystemReason(GetLastError())});
+    return kWritten;
+}
+
+// The path that the file is written at and its messages name: a relative one is taken from the
+// current folder, as the starter's shell takes it.
+std::optional<std::string> FullPath(const std::string& path) {
+    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return std::nullopt;
+    std::string full(size, '\0');
+    const DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return std::nullopt;
+    full.resize(length);
+    return full;
+}
+
+int FindAndWrite(const Request& request, const StandardStreams& streams) {
+    const std::optional<std::string> out = FullPath(request.out);
+    if (!out)
+        return Refuse(streams, "'" + request.out +
+                                   "' is no file name: " + platform::SystemReason(GetLastError()));
+    const address_finder::AddressFinding finding(settings::SettingsPath());
+    if (!finding.Refusal().empty()) return Refuse(streams, finding.Refusal());
+    if (finding.NeedsCarChange()) return Refuse(streams, std::string(kCarCodeNeedsNarrowing));
+    const std::string title = request.title.value_or(finding.OldTitle());
+    std::string kept;
+    try {
+        kept = address_finder::SaveSettings(*out, finding.NewSettings(title), finding.OldTitle());
+    } catch (const preset_files::PresetFileError& error) {
+        return Refuse(streams, error.what());
+    }
+    std::vector<std::string> lines = finding.Summary();
+    lines.push_back("Wrote the settings for patch " + title + " to '" + *out + "'.");
+    if (!kept.empty()) lines.push_back("The file that was there is kept as '" + kept + "'.");
+    return Written(streams, lines);
+}
+
+} // namespace
+
+int RunFindAddressesCommand(std::span<const char* const> arguments) {
+    const StandardStreams streams;
+    const std::variant<Request, std::string> request = ParseRequest(arguments);
+    if (const auto* why = std::get_if<std::string>(&request)) {
+        streams.Error({*why, std::string(kUsage)});
+        return kBadUsage;
+    }
+    return FindAndWrite(std::get<Request>(request), streams);
+}
+
+} // namespace app

@@ -1,0 +1,389 @@
+// pitwright.exe --find-addresses as someone who publishes settings for a new patch runs it: the
+// real program, from a folder of its own with the default Settings.ini, against the real stand-in,
+// its standard output and error read through pipes. Where each build keeps what comes from
+// stand_in/builds.h and the default Settings.ini, not from the code under test.
+#include "address_finder/address_search.h"
+#include "stand_in/builds.h"
+#include "tests/win/file_bytes.h"
+#include "tests/win/pitwright_process.h"
+#include "tests/win/stand_in_process.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSettingsTitle(stand_in::kSettingsBuild.name);
+const std::string kUsage = "Usage: pitwright.exe --find-addresses OUT.ini [--title PATCH]\r\n";
+const std::string kCarCodeRefusal =
+    "Several places hold the selected car's code: Find Addresses... in Pitwright's window tells "
+    "them apart while you change car. No addresses were written.\r\n";
+constexpr DWORD kCommandTimeoutMs = 30000;
+constexpr DWORD kPollMs = 10;
+
+enum ExitCode : DWORD { kWritten = 0, kBadUsage = 1, kRefused = 2 };
+
+using Handle = std::unique_ptr<void, decltype(&CloseHandle)>;
+
+// A pipe whose write end the command inherits as one of its standard handles.
+class Pipe {
+  public:
+    Pipe() {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        HANDLE read = nullptr;
+        HANDLE write = nullptr;
+        if (!CreatePipe(&read, &write, &inheritable, 0))
+            throw std::runtime_error("cannot create a pipe");
+        read_.reset(read);
+        write_.reset(write);
+        SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    }
+
+    HANDLE writeEnd() const { return write_.get(); }
+    // Once the command has its copy: the pipe then ends when the command does.
+    void closeWriteEnd() { write_.reset(); }
+
+    // Takes what waits in the pipe, without waiting for more.
+    void drain() {
+        DWORD waiting = 0;
+        while (PeekNamedPipe(read_.get(), nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+            std::string bytes(waiting, '\0');
+            DWORD read = 0;
+            if (!ReadFile(read_.get(), bytes.data(), waiting, &read, nullptr) || read == 0) return;
+            text_.append(bytes, 0, read);
+        }
+    }
+    const std::string& text() const { return text_; }
+
+  private:
+    Handle read_{nullptr, CloseHandle};
+    Handle write_{nullptr, CloseHandle};
+    std::string text_;
+};
+
+struct CommandRun {
+    DWORD exitCode;
+    std::string out;
+    std::string error;
+};
+
+// pitwright.exe of the folder run to its end with the arguments, in that folder.
+CommandRun RunPitwright(const std::string& folder, const std::string& arguments) {
+    Pipe out;
+    Pipe error;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out.writeEnd();
+    startup.hStdError = error.writeEnd();
+    std::string commandLine = "\"" + folder + "\\pitwright.exe\" " + arguments;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        folder.c_str(), &startup, &info))
+        throw std::runtime_error("cannot start " + commandLine + ": error " +
+                                 std::to_string(GetLastError()));
+    const Handle process(info.hProcess, CloseHandle);
+    const Handle thread(info.hThread, CloseHandle);
+    out.closeWriteEnd();
+    error.closeWriteEnd();
+    for (DWORD waited = 0; WaitForSingleObject(info.hProcess, kPollMs) == WAIT_TIMEOUT;
+         waited += kPollMs) {
+        out.drain();
+        error.drain();
+        if (waited > kCommandTimeoutMs) {
+            TerminateProcess(info.hProcess, 1);
+            throw std::runtime_error("no end in time: " + commandLine);
+        }
+    }
+    out.drain();
+    error.drain();
+    DWORD exitCode = 0;
+    GetExitCodeProcess(info.hProcess, &exitCode);
+    return {exitCode, out.text(), error.text()};
+}
+
+std::string Hex(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(address));
+    return text;
+}
+
+std::uint32_t Address(const std::string& text) {
+    return static_cast<std::uint32_t>(std::stoul(text, nullptr, 16));
+}
+
+std::string DefaultSettings() {
+    return StandInProcess::binFolder() + "\\Settings.ini";
+}
+
+using Entries = std::map<std::string, std::string>;
+
+// A section's keys and values as the profile functions read them.
+Entries Section(const std::string& file, const std::string& section) {
+    std::vector<char> entries(32768);
+    const DWORD length = GetPrivateProfileSectionA(
+        section.c_str(), entries.data(), static_cast<DWORD>(entries.size()), file.c_str());
+    Entries read;
+    for (const char* entry = entries.data(); entry < entries.data() + length;
+         entry += std::strlen(entry) + 1) {
+        const std::string text = entry;
+        read[text.substr(0, text.find('='))] = text.substr(text.find('=') + 1);
+    }
+    return read;
+}
+
+std::vector<std::string> SectionNames(const std::string& file) {
+    std::vector<char> names(32768);
+    const DWORD length = GetPrivateProfileSectionNamesA(
+        names.data(), static_cast<DWORD>(names.size()), file.c_str());
+    std::vector<std::string> sections;
+    for (const char* name = names.data(); name < names.data() + length;
+         name += std::strlen(name) + 1)
+        sections.emplace_back(name);
+    return sections;
+}
+
+std::vector<std::string> Cars() {
+    std::vector<std::string> cars = SectionNames(DefaultSettings());
+    std::erase(cars, "Settings");
+    return cars;
+}
+
+// What the default Settings.ini says of a car, with each address moved by the shift.
+Entries MovedCar(const std::string& car, stand_in::Shift shift) {
+    Entries entries = Section(DefaultSettings(), car);
+    for (auto& [key, value] : entries)
+        if (key.starts_with("Offset_") && value != "0")
+            value = Hex(stand_in::Moved(Address(value), shift));
+    return entries;
+}
+
+// A car apart from the others is looked for near them. Where the build's decoy copies it near them
+// too, two places fit it equally: it is left out, written as unsupported with its old addresses,
+// which a later search starts from.
+bool CopiedNearTheOthers(const stand_in::Build& build, const std::string& car) {
+    if (!build.decoy || build.decoy->copiedCar != car || build.CarShift(car) == build.carTable)
+        return false;
+    const std::int64_t copy = std::int64_t{build.CarShift(car)} + build.decoy->copyShift;
+    return std::abs(copy - build.carTable) <= address_finder::kOwnShiftReach;
+}
+
+Entries ExpectedCar(const stand_in::Build& build, const std::string& car) {
+    if (!CopiedNearTheOthers(build, car)) return MovedCar(car, build.CarShift(car));
+    Entries unsupported = Section(DefaultSettings(), car);
+    unsupported["Name"] = "0";
+    return unsupported;
+}
+
+std::uint32_t VersionMarker(const stand_in::Build& build) {
+    return stand_in::Moved(Address(Section(DefaultSettings(), "Settings").at("VersionOffset")),
+                           build.versionMarker);
+}
+
+// The default Settings.ini gives no CarCodeOffset: the car code is where the game has always
+// kept it.
+std::uint32_t CarCode(const stand_in::Build& build) {
+    return stand_in::Moved(0x668D30, build.carCode);
+}
+
+std::vector<const stand_in::Build*> MovedBuilds() {
+    std::vector<const stand_in::Build*> builds;
+    for (const stand_in::Build& build : stand_in::kBuilds)
+        if (&build != &stand_in::kSettingsBuild) builds.push_back(&build);
+    return builds;
+}
+
+std::string FirstLine(const std::string& file) {
+    const Bytes bytes = ReadBytes(file);
+    const std::string text(bytes.begin(), bytes.end());
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) throw std::runtime_error("a line without CRLF: " + text);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+    return std::ranges::count(Lines(text), line) == 1;
+}
+
+class FindAddressesCommand : public testing::Test {
+  protected:
+    std::string file(const std::string& name) const { return folder.path() + "\\" + name; }
+    CommandRun run(const std::string& arguments) const {
+        return RunPitwright(folder.path(), "--find-addresses " + arguments);
+    }
+
+    // The file written holds the build's addresses under the title, and says where it came from.
+    void expectSettingsOfBuild(const std::string& written, const stand_in::Build& build,
+                               const std::string& title) const {
+        EXPECT_EQ(SectionNames(written), SectionNames(DefaultSettings()));
+        EXPECT_EQ(Section(written, "Settings"),
+                  (Entries{{"VersionOffset", Hex(VersionMarker(build))},
+                           {"VersionTitle", title},
+                           {"CarCodeOffset", Hex(CarCode(build))}}));
+        for (const std::string& car : Cars())
+            EXPECT_EQ(Section(written, car), ExpectedCar(build, car)) << car;
+        const std::string comment = FirstLine(written);
+        EXPECT_TRUE(comment.starts_with(";")) << comment;
+        EXPECT_NE(comment.find(file("Settings.ini")), std::string::npos) << comment;
+        EXPECT_NE(comment.find(kSettingsTitle), std::string::npos) << comment;
+    }
+
+    const OwnPitwrightFolder folder;
+    const Bytes settingsBefore = ReadBytes(file("Settings.ini"));
+    const std::set<std::string> filesBefore = FilesIn(folder.path());
+};
+
+// On the build that Settings.ini describes, the addresses come out as they went in; the file
+// carries the title given, else the old one, and a file already at OUT is kept, not lost.
+TEST_F(FindAddressesCommand, SettingsBuildGivesItsOwnAddressesBack) {
+    struct Case {
+        const char* arguments;
+        std::string title;
+        const char* oldOut; // already at OUT before the run, when not null
+    };
+    const Case cases[] = {
+        {"new.ini --title 0.7F-republished", "0.7F-republished", nullptr},
+        {"new.ini", kSettingsTitle, "; an earlier try\r\n"},
+    };
+    const StandInProcess game("--car FXO");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::filesystem::remove(file("new.ini"));
+        const std::string kept = file("Settings-" + kSettingsTitle + ".ini");
+        std::filesystem::remove(kept);
+        if (c.oldOut) WriteText(file("new.ini"), c.oldOut);
+
+        const CommandRun result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, kWritten);
+        EXPECT_EQ(result.error, "");
+        expectSettingsOfBuild(file("new.ini"), stand_in::kSettingsBuild, c.title);
+        EXPECT_EQ(ReadBytes(file("Settings.ini")), settingsBefore);
+
+        EXPECT_TRUE(HasLine(result.out, "The selected car's code is at 668D30.")) << result.out;
+        EXPECT_TRUE(HasLine(result.out, "Wrote the settings for patch " + c.title + " to '" +
+                                            file("new.ini") + "'."))
+            << result.out;
+        if (c.oldOut) {
+            EXPECT_TRUE(HasLine(result.out, "The file that was there is kept as '" + kept + "'."))
+                << result.out;
+            const Bytes old = ReadBytes(kept);
+            EXPECT_EQ(std::string(old.begin(), old.end()), c.oldOut);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(kept));
+        }
+    }
+}
+
+// A moved build keeps a stale copy of the car code, which holds the car selected when the game
+// started: with that car still selected, two places hold its code and only a change of car tells
+// them apart, which the command line cannot watch. Even with OUT set to Settings.ini itself,
+// nothing is written.
+TEST_F(FindAddressesCommand, MovedBuildWithItsStartCarSelectedIsRefusedForTheCarCode) {
+    for (const stand_in::Build* build : MovedBuilds()) {
+        SCOPED_TRACE(build->name);
+        ASSERT_TRUE(build->decoy);
+        const StandInProcess game("--build " + std::string(build->name) + " --car FXO");
+        const CommandRun result = run("Settings.ini --title " + std::string(build->name));
+        EXPECT_EQ(result.exitCode, kRefused);
+        EXPECT_EQ(result.error, kCarCodeRefusal);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(ReadBytes(file("Settings.ini")), settingsBefore);
+        EXPECT_EQ(FilesIn(folder.path()), filesBefore);
+    }
+}
+
+// Started with no car, the stale copy holds no car's code; once the player has selected one, the
+// car code is in one place and the build is found where it moved, but for a car that its decoy
+// copies near the others.
+TEST_F(FindAddressesCommand, MovedBuildWithOnePlaceForTheCarCodeIsFoundWhereItMoved) {
+    for (const stand_in::Build* build : MovedBuilds()) {
+        SCOPED_TRACE(build->name);
+        const std::string title(build->name);
+        const StandInProcess game("--build " + title + " --car none");
+        game.selectCar("XRT");
+        std::filesystem::remove(file("new.ini"));
+        const CommandRun result = run("new.ini --title " + title);
+        SCOPED_TRACE("Standard output:\n" + result.out);
+        EXPECT_EQ(result.exitCode, kWritten);
+        EXPECT_EQ(result.error, "");
+        expectSettingsOfBuild(file("new.ini"), *build, title);
+        EXPECT_TRUE(HasLine(result.out, "The car values moved by +0x" + Hex(build->carTable) + "."))
+            << result.out;
+        EXPECT_TRUE(
+            HasLine(result.out, "The selected car's code is at " + Hex(CarCode(*build)) + "."))
+            << result.out;
+        for (const std::string& car : Cars()) {
+            const std::string leftOut = "Left out and written as unsupported (Name=0): " +
+                                        Section(DefaultSettings(), car).at("Name") + " (" + car +
+                                        "): its values fit 2 places near the other cars equally.";
+            EXPECT_EQ(HasLine(result.out, leftOut), CopiedNearTheOthers(*build, car)) << car;
+        }
+    }
+}
+
+TEST_F(FindAddressesCommand, NoGameIsARefusalThatWritesNothing) {
+    for (const char* out : {"new.ini", "Settings.ini"}) {
+        SCOPED_TRACE(out);
+        const CommandRun result = run(std::string(out) + " --title 0.7G");
+        EXPECT_EQ(result.exitCode, kRefused);
+        EXPECT_EQ(result.error, "Live for Speed is not running.\r\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(ReadBytes(file("Settings.ini")), settingsBefore);
+        EXPECT_EQ(FilesIn(folder.path()), filesBefore);
+    }
+}
+
+// Arguments that are not the command's are told before anything is looked for: with no game
+// running, a search would be refused with 2 instead.
+TEST_F(FindAddressesCommand, BadUsageSaysWhyAndHowAndWritesNothing) {
+    struct Case {
+        const char* arguments;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "OUT.ini, the file to write, is missing."},
+        {"--title 0.7G", "OUT.ini, the file to write, is missing."},
+        {"\"\"", "OUT.ini, the file to write, is missing."},
+        {"new.ini --fast", "Unknown option --fast."},
+        {"new.ini --title", "--title needs the patch's name."},
+        {"new.ini --title 0.7G --title 0.7H", "--title is given twice."},
+        {"new.ini other.ini", "One file is written; other.ini is one too many."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CommandRun result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, kBadUsage);
+        EXPECT_EQ(result.error, std::string(c.why) + "\r\n" + kUsage);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(FilesIn(folder.path()), filesBefore);
+    }
+}
+
+} // namespace
