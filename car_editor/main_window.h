@@ -27,7 +27,6 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     HWND Control(car_editor::MainControl control) const;
     const game_link::AttachmentState& State() const { return state_; }
     RimEditorWindow& RimEditor() { return rimEditor_; }
-    address_finder::FinderWindow& Finder() { return finder_; }
 
     void OnMonitorTick();
     void ApplyCarValues();
