@@ -135,7 +135,7 @@ LRESULT FinderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         if (!ui::ModalDialogOpen()) OnLookAgain();
         return 0;
     case WM_COMMAND:
-        if (HIWORD(wParam) != BN_CLICKED || ui::ModalDialogOpen()) return 0;
+        if (HIWORD(wParam) != BN_CLICKED) return 0;
         if (LOWORD(wParam) == ui::ControlId(FinderControl::SaveButton)) OnSave();
         if (LOWORD(wParam) == ui::ControlId(FinderControl::CloseButton)) Close();
         return 0;

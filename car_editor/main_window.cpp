@@ -3,7 +3,6 @@
 #include "app/resource_ids.h"
 #include "game_link/game_memory.h"
 #include "ui/controls.h"
-#include "ui/dropped_file.h"
 #include "ui/modal_dialog.h"
 #include "ui/panel.h"
 
@@ -138,8 +137,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         OnMonitorTick();
         return 0;
     case WM_COMMAND:
-        // While a dialog is open, the window shows what the held tick left: nothing acts on it.
-        if (!ui::ModalDialogOpen()) OnCommand(LOWORD(wParam), HIWORD(wParam));
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_CTLCOLORSTATIC:
         return ControlColour(reinterpret_cast<HDC>(wParam), lParam);
@@ -156,10 +154,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Quit();
         return 0;
     case WM_DROPFILES:
-        if (ui::ModalDialogOpen())
-            ui::FinishDrop(reinterpret_cast<HDROP>(wParam));
-        else
-            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     default:
         return Window::HandleMessage(message, wParam, lParam);

@@ -7,7 +7,6 @@
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
-#include "ui/modal_dialog.h"
 #include "ui/panel.h"
 
 #include <algorithm>
@@ -276,16 +275,12 @@ LRESULT RimEditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
         OnScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_COMMAND:
-        // While a dialog is open, the window shows what the held tick left: nothing acts on it.
-        if (HIWORD(wParam) == BN_CLICKED && !ui::ModalDialogOpen()) OnClick(LOWORD(wParam));
+        if (HIWORD(wParam) == BN_CLICKED) OnClick(LOWORD(wParam));
         return 0;
     case DM_GETDEFID:
         return ui::DefaultButtonId(hwnd(), ui::ControlId(RimControl::ApplyButton));
     case WM_DROPFILES:
-        if (ui::ModalDialogOpen())
-            ui::FinishDrop(reinterpret_cast<HDROP>(wParam));
-        else
-            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_DESTROY:
         panel_ = nullptr;

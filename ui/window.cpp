@@ -1,6 +1,8 @@
 #include "ui/window.h"
 
 #include "ui/controls.h"
+#include "ui/dropped_file.h"
+#include "ui/modal_dialog.h"
 
 namespace ui {
 
@@ -44,6 +46,21 @@ LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd_, message, wParam, lParam);
 }
 
+namespace {
+
+// While one of the program's dialogs is open, its windows show what the held tick left: no
+// click of a button and no dropped file acts on that. A drop that is not taken is freed.
+bool HeldByADialog(UINT message, WPARAM wParam) {
+    if (!ModalDialogOpen()) return false;
+    if (message == WM_DROPFILES) {
+        FinishDrop(reinterpret_cast<HDROP>(wParam));
+        return true;
+    }
+    return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED;
+}
+
+} // namespace
+
 LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* window =
@@ -53,6 +70,7 @@ LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     }
     auto* window = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!window) return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (HeldByADialog(message, wParam)) return 0;
     const LRESULT result = window->HandleMessage(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
