@@ -59,8 +59,8 @@ NarrowingStep AddressFinding::LookAgain() {
         refusal_ = "Live for Speed has closed; no addresses were written.";
         return NarrowingStep::NothingChanged;
     }
-    const NarrowingStep step = found_->carCode.Narrow(
-        [&](std::uint32_t address) { return game_->Read(address, kCarCodeLength); });
+    const NarrowingStep step =
+        found_->carCode.Narrow([&](std::uint32_t address) { return game_->ReadCarCode(address); });
     if (found_->carCode.State().status == CarCodeStatus::NotFound)
         refusal_ = std::string(kNoCarCodePlace);
     return step;
@@ -71,8 +71,7 @@ std::uint32_t AddressFinding::CarCodeAddress() const {
 }
 
 std::vector<std::string> AddressFinding::Summary() const {
-    return SummaryLines(*found_, CarCodeAddress(), game_->Read(CarCodeAddress(), kCarCodeLength),
-                        snapshot_);
+    return SummaryLines(*found_, CarCodeAddress(), game_->ReadCarCode(CarCodeAddress()), snapshot_);
 }
 
 std::string AddressFinding::NewSettings(const std::string& title) const {

@@ -101,12 +101,8 @@ std::optional<Snapshot> GameImage::TakeSnapshot(std::string& why) const {
     return snapshot;
 }
 
-std::string GameImage::Read(std::uint32_t address, std::size_t size) const {
-    std::string bytes(size, '\0');
-    SIZE_T done = 0;
-    g_processApi.ReadProcessMemory(process_, reinterpret_cast<LPCVOID>(std::uintptr_t{address}),
-                                   bytes.data(), size, &done);
-    return bytes;
+std::string GameImage::ReadCarCode(std::uint32_t address) const {
+    return game_memory::ReadCarCode(process_, address);
 }
 
 bool GameImage::Running() const {

@@ -25,8 +25,8 @@ class GameImage {
     // The committed, readable regions of the game's executable image, each read whole; nullopt
     // with the reason when the image cannot be found or read.
     std::optional<Snapshot> TakeSnapshot(std::string& why) const;
-    // size bytes at address as they are now; zeros where the game's memory cannot be read.
-    std::string Read(std::uint32_t address, std::size_t size) const;
+    // The 3 bytes of a car code at address as they are now; zeros where they cannot be read.
+    std::string ReadCarCode(std::uint32_t address) const;
     // False once the game has ended.
     bool Running() const;
 

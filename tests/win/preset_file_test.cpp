@@ -3,6 +3,7 @@
 #include "car_editor/car_preset_file.h"
 #include "game_link/game_memory.h"
 #include "platform/system_reason.h"
+#include "preset_files/preset_file.h"
 #include "rim_editor/rim_preset_file.h"
 #include "settings/settings_file.h"
 #include "tests/win/file_bytes.h"
@@ -230,6 +231,33 @@ TEST_F(PresetFileTest, SaveWritesTheRecordFromTheFirstByteAndKeepsALongerFilesRe
             EXPECT_EQ(FolderContents(), (Contents{{"preset.bin", expected}}));
             fs::remove(path);
         }
+    }
+}
+
+TEST_F(PresetFileTest, WholeFileReplacesEveryByteOfALongerOne) {
+    const Bytes content = OldFile(10);
+    for (const std::size_t oldSize : {std::size_t{0}, std::size_t{4}, std::size_t{150'000}}) {
+        SCOPED_TRACE(oldSize);
+        WriteBytes(path, Bytes(oldSize, 0xEE));
+        preset_files::WriteWholeFile(path, content);
+        EXPECT_EQ(FolderContents(), (Contents{{"preset.bin", content}}));
+    }
+}
+
+// The buffer grows in chunks of 64 KiB: files that end before, on and after a chunk's end.
+TEST_F(PresetFileTest, ReadGivesTheFileUpToItsLimit) {
+    struct Case {
+        std::size_t fileSize, limit;
+    };
+    const Case cases[] = {{0, 58},           {40, 58},           {58, 58},          {100, 58},
+                          {65'536, 200'000}, {150'000, 131'094}, {150'000, 200'000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fileSize) + " bytes, at most " + std::to_string(c.limit));
+        const Bytes file = OldFile(c.fileSize);
+        WriteBytes(path, file);
+        EXPECT_EQ(preset_files::ReadFileStart(path, c.limit),
+                  Bytes(file.begin(),
+                        file.begin() + static_cast<std::ptrdiff_t>(std::min(c.fileSize, c.limit))));
     }
 }
 
