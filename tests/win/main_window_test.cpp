@@ -3,10 +3,12 @@
 #include "platform/system_reason.h"
 #include "rim_editor/rim_controls.h"
 #include "tests/win/editor_fixture.h"
+#include "ui/modal_dialog.h"
 
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -79,6 +81,19 @@ TEST_F(MainWindowTest, FindAddressesIsOfferedForAnotherGameBuildOnly) {
     main.ShowSettings();
     main.ShowError("Please select a car.");
     EXPECT_FALSE(Visible(button));
+}
+
+// A dialog disables the program's windows while it is open; one that ends by an exception leaves
+// them enabled and the tick free.
+TEST_F(MainWindowTest, DialogDisablesTheWindowsForItsLifeEvenWhenItThrows) {
+    const auto throwing = [&]() -> int {
+        EXPECT_TRUE(ui::ModalDialogOpen());
+        EXPECT_FALSE(Enabled(main.hwnd()));
+        throw std::runtime_error("the dialog failed");
+    };
+    EXPECT_THROW(ui::ShowModal(throwing), std::runtime_error);
+    EXPECT_FALSE(ui::ModalDialogOpen());
+    EXPECT_TRUE(Enabled(main.hwnd()));
 }
 
 TEST_F(MainWindowTest, EachStateShowsOnePanelAtItsHeight) {
