@@ -9,7 +9,9 @@
 #   pitwright.sh --stand-in
 #       beside the bundled stand-in, in a Wine prefix of its own under the user's cache folder
 #
-# It looks at the processes of the user who runs it only, and needs no root.
+# It looks at the processes of the user who runs it only, and needs no root. A game in a launcher's
+# sandbox (Flatpak, Steam's runtime container) cannot be joined from outside: it says so, and
+# Pitwright is then started from the game's launcher.
 set -euo pipefail
 
 me=pitwright.sh
@@ -18,6 +20,8 @@ here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
 # What else decides how a Wine build finds its libraries and talks to its wineserver: a launcher
 # sets these for the game, and a program that joins its wineserver needs the same.
 wine_variables=(WINEESYNC WINEFSYNC WINEDLLPATH LD_LIBRARY_PATH)
+# The environment of the game's process, by variable name.
+declare -A environment=()
 
 usage() {
     cat <<EOF
@@ -36,17 +40,16 @@ fail() {
     exit 1
 }
 
-# Sets `value` to a variable of a process's environment as the process started with it; fails
-# when the process does not have it or cannot be read.
-read_process_variable() {
-    local pid=$1 name=$2 entry
-    while IFS= read -r -d '' entry; do
-        if [[ $entry == "$name="* ]]; then
-            value=${entry#*=}
-            return 0
+# Fills `environment` with a process's environment as the process started with it; fails when it
+# cannot be read (the process has ended, or this user may not look into it).
+read_environment() {
+    local pid=$1 entry
+    environment=()
+    while IFS= read -r -d '' entry || [[ -n $entry ]]; do
+        if [[ $entry == ?*=* ]]; then
+            environment[${entry%%=*}]=${entry#*=}
         fi
     done 2>/dev/null <"/proc/$pid/environ"
-    return 1
 }
 
 # Sets `program` to the file name of the Windows program a process runs. Wine writes the Windows
@@ -70,16 +73,15 @@ find_games() {
     done
 }
 
-# The Wine prefix of a process: its WINEPREFIX, or else the .wine folder in its home, as Wine
-# chooses it.
-prefix_of() {
-    local pid=$1 value
-    if read_process_variable "$pid" WINEPREFIX && [[ -n $value ]]; then
-        echo "$value"
-    elif read_process_variable "$pid" HOME && [[ -n $value ]]; then
-        echo "$value/.wine"
+# The Wine prefix that a process of this user with `environment` runs in, as Wine chooses it: its
+# WINEPREFIX, or else the .wine folder of its HOME, or without one, of the user's home.
+prefix_in_environment() {
+    local home=${environment[HOME]-}
+    if [[ -n ${environment[WINEPREFIX]-} ]]; then
+        echo "${environment[WINEPREFIX]}"
     else
-        echo "$HOME/.wine"
+        [[ -n $home ]] || home=$(getent passwd "$(id -u)" | cut -d: -f6)
+        echo "$home/.wine"
     fi
 }
 
@@ -109,10 +111,25 @@ wine_of() {
     echo "$name"
 }
 
-# The prefix the game runs in, checked to be one.
-checked_prefix_of() {
-    local pid=$1 prefix
-    prefix=$(prefix_of "$pid")
+# A game in another mount namespace, a launcher's sandbox (Flatpak, Steam's runtime container),
+# sees other files at the same paths: its Wine, the libraries that Wine runs with and the folder of
+# its wineserver's socket need not be the ones seen here. A Wine started from here could then start
+# a second wineserver on the game's prefix beside the game's own, both writing the prefix's
+# registry, with a Pitwright that cannot see the game.
+require_same_mount_namespace() {
+    local pid=$1 game=$2 theirs ours
+    theirs=$(readlink "/proc/$pid/ns/mnt" 2>/dev/null) ||
+        fail "cannot read which mount namespace process $pid runs in: has it ended?"
+    ours=$(readlink /proc/self/ns/mnt)
+    [[ $theirs == "$ours" ]] || fail "$game (process $pid) runs in another mount namespace than this \
+script (a launcher's sandbox), where Pitwright cannot join it from outside: start pitwright.exe \
+from the game's launcher instead (see README.txt)"
+}
+
+# The prefix that the game with `environment` runs in, checked to be one.
+checked_prefix() {
+    local prefix
+    prefix=$(prefix_in_environment)
     [[ $prefix == /* ]] || fail "the game's Wine prefix is not a full path: $prefix"
     [[ -f $prefix/system.reg ]] || fail "the game's Wine prefix $prefix is not there (no system.reg)"
     echo "$prefix"
@@ -135,19 +152,29 @@ choose_game() {
         {
             echo "$me: $game runs ${#games[@]} times; choose one with --pid N:"
             for pid in "${games[@]}"; do
-                printf '  %-8s %s\n' "$pid" "$(prefix_of "$pid")"
+                printf '  %-8s %s\n' "$pid" "$(listed_prefix "$pid")"
             done
         } >&2
         return 1
     fi
 }
 
-# Takes on the game's Wine settings: each is set as the game has it, or unset if it has none.
+# The prefix of a game in the list to choose from.
+listed_prefix() {
+    if read_environment "$1"; then
+        prefix_in_environment
+    else
+        echo "(its environment cannot be read)"
+    fi
+}
+
+# Takes on the Wine settings of the game with `environment`: each is set as the game has it, or
+# unset if it has none.
 take_wine_variables() {
-    local pid=$1 name value
+    local name
     for name in "${wine_variables[@]}"; do
-        if read_process_variable "$pid" "$name"; then
-            export "$name=$value"
+        if [[ -v environment[$name] ]]; then
+            export "$name=${environment[$name]}"
         else
             unset "$name"
         fi
@@ -161,9 +188,13 @@ require_beside_me() {
 start_beside_game() {
     local pid prefix wine
     pid=$(choose_game "$1" "$2") || exit 1
-    prefix=$(checked_prefix_of "$pid")
+    # Without the game's own environment its prefix is not known: another is never guessed.
+    read_environment "$pid" || fail "cannot read the environment of $1 (process $pid), which \
+names its Wine prefix: has it ended?"
+    require_same_mount_namespace "$pid" "$1"
+    prefix=$(checked_prefix)
     wine=$(wine_of "$pid")
-    take_wine_variables "$pid"
+    take_wine_variables
     echo "$me: starting Pitwright in the Wine prefix $prefix with the Wine $wine (game process $pid)"
     export WINEPREFIX=$prefix WINESERVER=${wine%/*}/wineserver
     unset WINELOADER

@@ -17,6 +17,7 @@ launcher=$pitwright_folder/pitwright.sh
 game_folder="$scratch/Games/Live for Speed"
 wine_link="$scratch/Launcher/runners/system wine/bin/wine"
 decoys=$scratch/decoys
+fake_wine=$scratch/fake/bin/wine
 # pitwright.sh runs with these first on its PATH: Wine commands that are not the game's.
 decoys_path=$decoys:$PATH
 prefix_a="$scratch/Wine prefixes/lfs (test)"
@@ -55,6 +56,8 @@ set_up_folders() {
     cp "$win_build/bin/stand_in.exe" "$game_folder/$game"
     cp "$win_build/bin/Settings.ini" "$game_folder/"
     ln -s "$(command -v wine)" "$wine_link"
+    mkdir -p "${fake_wine%/*}"
+    cp "$(command -v sleep)" "$fake_wine"
     local command
     for command in wine wine64 wineserver; do
         printf '#!/bin/sh\necho "decoy %s: not the Wine of the game" >&2\nexit 1\n' "$command" \
@@ -99,6 +102,21 @@ start_game() {
         sleep 0.1
     done
     echo "launcher_test: the game did not start with car $car" >&2
+    return 1
+}
+
+# Starts a game that needs neither Wine nor a prefix, through the command given (none, or one
+# that runs what follows it, such as unshare), and sets `game_pid` to it once it runs: sleep under
+# the name of a Wine loader, with the command line that Wine gives the game.
+start_fake_game() {
+    local tries
+    "$@" bash -c 'exec -a "C:\\Games\\$0" "$1" 600' "$game" "$fake_wine" &
+    game_pid=$!
+    for ((tries = 0; tries < 100; tries++)); do
+        [[ " $(game_processes | tr '\n' ' ') " == *" $game_pid "* ]] && return 0
+        sleep 0.1
+    done
+    echo "launcher_test: the fake game did not start" >&2
     return 1
 }
 
@@ -159,6 +177,43 @@ PATH=$decoys_path "$launcher" --game "$game" >"$out" 2>&1 || status=$?
 check "no game: exit status 1" test $status == 1
 check "no game: it says to start the game first" \
     test "$(cat "$out")" == "Start Live for Speed first, then run pitwright.sh."
+
+# Games that pitwright.sh must not join, as a process of another mount namespace or one whose
+# environment cannot be read: it refuses with one line and starts nothing. Making either takes root.
+if ((EUID == 0)); then
+    # The sandbox of a launcher: the game in a mount namespace of its own.
+    start_fake_game unshare --mount --propagation private
+    status=0
+    PATH=$decoys_path "$launcher" --game "$game" >"$out" 2>&1 || status=$?
+    check "game in a sandbox: exit status 1" test $status == 1
+    check "game in a sandbox: it refuses and says to start Pitwright from the launcher" \
+        test "$(cat "$out")" == "pitwright.sh: $game (process $game_pid) runs in another mount \
+namespace than this script (a launcher's sandbox), where Pitwright cannot join it from outside: \
+start pitwright.exe from the game's launcher instead (see README.txt)"
+    stop "$game_pid"
+
+    # The game as pitwright.sh finds it once the game has ended: in a mount namespace where both
+    # run, the environment file of an ended process is mounted over the game's.
+    export -f start_fake_game game_processes
+    export game fake_wine launcher decoys_path out scratch
+    status=0
+    unshare --mount --propagation private bash -c '
+        start_fake_game
+        echo "$game_pid" >"$scratch/game pid"
+        sleep 0 &
+        ended=$!
+        mount --bind "/proc/$ended/environ" "/proc/$game_pid/environ"
+        wait "$ended"
+        PATH=$decoys_path "$launcher" --game "$game" >"$out" 2>&1' || status=$?
+    game_pid=$(cat "$scratch/game pid")
+    check "unreadable environment: exit status 1" test $status == 1
+    check "unreadable environment: it says so and guesses no prefix" \
+        test "$(cat "$out")" == "pitwright.sh: cannot read the environment of $game (process \
+$game_pid), which names its Wine prefix: has it ended?"
+    stop "$game_pid"
+else
+    echo "launcher_test: skipped without root: games in a sandbox or with an unreadable environment"
+fi
 
 new_prefix "$prefix_a"
 start_game XRT WINEPREFIX="$prefix_a" WINEESYNC=0
