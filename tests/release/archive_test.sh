@@ -48,7 +48,7 @@ expected_guide() {
     sed -e "s/@PROJECT_VERSION@/$version/" -e 's/$/\r/' "$root/docs/players-guide.txt"
 }
 
-# Text of the version resource: UTF-16, "2.1.0.0" for version 2.1.0.
+# Text of the version resource: UTF-16, "2.2.0.0" for version 2.2.0.
 has_version_resource() {
     local pattern
     pattern=$(sed 's/./&\\x00/g' <<<"$version.0")
