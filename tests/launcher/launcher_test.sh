@@ -5,7 +5,8 @@
 # the system's Wine in another folder. pitwright.sh runs from a folder of its own beside a copy of
 # Pitwright, with decoy Wine commands first on its PATH, and must start Pitwright in the game's
 # prefix with the game's Wine: there a program run in that prefix finds Pitwright's window showing
-# the game's car. The cases: no game, one game, two games and --pid, and --stand-in.
+# the game's car. The cases: no game, a game in another mount namespace, a game whose environment
+# cannot be read, one game, two games and --pid, and --stand-in.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
 
