@@ -43,7 +43,7 @@ void MainWindow::OnLoad() {
     const game_link::Selection pressed = game_link::SelectionOf(state_);
     const auto path = ui::AskForPath(hwnd(), ui::DialogKind::Open, kCarPresetFilter);
     if (!path) return;
-    if (auto change = game_link::SelectionChange(pressed, state_))
+    if (auto change = game_link::SelectionChange(pressed, state_, WhyNoWrites()))
         return ui::ShowWarning(hwnd(), *change);
     LoadCarPresetFrom(*path);
 }
@@ -124,7 +124,7 @@ std::optional<std::string> MainWindow::Refusal(const car_editor::CarPresetFile& 
 }
 
 void MainWindow::LoadCarPresetFrom(const std::string& path) {
-    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
+    if (auto why = WhyNoWrites()) return ui::ShowWarning(hwnd(), *why);
     car_editor::CarPresetFile file;
     try {
         file = car_editor::LoadCarPreset(path);

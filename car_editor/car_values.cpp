@@ -169,7 +169,7 @@ void MainWindow::ApplyRow(const ValueRow& row, ApplyProblems& problems) {
 
 // A value that the game refused may be taken on a second try: Apply stays one click away.
 void MainWindow::ApplyCarValues() {
-    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
+    if (auto why = WhyNoWrites()) return ui::ShowWarning(hwnd(), *why);
     ui::Enable(Control(MainControl::ApplyButton), false);
     ApplyProblems problems;
     for (const ValueRow& row : car_editor::kValueRows)

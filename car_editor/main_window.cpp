@@ -81,7 +81,7 @@ void AddItems(HWND list, std::initializer_list<const char*> items) {
 } // namespace
 
 MainWindow::MainWindow(game_link::MonitorPlatform& platform)
-    : platform_(platform), rimEditor_(state_, platform) {}
+    : platform_(platform), rimEditor_(state_, platform, [this] { return WhyNoWrites(); }) {}
 
 MainWindow::~MainWindow() {
     ui::OnModalDialogsClosed({});
@@ -215,6 +215,12 @@ void MainWindow::OnMonitorTick() {
     game_link::TimerTick(state_, platform_, *this);
 }
 
+// A game let go is named by what the window shows for it: closed, or another build.
+std::optional<std::string> MainWindow::WhyNoWrites() {
+    if (!state_.process) return shownProblem_;
+    return game_link::ConfirmSettings(state_, platform_, *this);
+}
+
 // The ticks held back while a dialog was open catch up before its answer is used.
 void MainWindow::AfterModalDialogs() {
     OnMonitorTick();
@@ -233,12 +239,14 @@ void MainWindow::Quit() {
 }
 
 void MainWindow::ShowError(const std::string& message) {
+    shownProblem_ = message;
     ShowState(true);
     ui::SetCaption(Control(MainControl::ErrorMessage), message);
     ui::SetVisible(Control(MainControl::FindAddressesButton), false);
 }
 
 void MainWindow::ShowWrongBuild(const std::string& message) {
+    shownProblem_ = message;
     ShowState(true);
     ui::SetCaption(Control(MainControl::ErrorMessage), message);
     ui::SetVisible(Control(MainControl::FindAddressesButton), true);

@@ -30,6 +30,8 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
 
     void OnMonitorTick();
     void ApplyCarValues();
+    // Why nothing may be written into the game now, else nullopt: asked by both windows.
+    std::optional<std::string> WhyNoWrites();
 
     // game_link::MonitorView
     void ShowError(const std::string& message) override;
@@ -97,6 +99,8 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
 
     game_link::MonitorPlatform& platform_;
     game_link::AttachmentState state_;
+    // The message of the error panel, shown or last shown.
+    std::string shownProblem_{game_link::kNotRunning};
     RimEditorWindow rimEditor_;
     address_finder::FinderWindow finder_;
     HWND errorPanel_ = nullptr;

@@ -45,7 +45,10 @@ Selection SelectionOf(const AttachmentState& state) {
     return {state.process ? state.processId : 0, state.carCode};
 }
 
-std::optional<std::string> SelectionChange(const Selection& before, const AttachmentState& now) {
+std::optional<std::string> SelectionChange(const Selection& before, const AttachmentState& now,
+                                           const std::optional<std::string>& whyNoWrites) {
+    if (whyNoWrites && *whyNoWrites != kNotRunning)
+        return "The preset was not loaded: " + *whyNoWrites;
     const Selection after = SelectionOf(now);
     if (!after.processId || after.processId != before.processId)
         return "The preset was not loaded: Live for Speed closed while the dialog was open.";
@@ -105,6 +108,13 @@ std::optional<GameProblem> CheckGame(AttachmentState& state, MonitorPlatform& pl
     return std::nullopt;
 }
 
+void ShowProblem(const GameProblem& problem, MonitorView& view) {
+    if (problem.wrongBuild)
+        view.ShowWrongBuild(problem.message);
+    else
+        view.ShowError(problem.message);
+}
+
 void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view,
             std::uint32_t processId) {
     state.process = platform.OpenGameProcess(processId);
@@ -113,11 +123,10 @@ void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view
         return;
     }
     state.processId = processId;
+    // Taken before the check, so that a file replaced during it is checked again.
+    state.settingsStamp = platform.SettingsStamp();
     if (const auto problem = CheckGame(state, platform)) {
-        if (problem->wrongBuild)
-            view.ShowWrongBuild(problem->message);
-        else
-            view.ShowError(problem->message);
+        ShowProblem(*problem, view);
         Detach(state, platform);
         return;
     }
@@ -148,6 +157,19 @@ void FollowCar(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
 
 } // namespace
 
+std::optional<std::string> ConfirmSettings(AttachmentState& state, MonitorPlatform& platform,
+                                           MonitorView& view) {
+    const settings::FileStamp stamp = platform.SettingsStamp();
+    if (stamp == state.settingsStamp) return std::nullopt;
+    state.settingsStamp = stamp;
+    const auto problem = CheckGame(state, platform);
+    if (!problem) return std::nullopt;
+    ShowProblem(*problem, view);
+    ForgetGame(state, platform);
+    CloseShownRimEditor(view);
+    return problem->message;
+}
+
 void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& view) {
     const WindowId window = platform.FindGameWindow();
     // A window that closes between the two lookups has no process any more.
@@ -168,6 +190,7 @@ void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
         Attach(state, platform, view, processId);
         return;
     }
+    if (ConfirmSettings(state, platform, view)) return;
     FollowCar(state, platform, view);
 }
 

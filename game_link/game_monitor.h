@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settings_file.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +22,9 @@ struct AttachmentState {
     // Where the attached game keeps the selected car's code. Settings.ini is asked once per
     // attachment, so that the steady tick makes no profile lookup.
     std::uint32_t carCodeAddress = 0;
+    // Settings.ini as the attachment checked it: a file that changed since is checked again
+    // before anything is read or written with its addresses.
+    settings::FileStamp settingsStamp{};
 };
 
 inline constexpr std::string_view kNotRunning = "Live for Speed is not running.";
@@ -53,6 +58,7 @@ class MonitorPlatform {
     virtual bool CheckGameVersion(ProcessHandle process) = 0;
     // The three bytes at address, NULs included.
     virtual std::string ReadCarCode(ProcessHandle process, std::uint32_t address) = 0;
+    virtual settings::FileStamp SettingsStamp() = 0;
     virtual std::string LookupSetting(const std::string& key) = 0;
     virtual std::string LookupCarSetting(const std::string& car, const std::string& key) = 0;
 };
@@ -77,6 +83,14 @@ class MonitorView {
 // both panels show and their buttons can be pressed. The message that says why not, else nullopt.
 std::optional<std::string> NoGameAttached(const AttachmentState& state);
 
+// Settings.ini is read at every use, so it may have been replaced under the held game (a new
+// build's file saved, a hand edit, a file copied over). When it changed since the attachment
+// checked it, the build is checked again and CarCodeOffset read anew; a file that no longer
+// describes the game is shown as at attachment, and the game is let go until one does. The
+// message that says why, else nullopt.
+std::optional<std::string> ConfirmSettings(AttachmentState& state, MonitorPlatform& platform,
+                                           MonitorView& view);
+
 // The game and the car that a window showed when the player started a command.
 struct Selection {
     std::uint32_t processId = 0;
@@ -85,8 +99,11 @@ struct Selection {
 Selection SelectionOf(const AttachmentState& state);
 
 // A preset that the player chose in a dialog opened on `before` is loaded only onto the same car
-// of the same game: otherwise the message that says why it was not, else nullopt.
-std::optional<std::string> SelectionChange(const Selection& before, const AttachmentState& now);
+// of the same game: otherwise the message that says why it was not, else nullopt. whyNoWrites is
+// what the windows' check before a write says now: a game let go for another reason than closing
+// (a Settings.ini that no longer fits it) is named by that reason.
+std::optional<std::string> SelectionChange(const Selection& before, const AttachmentState& now,
+                                           const std::optional<std::string>& whyNoWrites);
 
 // One tick of the 100 ms game monitor.
 void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& view);

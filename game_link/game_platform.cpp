@@ -52,6 +52,10 @@ std::string WindowsGamePlatform::ReadCarCode(ProcessHandle process, std::uint32_
     return game_memory::ReadCarCode(process, address);
 }
 
+settings::FileStamp WindowsGamePlatform::SettingsStamp() {
+    return settings::SettingsStamp();
+}
+
 std::string WindowsGamePlatform::LookupSetting(const std::string& key) {
     return settings::LookupSetting(key);
 }

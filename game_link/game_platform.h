@@ -14,6 +14,7 @@ class WindowsGamePlatform : public MonitorPlatform {
     bool StillShown(ProcessHandle process, std::uint32_t processId) override;
     bool CheckGameVersion(ProcessHandle process) override;
     std::string ReadCarCode(ProcessHandle process, std::uint32_t address) override;
+    settings::FileStamp SettingsStamp() override;
     std::string LookupSetting(const std::string& key) override;
     std::string LookupCarSetting(const std::string& car, const std::string& key) override;
 };

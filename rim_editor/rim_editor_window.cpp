@@ -49,8 +49,8 @@ void CreateRow(HWND panel, int index) {
 } // namespace
 
 RimEditorWindow::RimEditorWindow(const game_link::AttachmentState& state,
-                                 game_link::MonitorPlatform& settings)
-    : state_(state), settings_(settings) {}
+                                 game_link::MonitorPlatform& settings, WriteCheck whyNoWrites)
+    : state_(state), settings_(settings), whyNoWrites_(std::move(whyNoWrites)) {}
 
 void RimEditorWindow::Show() {
     if (!hwnd()) {
@@ -138,7 +138,7 @@ void RimEditorWindow::OnSliderMoved(int index) {
 
 // A value that the game refused may be taken on a second try: Apply stays one click away.
 void RimEditorWindow::OnApply() {
-    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
+    if (auto why = whyNoWrites_()) return ui::ShowWarning(hwnd(), *why);
     std::vector<std::string> lines;
     std::vector<std::string> refused;
     for (int index = 0; index < kRimCount; ++index) {
@@ -175,7 +175,7 @@ void RimEditorWindow::OnLoad() {
     const auto path =
         ui::AskForPath(hwnd(), ui::DialogKind::Open, "Pitwright Rim Preset (*.pwrp)|*.pwrp");
     if (!path) return;
-    if (auto change = game_link::SelectionChange(pressed, state_))
+    if (auto change = game_link::SelectionChange(pressed, state_, whyNoWrites_()))
         return ui::ShowWarning(hwnd(), *change);
     LoadRimPresetFrom(*path);
 }
@@ -197,7 +197,7 @@ void RimEditorWindow::SaveRimPresetTo(const rim_editor::RimPreset& shown, const 
 }
 
 void RimEditorWindow::LoadRimPresetFrom(const std::string& path) {
-    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
+    if (auto why = whyNoWrites_()) return ui::ShowWarning(hwnd(), *why);
     rim_editor::RimPresetFile file;
     try {
         file = rim_editor::LoadRimPreset(path);

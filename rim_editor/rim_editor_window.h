@@ -7,13 +7,18 @@
 #include "ui/dropped_file.h"
 #include "ui/window.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 
 // The rim editor: 29 sliders for the selected car's rim values. It exists at most once; its
 // window is absent, hidden or shown.
 class RimEditorWindow : public ui::Window {
   public:
-    RimEditorWindow(const game_link::AttachmentState& state, game_link::MonitorPlatform& settings);
+    // whyNoWrites is asked before every write: the reason why nothing may be written, else nullopt.
+    using WriteCheck = std::function<std::optional<std::string>()>;
+    RimEditorWindow(const game_link::AttachmentState& state, game_link::MonitorPlatform& settings,
+                    WriteCheck whyNoWrites);
 
     // The Rim Editor button: creates the window if it is absent, then shows it or brings it
     // forward.
@@ -47,6 +52,7 @@ class RimEditorWindow : public ui::Window {
 
     const game_link::AttachmentState& state_;
     game_link::MonitorPlatform& settings_;
+    WriteCheck whyNoWrites_;
     HWND panel_ = nullptr;
     ui::ControlCache controls_;
 };

@@ -29,6 +29,21 @@ std::string SettingsPath() {
     return ProgramFolder() + "\\Settings.ini";
 }
 
+namespace {
+
+std::uint64_t Join(DWORD high, DWORD low) {
+    return (std::uint64_t{high} << 32) | low;
+}
+
+} // namespace
+
+FileStamp SettingsStamp() {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(SettingsPath().c_str(), GetFileExInfoStandard, &data)) return {};
+    return {true, Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime),
+            Join(data.nFileSizeHigh, data.nFileSizeLow)};
+}
+
 std::string LookupSetting(const std::string& key) {
     return Lookup("Settings", key, SettingsPath());
 }

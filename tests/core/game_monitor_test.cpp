@@ -42,6 +42,7 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
     std::string name = "XR GT Turbo";
     bool rimShown = false;
     bool heldStillShown = false; // the held game runs on with a window of its own
+    settings::FileStamp stamp;   // Settings.ini as it is now
     Log log;
 
     game_link::WindowId FindGameWindow() override {
@@ -70,6 +71,7 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
         log.push_back("read car at " + Hex(address));
         return car;
     }
+    settings::FileStamp SettingsStamp() override { return stamp; }
     std::string LookupSetting(const std::string& key) override {
         log.push_back("setting " + key);
         const auto found = settings.find(key);
@@ -300,6 +302,84 @@ TEST(TickTest, ReadsTheCarOfAGameRestartedBetweenTwoTicks) {
     EXPECT_EQ(state.processId, 9u);
 }
 
+constexpr settings::FileStamp kCheckedFile{true, 1000, 900};
+constexpr settings::FileStamp kReplacedFile{true, 2000, 900};
+
+TEST(TickTest, AttachingRemembersTheSettingsFileItChecked) {
+    World world;
+    world.stamp = kCheckedFile;
+    AttachmentState state;
+    game_link::TimerTick(state, world, world);
+    EXPECT_EQ(state.settingsStamp, kCheckedFile);
+    world.log.clear();
+    game_link::TimerTick(state, world, world);
+    EXPECT_EQ(world.log.at(2), "read car at 668D30") << "an unchanged file is not checked again";
+}
+
+// Whatever replaced Settings.ini under the held game, it is checked as at attachment before the
+// car is followed: the build, then where the car code now is.
+TEST(TickTest, SettingsFileReplacedUnderTheGameIsCheckedAgain) {
+    struct Case {
+        const char* what;
+        std::optional<bool> versionMatches;
+        std::string carCodeOffset;
+        Log calls;
+        bool attached;
+    };
+    const Case cases[] = {
+        {"another build's file",
+         false,
+         "0",
+         {"check version", "setting VersionTitle",
+          "wrong build: Invalid Live for Speed Version, Patch '0.7F' is required.", "close",
+          "rim shown?", "close rim"},
+         false},
+        {"a VersionOffset that is no address",
+         std::nullopt,
+         "0",
+         {"check version",
+          "error: VersionOffset '0x5F' in Settings.ini is not a hexadecimal address.", "close",
+          "rim shown?", "close rim"},
+         false},
+        {"the same build, the car code moved",
+         true,
+         "66A070",
+         {"check version", "setting CarCodeOffset", "read car at 66A070"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        world.stamp = kReplacedFile;
+        world.versionMatches = c.versionMatches;
+        world.settings["CarCodeOffset"] = c.carCodeOffset;
+        world.rimShown = true;
+        AttachmentState state{Handle(5), "XRT", "XRT", 7, kUsualPlace, kCheckedFile};
+        game_link::TimerTick(state, world, world);
+        const Log calls(world.log.begin() + 2, world.log.end()); // after finding the window
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(state.process != nullptr, c.attached);
+        EXPECT_EQ(state.shownCarCode, c.attached ? "XRT" : "") << "the car is read anew";
+        EXPECT_EQ(state.settingsStamp, kReplacedFile);
+    }
+}
+
+TEST(ConfirmSettingsTest, LetsWritesGoOnlyIntoAGameThatTheSettingsFileStillDescribes) {
+    World world;
+    world.stamp = kCheckedFile;
+    AttachmentState state{Handle(5), "XRT", "XRT", 7, kUsualPlace, kCheckedFile};
+    EXPECT_EQ(game_link::ConfirmSettings(state, world, world), std::nullopt);
+    EXPECT_TRUE(world.log.empty()) << "an unchanged file asks nothing more";
+
+    world.stamp = kReplacedFile;
+    world.versionMatches = false;
+    EXPECT_EQ(game_link::ConfirmSettings(state, world, world),
+              "Invalid Live for Speed Version, Patch '0.7F' is required.");
+    EXPECT_EQ(state.process, nullptr);
+    EXPECT_EQ(world.log.at(2),
+              "wrong build: Invalid Live for Speed Version, Patch '0.7F' is required.");
+}
+
 TEST(SelectionChangeTest, LetsALoadGoOnOnlyOntoTheSameCarOfTheSameGame) {
     const std::string closed =
         "The preset was not loaded: Live for Speed closed while the dialog was open.";
@@ -326,8 +406,18 @@ TEST(SelectionChangeTest, LetsALoadGoOnOnlyOntoTheSameCarOfTheSameGame) {
          changed},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(game_link::SelectionChange(game_link::SelectionOf(c.before), c.now), c.refusal)
+        EXPECT_EQ(game_link::SelectionChange(game_link::SelectionOf(c.before), c.now, {}),
+                  c.refusal)
             << c.what;
+    const AttachmentState attached{Handle(5), "XRT", "XRT", 7};
+    EXPECT_EQ(game_link::SelectionChange(game_link::SelectionOf(attached), {},
+                                         "Live for Speed is not running."),
+              closed);
+    EXPECT_EQ(
+        game_link::SelectionChange(game_link::SelectionOf(attached), {},
+                                   "Invalid Live for Speed Version, Patch '0.7F' is required."),
+        "The preset was not loaded: Invalid Live for Speed Version, Patch '0.7F' is required.")
+        << "a game let go for another build is named by it";
 }
 
 TEST(CarCodeAddressTest, IsTheUsualPlaceUnlessSettingsIniNamesAnother) {

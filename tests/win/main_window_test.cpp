@@ -715,6 +715,28 @@ TEST_F(MainWindowTest, AddressSettingThatIsNotAnAddressIsReportedAndItsHandleRel
     }
 }
 
+// The file is checked again on the tick after it changed: one of the same build carries on, one
+// of another build gives the version message as at attachment.
+TEST_F(MainWindowTest, SettingsIniReplacedUnderTheGameIsCheckedOnTheNextTick) {
+    Load(kXfg);
+    settings.Set("Settings", "CarCodeOffset", "668D30").Write();
+    Tick();
+    EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
+    driver::Type(Main(MainControl::PowerBox), "165");
+    ClickApply();
+    EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 165.0f);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    settings.Set("Settings", "VersionTitle", "0.7G")
+        .Set("Settings", "VersionOffset", fake::Hex(fake::kVersionOffset + 0x100))
+        .Write();
+    Tick();
+    EXPECT_EQ(TextOf(MainControl::ErrorMessage),
+              "Invalid Live for Speed Version, Patch '0.7G' is required.");
+    EXPECT_TRUE(Visible(Main(MainControl::FindAddressesButton)));
+    EXPECT_EQ(main.State().process, nullptr);
+}
+
 TEST_F(MainWindowTest, GameThatComesBackWithTheSameCarIsReadAgain) {
     Load(kXfg, {.hp = 150});
     game.running = false;

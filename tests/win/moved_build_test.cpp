@@ -7,6 +7,7 @@
 #include "game_link/game_monitor.h"
 #include "game_link/hex_address.h"
 #include "stand_in/builds.h"
+#include "tests/win/file_dialog_driver.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
 #include "tests/win/stand_in_process.h"
@@ -258,6 +259,57 @@ TEST(MovedBuild, SettingsOfTheMovedAddressesAttachAndApplyLandsThere) {
             return game.shownValues().find("Power        333.5\r\n") != std::string::npos;
         })) << game.shownValues();
     }
+}
+
+// Settings.ini replaced under the attached game by the file of another build, as a copy over it:
+// Apply writes at neither file's addresses and says why, the window shows the version message
+// and closes the rim editor, and the right file put back attaches again.
+TEST(MovedBuild, SettingsOfAnotherBuildPutInPlaceUnderTheGameStopWrites) {
+    namespace dialogs = file_dialog_driver;
+    const stand_in::Build& other = *MovedBuilds().front();
+    const OwnPitwrightFolder folder;
+    const std::string settings = folder.path() + "\\Settings.ini";
+    const std::string kept = folder.path() + "\\Settings-kept.ini";
+    const std::string otherSettings = folder.path() + "\\Settings-other.ini";
+    ASSERT_TRUE(CopyFileA(settings.c_str(), kept.c_str(), FALSE));
+    DescribeBuild(folder, other);
+    ASSERT_TRUE(CopyFileA(settings.c_str(), otherSettings.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(kept.c_str(), settings.c_str(), FALSE));
+    const StandInProcess game(StandInArguments(stand_in::kSettingsBuild, "XRT"));
+    const RawMemory memory(game);
+    PitwrightProcess app(folder.path());
+    const std::string shownCar = "Settings - " + Setting("XRT", "Name");
+    ASSERT_TRUE(app.waitUntil([&] { return Shown(app) == shownCar; })) << Shown(app);
+    app.click(app.control(MainControl::RimEditorButton));
+    ASSERT_TRUE(app.waitUntil([&] { return app.rimEditor() != nullptr; }));
+
+    // Every value of the car at the addresses of either file.
+    const auto values = [&] {
+        std::vector<std::string> bytes;
+        for (const auto& [key, address] : ValueAddresses("XRT"))
+            for (const std::uint32_t at :
+                 {address, stand_in::Moved(address, other.CarShift("XRT"))})
+                bytes.push_back(memory.bytes(at, Width(key)));
+        return bytes;
+    };
+    app.setText(app.control(MainControl::PowerBox), Number("333", "5"));
+    const std::vector<std::string> before = values();
+    const std::string otherMessage =
+        "Invalid Live for Speed Version, Patch '" + std::string(other.name) + "' is required.";
+    ASSERT_TRUE(CopyFileA(otherSettings.c_str(), settings.c_str(), FALSE));
+    // Posted: Apply shows a message box, whether it or the tick sees the new file first.
+    PostMessageA(app.control(MainControl::ApplyButton), BM_CLICK, 0, 0);
+    const auto box = dialogs::WaitForMessageBox(app.processId(), app.window());
+    ASSERT_TRUE(box) << dialogs::DescribeWindows(app.processId());
+    EXPECT_EQ(box->text, otherMessage);
+    dialogs::Press(box->window, IDOK);
+    EXPECT_TRUE(dialogs::WaitUntilClosed(box->window));
+    EXPECT_EQ(values(), before);
+    EXPECT_TRUE(app.waitUntil([&] { return Shown(app) == otherMessage && !app.rimEditor(); }))
+        << Shown(app);
+
+    ASSERT_TRUE(CopyFileA(kept.c_str(), settings.c_str(), FALSE));
+    EXPECT_TRUE(app.waitUntil([&] { return Shown(app) == shownCar; })) << Shown(app);
 }
 
 } // namespace

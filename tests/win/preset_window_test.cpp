@@ -297,6 +297,51 @@ TYPED_TEST(PresetTest, LoadGoesOnOnlyOntoTheSameCarOfTheSameGame) {
     }
 }
 
+// Settings.ini replaced under the attached game by another build's file: no command writes at
+// its addresses, each says why, and the version message shows until the right file is back.
+TYPED_TEST(PresetTest, NothingIsWrittenOnceSettingsIniNoLongerDescribesTheGame) {
+    const std::string versionMessage = "Invalid Live for Speed Version, Patch '0.7G' is required.";
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"Apply",
+         [&] {
+             this->Edit();
+             driver::Click(this->Button(Command::Apply));
+         },
+         versionMessage},
+        {"Load", [&] { this->OpenPreset(this->path); },
+         "The preset was not loaded: " + versionMessage},
+        {"a dropped preset", [&] { driver::DropFiles(this->EditorWindow(), {this->path}); },
+         versionMessage},
+    };
+    WriteBytes(this->path, this->PresetFile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        this->ShowEditor();
+        this->settings.Set("Settings", "VersionTitle", "0.7G")
+            .Set("Settings", "VersionOffset", fake::Hex(fake::kVersionOffset + 0x100))
+            .Write();
+        this->game.ForgetWrites();
+        this->boxes.shown.clear();
+        c.act();
+        EXPECT_TRUE(this->game.NothingWritten());
+        ASSERT_EQ(this->boxes.shown.size(), 1u);
+        EXPECT_EQ(this->boxes.shown[0].text, c.refusal);
+        EXPECT_EQ(Text(this->Main(MainControl::ErrorMessage)), versionMessage);
+        EXPECT_FALSE(this->EditorShown());
+
+        this->settings.Set("Settings", "VersionTitle", fake::kVersionTitle)
+            .Set("Settings", "VersionOffset", fake::Hex(fake::kVersionOffset))
+            .Write();
+        this->Tick();
+        EXPECT_NE(this->main.State().process, nullptr) << "the right file attaches again";
+    }
+}
+
 TYPED_TEST(PresetTest, FileThatCannotBeReadOrWrittenGivesThePathAndTheSystemsReason) {
     fs::create_directory(this->File("folder"));
     struct Case {
