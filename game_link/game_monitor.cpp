@@ -115,7 +115,7 @@ void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view
     state.processId = processId;
     if (const auto problem = CheckGame(state, platform)) {
         if (problem->wrongBuild)
-            view.ShowWrongBuild(problem->message);
+            view.ShowWrongBuild(problem->message, processId);
         else
             view.ShowError(problem->message);
         Detach(state, platform);

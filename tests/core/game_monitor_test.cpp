@@ -81,8 +81,8 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
     }
     void ShowError(const std::string& message) override { log.push_back("error: " + message); }
     void ShowSettings() override { log.push_back("settings shown"); }
-    void ShowWrongBuild(const std::string& message) override {
-        log.push_back("wrong build: " + message);
+    void ShowWrongBuild(const std::string& message, std::uint32_t processId) override {
+        log.push_back("wrong build of process " + std::to_string(processId) + ": " + message);
     }
     void ShowCarValues(const std::string& carCode) override {
         log.push_back("read car memory " + carCode);
@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](World& w) { w.versionMatches = false; },
                   {},
                   {"find window", "process id", "open", "check version", "setting VersionTitle",
-                   "wrong build: Invalid Live for Speed Version, Patch '0.7F' is required.",
+                   "wrong build of process 7: Invalid Live for Speed Version, Patch '0.7F' is "
+                   "required.",
                    "close"}},
         Situation{"VersionOffset not hexadecimal",
                   {},
