@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <ranges>
 
 namespace address_finder {
 
@@ -125,16 +124,13 @@ NarrowingStep CarCodeSearch::Narrow(const std::function<std::string(std::uint32_
     return winner ? NarrowingStep::Narrowed : NarrowingStep::Disagreed;
 }
 
-std::size_t CarCodeSearch::TakeNewPlaces(const Snapshot& writableNow) {
-    std::size_t joined = 0;
+void CarCodeSearch::TakeNewPlaces(const Snapshot& writableNow) {
     for (Candidate& place : PlacesHolding(writableNow, codes_)) {
         if (!seen_.insert(place.address).second) continue;
         const auto after =
             std::ranges::upper_bound(candidates_, place.address, {}, &Candidate::address);
         candidates_.insert(after, std::move(place));
-        ++joined;
     }
-    return joined;
 }
 
 namespace {
@@ -147,14 +143,16 @@ bool FollowedAChange(const CarCodeSearch::Candidate& candidate) {
 // Whether the places held the same codes at every change that all of them saw: those that joined
 // later saw fewer.
 bool AlwaysAgreed(const std::vector<const CarCodeSearch::Candidate*>& places) {
-    const std::size_t seenByAll = std::ranges::min(
-        places | std::views::transform([](const auto* place) { return place->codes.size(); }));
+    std::size_t seenByAll = places.front()->codes.size();
+    for (const CarCodeSearch::Candidate* place : places)
+        seenByAll = std::min(seenByAll, place->codes.size());
     const auto lastCodes = [&](const CarCodeSearch::Candidate* place) {
         return std::vector(place->codes.end() - static_cast<std::ptrdiff_t>(seenByAll),
                            place->codes.end());
     };
-    return std::ranges::all_of(
-        places, [&](const auto* place) { return lastCodes(place) == lastCodes(places.front()); });
+    return std::all_of(places.begin(), places.end(), [&](const CarCodeSearch::Candidate* place) {
+        return lastCodes(place) == lastCodes(places.front());
+    });
 }
 
 } // namespace

@@ -59,9 +59,8 @@ class CarCodeSearch {
     // ones with the preferred address's code, else with the most common code, are kept.
     NarrowingStep Narrow(const std::function<std::string(std::uint32_t)>& read);
     // The writable memory as it is now: each place that holds a car's code and has never been a
-    // candidate becomes one (the real place when no car was selected at the first look). Gives
-    // how many joined.
-    std::size_t TakeNewPlaces(const Snapshot& writableNow);
+    // candidate becomes one (the real place when no car was selected at the first look).
+    void TakeNewPlaces(const Snapshot& writableNow);
 
     CarCodeState State() const;
     const std::vector<Candidate>& Candidates() const { return candidates_; }
