@@ -3,6 +3,7 @@
 #include "address_finder/summary.h"
 #include "preset_files/preset_file.h"
 
+#include <new>
 #include <utility>
 
 namespace address_finder {
@@ -12,32 +13,58 @@ namespace {
 // Far more than any Settings.ini: a file this long is not one.
 constexpr std::size_t kLongestSettings = 16 * 1024 * 1024;
 
-std::string ReadText(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = preset_files::ReadFileStart(path, kLongestSettings);
+// Reading the writable memory again for new places of the car code takes long on a large image:
+// it is read again only after this many times as long as the last reading took, so that it keeps
+// the program busy a quarter of the time at most.
+constexpr std::uint64_t kWaitPerLook = 3;
+
+// The file's text; nullopt, with the refusal, for a file longer than any Settings.ini, which is
+// never read in part.
+std::optional<std::string> ReadText(const std::string& path, std::string& refusal) {
+    const std::vector<std::uint8_t> bytes = preset_files::ReadFileStart(path, kLongestSettings + 1);
+    if (bytes.size() > kLongestSettings) {
+        refusal = "'" + path +
+                  "' is larger than 16 MiB, more than any Settings.ini holds; no "
+                  "addresses were written.";
+        return std::nullopt;
+    }
     return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs a step of the search: what it throws becomes the refusal.
+template <class Step> void Guarded(std::string& refusal, Step&& step) {
+    try {
+        step();
+    } catch (const preset_files::PresetFileError& error) {
+        refusal = error.what();
+    } catch (const std::bad_alloc&) {
+        refusal = "Pitwright ran out of memory while finding addresses; no addresses were written.";
+    } catch (const std::exception& error) {
+        refusal = "Finding addresses stopped: " + std::string(error.what()) +
+                  "; no addresses were written.";
+    }
 }
 
 } // namespace
 
-AddressFinding::AddressFinding(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {
-    try {
-        Search();
-    } catch (const preset_files::PresetFileError& error) {
-        refusal_ = error.what();
-    }
+AddressFinding::AddressFinding(std::string settingsPath, std::uint32_t gameProcessId)
+    : settingsPath_(std::move(settingsPath)) {
+    Guarded(refusal_, [&] { Search(gameProcessId); });
 }
 
-void AddressFinding::Search() {
-    oldText_ = ReadText(settingsPath_);
+void AddressFinding::Search(std::uint32_t gameProcessId) {
+    std::optional<std::string> text = ReadText(settingsPath_, refusal_);
+    if (!text) return;
+    oldText_ = std::move(*text);
     ParsedSettings parsed = ParseSettings(oldText_);
     if (!parsed.build) {
         refusal_ = parsed.refusal;
         return;
     }
     previous_ = std::move(*parsed.build);
-    game_ = GameImage::Open(refusal_);
+    game_ = GameImage::Open(gameProcessId, refusal_);
     if (!game_) return;
-    std::optional<Snapshot> snapshot = game_->TakeSnapshot(refusal_);
+    std::optional<Snapshot> snapshot = game_->TakeSnapshot(refusal_, GameImage::Regions::All);
     if (!snapshot) return;
     snapshot_ = std::move(*snapshot);
     SearchResult result = FindAddresses(snapshot_, previous_);
@@ -46,24 +73,35 @@ void AddressFinding::Search() {
         return;
     }
     found_ = std::move(result.found);
-    if (found_->carCode.State().status == CarCodeStatus::NotFound)
-        refusal_ = std::string(kNoCarCodePlace);
 }
 
-bool AddressFinding::NeedsCarChange() const {
-    return refusal_.empty() && found_->carCode.State().status == CarCodeStatus::NeedsCarChange;
+CarCodeStatus AddressFinding::CarCode() const {
+    return found_->carCode.State().status;
 }
 
-NarrowingStep AddressFinding::LookAgain() {
+void AddressFinding::LookAgain() {
+    if (!refusal_.empty()) return;
     if (!game_->Running()) {
         refusal_ = "Live for Speed has closed; no addresses were written.";
-        return NarrowingStep::NothingChanged;
+        return;
     }
-    const NarrowingStep step =
-        found_->carCode.Narrow([&](std::uint32_t address) { return game_->ReadCarCode(address); });
-    if (found_->carCode.State().status == CarCodeStatus::NotFound)
-        refusal_ = std::string(kNoCarCodePlace);
-    return step;
+    Guarded(refusal_, [&] { Look(); });
+}
+
+void AddressFinding::Look() {
+    found_->carCode.Narrow([&](std::uint32_t address) { return game_->ReadCarCode(address); });
+    if (CarCode() != CarCodeStatus::Found && GetTickCount64() >= nextLookForNewPlaces_)
+        LookForNewPlaces();
+}
+
+void AddressFinding::LookForNewPlaces() {
+    const std::uint64_t start = GetTickCount64();
+    const std::optional<Snapshot> writable =
+        game_->TakeSnapshot(refusal_, GameImage::Regions::Writable);
+    if (!writable) return;
+    found_->carCode.TakeNewPlaces(*writable);
+    const std::uint64_t end = GetTickCount64();
+    nextLookForNewPlaces_ = end + kWaitPerLook * (end - start);
 }
 
 std::uint32_t AddressFinding::CarCodeAddress() const {

@@ -4,6 +4,7 @@
 #include "address_finder/game_image.h"
 #include "address_finder/settings_text.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,21 +12,24 @@
 namespace address_finder {
 
 // One search for a new game build's addresses: the running game's image against the build that
-// a Settings.ini describes. It reads the game and the file, and writes neither.
+// a Settings.ini describes. It reads the game and the file, and writes neither. Nothing it meets
+// (a file or a game that cannot be read, memory that runs out) leaves it but as a refusal.
 class AddressFinding {
   public:
-    // Reads the game and the file at settingsPath, and searches at once.
-    explicit AddressFinding(std::string settingsPath);
+    // Reads the file at settingsPath and the game of that process (0: none), and searches at once.
+    AddressFinding(std::string settingsPath, std::uint32_t gameProcessId);
 
     // Why nothing was found, or was found no more (the game ended while the car code was looked
     // for); empty while the search stands.
     const std::string& Refusal() const { return refusal_; }
-    // Several places may hold the selected car's code: the player must select another car.
-    bool NeedsCarChange() const;
-    // Reads the places again after the player may have changed car.
-    NarrowingStep LookAgain();
+    // How far the search for the car code's place has come; only when there is no refusal.
+    CarCodeStatus CarCode() const;
+    // Reads the places again after the player may have selected a car or changed it. While the
+    // place is not found, the game's writable memory is read again for places that hold a car's
+    // code by now, though not so often that it keeps the program busy.
+    void LookAgain();
 
-    // What was found, a line each; only when there is no refusal and no car change is needed.
+    // What was found, a line each; only when there is no refusal and the car code is found.
     std::vector<std::string> Summary() const;
     // The new file: the old one with the found addresses and the new patch name.
     std::string NewSettings(const std::string& title) const;
@@ -33,7 +37,9 @@ class AddressFinding {
     const std::string& SettingsPath() const { return settingsPath_; }
 
   private:
-    void Search();
+    void Search(std::uint32_t gameProcessId);
+    void Look();
+    void LookForNewPlaces();
     std::uint32_t CarCodeAddress() const;
 
     std::string settingsPath_;
@@ -43,6 +49,8 @@ class AddressFinding {
     std::string oldText_;
     PreviousBuild previous_;
     std::optional<FoundAddresses> found_;
+    // When the writable memory may be read again, in GetTickCount64's milliseconds.
+    std::uint64_t nextLookForNewPlaces_ = 0;
 };
 
 } // namespace address_finder

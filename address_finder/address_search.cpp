@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <map>
+#include <numeric>
 #include <set>
 #include <variant>
 
@@ -25,11 +27,6 @@ constexpr std::string_view kUnorderedSnapshot =
 // A car whose values fit more places than this in the image says nothing about the shift: its
 // values are too common (only rims, say, which zero fill fits everywhere).
 constexpr std::size_t kMostFits = 4096;
-
-std::string TiedRefusal(std::size_t places) {
-    return "The car values fit " + std::to_string(places) +
-           " places equally; no addresses were written.";
-}
 
 // One value of a car: where the old build kept it and what it is.
 struct Probe {
@@ -270,54 +267,104 @@ std::vector<ShiftCount> CountCars(const Snapshot& snapshot,
     return counts;
 }
 
+// The size of the records of the car table, as the old build laid its cars out: the greatest
+// common divisor of the distances between the cars' values of one key; 0 when no two cars give a
+// value of the same key.
+std::int64_t RecordSize(const PreviousBuild& previous) {
+    std::map<std::size_t, std::vector<std::int64_t>> addressesOfKey;
+    for (const CarSection& car : previous.cars)
+        if (car.fault.empty())
+            for (const CarAddress& address : car.addresses)
+                addressesOfKey[address.key].push_back(address.address);
+    std::int64_t size = 0;
+    for (auto& [key, addresses] : addressesOfKey) {
+        std::ranges::sort(addresses);
+        for (std::size_t i = 1; i < addresses.size(); ++i)
+            size = std::gcd(size, addresses[i] - addresses[i - 1]);
+    }
+    return size;
+}
+
+// Whether a shift lies a whole number of records from the common one, where the table's other
+// records are.
+bool OnAnotherRecord(std::int64_t shift, std::int64_t common, std::int64_t recordSize) {
+    return recordSize > 0 && (shift - common) % recordSize == 0;
+}
+
+// A table that gained or lost a car fits as many cars one record up or down as where it is.
+bool OneRecordApart(const std::vector<std::int64_t>& sortedShifts, std::int64_t recordSize) {
+    return recordSize > 0 && std::ranges::any_of(sortedShifts, [&](std::int64_t shift) {
+               return std::ranges::binary_search(sortedShifts, shift + recordSize);
+           });
+}
+
+std::string TiedRefusal(std::size_t places, bool oneRecordApart) {
+    return "The car values fit " + std::to_string(places) + " places equally" +
+           (oneRecordApart ? " (the car table may have gained or lost a car)" : "") +
+           "; no addresses were written.";
+}
+
 // The shift at which the most cars fit, when one shift beats all others; else the refusal.
 std::variant<std::int64_t, std::string> CommonShift(const std::vector<ShiftCount>& counts,
-                                                    std::size_t carsLookedFor) {
+                                                    std::size_t carsLookedFor,
+                                                    std::int64_t recordSize) {
     if (counts.empty()) return std::string(kNothingFits);
     const auto best = std::ranges::max_element(counts, {}, &ShiftCount::cars);
     // One car alone can fit somewhere by chance; a second car at the same shift tells the real
     // table. Only a file of one car has no second car to ask.
     if (best->cars < std::min<std::size_t>(2, carsLookedFor)) return std::string(kNothingFits);
-    const auto equal =
-        static_cast<std::size_t>(std::ranges::count(counts, best->cars, &ShiftCount::cars));
-    if (equal > 1) return TiedRefusal(equal);
+    std::vector<std::int64_t> tied; // in order, as the counts are
+    for (const ShiftCount& count : counts)
+        if (count.cars == best->cars) tied.push_back(count.shift);
+    if (tied.size() > 1) return TiedRefusal(tied.size(), OneRecordApart(tied, recordSize));
     return best->shift;
 }
 
-// The addresses of the cars found so far: another car's values are not there.
-class TakenAddresses {
+// The bytes that cars' values take: another car's values are not there.
+class TakenBytes {
   public:
     void Add(const CarOutcome& car) {
         for (const CarAddress& address : car.addresses)
-            addresses_.insert(address.address);
+            for (std::size_t i = 0; i < ValueWidth(AddressKeys()[address.key].kind); ++i)
+                bytes_.insert(std::int64_t{address.address} + static_cast<std::int64_t>(i));
     }
 
     bool AnyTaken(const Constellation& constellation, std::int64_t shift) const {
         return std::ranges::any_of(constellation.probes, [&](const Probe& probe) {
-            return addresses_.contains(probe.address + shift);
+            const std::int64_t first = probe.address + shift;
+            const auto taken = bytes_.lower_bound(first);
+            return taken != bytes_.end() &&
+                   *taken < first + static_cast<std::int64_t>(ValueWidth(probe.kind));
         });
     }
 
   private:
-    std::set<std::int64_t> addresses_;
+    std::set<std::int64_t> bytes_;
 };
 
-// How far a car's own shift may lie from the common one. A patch rebuilds the game, and the data
-// between two of its tables grows or shrinks by what the patch added: far less than 1 MiB, while
-// the whole image is tens of MiB. A wider reach lets chance fits in unrelated data compete.
-// Within it, the car's values also fit on every other car of its table, which are taken.
-std::optional<std::int64_t> OwnShift(const Constellation& constellation, std::int64_t common,
-                                     const TakenAddresses& taken, std::string& whyNot) {
-    std::vector<std::int64_t> near;
-    for (std::int64_t shift : constellation.fits)
-        if (shift >= common - kOwnShiftReach && shift <= common + kOwnShiftReach &&
-            !taken.AnyTaken(constellation, shift))
-            near.push_back(shift);
-    if (near.size() == 1) return near.front();
-    whyNot = near.empty() ? "its values fit no place near the other cars"
-                          : "its values fit " + std::to_string(near.size()) +
-                                " places near the other cars equally";
-    return std::nullopt;
+// Where a car that does not fit at the common shift fits near it. A patch rebuilds the game, and
+// the data between two of its tables grows or shrinks by what the patch added: far less than
+// 1 MiB, while the whole image is tens of MiB. A wider reach lets chance fits in unrelated data
+// compete. Within it, the car's values also fit on every other record of its table, those of the
+// cars found and those of cars that the file does not name: none of them is its place.
+struct PlacesNear {
+    std::vector<std::int64_t> shifts;
+    std::size_t onOtherRecords = 0; // places not taken, but a whole number of records away
+};
+
+PlacesNear NearPlaces(const Constellation& constellation, std::int64_t common,
+                      std::int64_t recordSize, const TakenBytes& taken) {
+    PlacesNear near;
+    for (std::int64_t shift : constellation.fits) {
+        if (shift < common - kOwnShiftReach || shift > common + kOwnShiftReach ||
+            taken.AnyTaken(constellation, shift))
+            continue;
+        if (OnAnotherRecord(shift, common, recordSize))
+            ++near.onOtherRecords;
+        else
+            near.shifts.push_back(shift);
+    }
+    return near;
 }
 
 CarOutcome Moved(const CarSection& section, std::int64_t shift) {
@@ -332,40 +379,81 @@ CarOutcome LeftOut(const CarSection& section, std::string reason) {
     return {section.section, section.name, std::nullopt, {}, std::move(reason)};
 }
 
-CarOutcome OwnOutcome(const CarSection& section, const Constellation* constellation,
-                      std::int64_t common, const TakenAddresses& taken) {
-    if (!section.fault.empty()) return LeftOut(section, section.fault);
-    if (!constellation) return LeftOut(section, "it gives no addresses");
-    if (constellation->fitsTooOften)
-        return LeftOut(section, "its values fit too many places to tell its own");
-    std::string whyNot;
-    const std::optional<std::int64_t> own = OwnShift(*constellation, common, taken, whyNot);
-    return own ? Moved(section, *own) : LeftOut(section, whyNot);
-}
+// The cars that do not fit at the common shift, and where each fits near it.
+class CarsApart {
+  public:
+    CarsApart(const PreviousBuild& previous, std::vector<const Constellation*> searched)
+        : previous_(previous), searched_(std::move(searched)), near_(previous.cars.size()) {}
 
-// Every car's outcome: the cars at the common shift first, as their places are taken before any
-// other car looks for its own; then the others in the file's order.
+    void Add(std::size_t car, PlacesNear near) { near_[car] = std::move(near); }
+
+    CarOutcome Outcome(std::size_t car) const {
+        const CarSection& section = previous_.cars[car];
+        const Constellation* constellation = searched_[car];
+        if (!section.fault.empty()) return LeftOut(section, section.fault);
+        if (!constellation) return LeftOut(section, "it gives no addresses");
+        if (constellation->fitsTooOften)
+            return LeftOut(section, "its values fit too many places to tell its own");
+        const std::vector<std::int64_t>& shifts = near_[car]->shifts;
+        if (shifts.empty())
+            return LeftOut(section,
+                           near_[car]->onOtherRecords > 0
+                               ? "its values fit only other records of the car table (the table "
+                                 "may have gained or lost a car)"
+                               : "its values fit no place near the other cars");
+        if (shifts.size() > 1)
+            return LeftOut(section, "its values fit " + std::to_string(shifts.size()) +
+                                        " places near the other cars equally");
+        if (const CarSection* other = AlsoFitting(car, shifts.front()))
+            return LeftOut(section, "its values fit one place near the other cars, where the "
+                                    "values of " +
+                                        other->section + " fit too");
+        return Moved(section, shifts.front());
+    }
+
+  private:
+    // Another car apart whose values fit where the car's would be: the place is neither's,
+    // whichever of them the file names first.
+    const CarSection* AlsoFitting(std::size_t car, std::int64_t shift) const {
+        TakenBytes place;
+        place.Add(Moved(previous_.cars[car], shift));
+        for (std::size_t other = 0; other < near_.size(); ++other) {
+            if (other == car || !near_[other]) continue;
+            const std::vector<std::int64_t>& shifts = near_[other]->shifts;
+            if (std::ranges::any_of(
+                    shifts, [&](std::int64_t at) { return place.AnyTaken(*searched_[other], at); }))
+                return &previous_.cars[other];
+        }
+        return nullptr;
+    }
+
+    const PreviousBuild& previous_;
+    std::vector<const Constellation*> searched_;  // by car; nullptr where it cannot be searched
+    std::vector<std::optional<PlacesNear>> near_; // by car, for those searched apart
+};
+
+// Every car's outcome: the cars at the common shift, then the others at a place of their own
+// near it that no other car takes or may take.
 std::vector<CarOutcome> CarOutcomes(const Snapshot& snapshot, const PreviousBuild& previous,
                                     const std::vector<Constellation>& constellations,
-                                    std::int64_t common) {
+                                    std::int64_t common, std::int64_t recordSize) {
     std::vector<const Constellation*> searched(previous.cars.size(), nullptr);
     for (const Constellation& constellation : constellations)
         searched[constellation.car] = &constellation;
     std::vector<std::optional<CarOutcome>> outcomes(previous.cars.size());
-    TakenAddresses taken;
+    TakenBytes taken;
     for (const Constellation& constellation : constellations) {
         if (!Fits(snapshot, constellation, common)) continue;
         outcomes[constellation.car] = Moved(previous.cars[constellation.car], common);
         taken.Add(*outcomes[constellation.car]);
     }
+    CarsApart apart(previous, searched);
+    for (const Constellation& constellation : constellations)
+        if (!outcomes[constellation.car] && !constellation.fitsTooOften)
+            apart.Add(constellation.car, NearPlaces(constellation, common, recordSize, taken));
     std::vector<CarOutcome> cars;
-    for (std::size_t car = 0; car < previous.cars.size(); ++car) {
-        if (!outcomes[car]) {
-            outcomes[car] = OwnOutcome(previous.cars[car], searched[car], common, taken);
-            taken.Add(*outcomes[car]);
-        }
-        cars.push_back(std::move(*outcomes[car]));
-    }
+    for (std::size_t car = 0; car < previous.cars.size(); ++car)
+        cars.push_back(outcomes[car] ? std::move(*outcomes[car]) : apart.Outcome(car));
     return cars;
 }
 
@@ -433,7 +521,9 @@ SearchResult FindAddresses(const Snapshot& snapshot, const PreviousBuild& previo
     FindFits(snapshot, constellations);
     if (std::ranges::all_of(constellations, &Constellation::fitsTooOften))
         return Refusal(kFitsTooOften);
-    const auto common = CommonShift(CountCars(snapshot, constellations), constellations.size());
+    const std::int64_t recordSize = RecordSize(previous);
+    const auto common =
+        CommonShift(CountCars(snapshot, constellations), constellations.size(), recordSize);
     if (const auto* refusal = std::get_if<std::string>(&common)) return Refusal(*refusal);
     const std::int64_t shift = std::get<std::int64_t>(common);
 
@@ -441,7 +531,8 @@ SearchResult FindAddresses(const Snapshot& snapshot, const PreviousBuild& previo
         NearestMarker(snapshot, std::int64_t{previous.versionOffset} + shift);
     if (!marker) return Refusal(kNoMarker);
 
-    FoundAddresses found{shift, CarOutcomes(snapshot, previous, constellations, shift), *marker,
+    FoundAddresses found{shift, CarOutcomes(snapshot, previous, constellations, shift, recordSize),
+                         *marker,
                          CarCodeSearch(snapshot, SectionNames(previous),
                                        MovedAddress(previous.carCodeOffset, shift))};
     return {std::move(found), {}};

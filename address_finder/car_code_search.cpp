@@ -84,8 +84,9 @@ std::optional<std::string> CarCodeOf(const std::string& sectionName) {
 
 CarCodeSearch::CarCodeSearch(const Snapshot& snapshot, const std::vector<std::string>& sectionNames,
                              std::optional<std::uint32_t> preferred)
-    : codes_(SortedCodes(sectionNames)), preferred_(preferred),
-      candidates_(PlacesHolding(snapshot, codes_)) {}
+    : codes_(SortedCodes(sectionNames)), preferred_(preferred) {
+    TakeNewPlaces(snapshot);
+}
 
 bool CarCodeSearch::IsCarCode(const std::string& bytes) const {
     return std::ranges::binary_search(codes_, bytes);
@@ -115,7 +116,6 @@ NarrowingStep CarCodeSearch::Narrow(const std::function<std::string(std::uint32_
         staying.back().codes.push_back(std::move(now));
     }
     if (staying.empty()) return NarrowingStep::NothingChanged;
-    ++changes_;
     const std::optional<std::string> winner = WinningCode(staying);
     if (winner)
         std::erase_if(
@@ -124,19 +124,62 @@ NarrowingStep CarCodeSearch::Narrow(const std::function<std::string(std::uint32_
     return winner ? NarrowingStep::Narrowed : NarrowingStep::Disagreed;
 }
 
+void CarCodeSearch::TakeNewPlaces(const Snapshot& writableNow) {
+    for (Candidate& place : PlacesHolding(writableNow, codes_)) {
+        if (!seen_.insert(place.address).second) continue;
+        const auto after =
+            std::ranges::upper_bound(candidates_, place.address, {}, &Candidate::address);
+        candidates_.insert(after, std::move(place));
+    }
+}
+
+namespace {
+
+// A place that held one car's code and then another's has followed a change of car.
+bool FollowedAChange(const CarCodeSearch::Candidate& candidate) {
+    return candidate.codes.size() > 1;
+}
+
+// Whether the places held the same codes at every change that all of them saw: those that joined
+// later saw fewer.
+bool AlwaysAgreed(const std::vector<const CarCodeSearch::Candidate*>& places) {
+    std::size_t seenByAll = places.front()->codes.size();
+    for (const CarCodeSearch::Candidate* place : places)
+        seenByAll = std::min(seenByAll, place->codes.size());
+    const auto lastCodes = [&](const CarCodeSearch::Candidate* place) {
+        return std::vector(place->codes.end() - static_cast<std::ptrdiff_t>(seenByAll),
+                           place->codes.end());
+    };
+    return std::all_of(places.begin(), places.end(), [&](const CarCodeSearch::Candidate* place) {
+        return lastCodes(place) == lastCodes(places.front());
+    });
+}
+
+} // namespace
+
+// Places that agree before any change may only be copies of a car's name; places that followed
+// every change together all hold the selection, and any of them serves.
 CarCodeState CarCodeSearch::State() const {
-    if (candidates_.empty()) return {CarCodeStatus::NotFound, 0};
-    if (candidates_.size() == 1) return {CarCodeStatus::Found, candidates_.front().address};
-    // Places that agree before any change may only be copies of a car's name; places that
-    // followed every change together all hold the selection, and any of them serves.
-    const bool alwaysAgreed =
-        changes_ > 0 && std::ranges::all_of(candidates_, [&](const Candidate& candidate) {
-            return candidate.codes == candidates_.front().codes;
-        });
-    if (!alwaysAgreed) return {CarCodeStatus::NeedsCarChange, 0};
-    const bool preferredLeft = std::ranges::any_of(
-        candidates_, [&](const Candidate& candidate) { return candidate.address == preferred_; });
-    return {CarCodeStatus::Found, preferredLeft ? *preferred_ : candidates_.front().address};
+    std::vector<const Candidate*> confirmed;
+    for (const Candidate& candidate : candidates_)
+        if (FollowedAChange(candidate)) confirmed.push_back(&candidate);
+    if (!confirmed.empty()) {
+        if (!AlwaysAgreed(confirmed)) return {CarCodeStatus::NeedsCarChange, 0};
+        const auto preferred = std::ranges::find(confirmed, preferred_, &Candidate::address);
+        return {CarCodeStatus::Found,
+                preferred != confirmed.end() ? *preferred_ : confirmed.front()->address};
+    }
+    if (candidates_.empty()) return {CarCodeStatus::NoCodeHeld, 0};
+    if (PreferredHoldsItsCodeAlone()) return {CarCodeStatus::Found, *preferred_};
+    return {CarCodeStatus::NeedsCarChange, 0};
+}
+
+bool CarCodeSearch::PreferredHoldsItsCodeAlone() const {
+    const auto preferred = std::ranges::find(candidates_, preferred_, &Candidate::address);
+    if (preferred == candidates_.end()) return false;
+    return std::ranges::count(candidates_, preferred->codes.back(), [](const Candidate& candidate) {
+               return candidate.codes.back();
+           }) == 1;
 }
 
 } // namespace address_finder

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,21 +15,17 @@ namespace address_finder {
 // The game keeps the selected car's code in 3 bytes, a shorter code padded with NULs.
 inline constexpr std::size_t kCarCodeLength = 3;
 
-// What the player reads when no place holds a car's code.
-inline constexpr std::string_view kNoCarCodePlace =
-    "No place holds the selected car's code; no addresses were written.";
-
 // The code the game stores for a section name; nullopt for a name longer than a code.
 std::optional<std::string> CarCodeOf(const std::string& sectionName);
 
 enum class CarCodeStatus {
-    NeedsCarChange, // several places remain: the player must select another car
+    NoCodeHeld,     // no place holds a car's code: no car is selected yet
+    NeedsCarChange, // no place is confirmed yet: the player must select another car
     Found,
-    NotFound,
 };
 
 struct CarCodeState {
-    CarCodeStatus status = CarCodeStatus::NotFound;
+    CarCodeStatus status = CarCodeStatus::NoCodeHeld;
     std::uint32_t address = 0; // when found
 };
 
@@ -40,7 +37,10 @@ enum class NarrowingStep {
 };
 
 // Finds where the game keeps the selected car's code: among the places of the writable memory
-// that hold a car's code, the one that follows the player's changes of car.
+// that hold a car's code, the one that follows the player's changes of car. A stale copy of the
+// code holds a car's code as well as the real place does, and with no car selected the real
+// place holds none at all: so a place is confirmed only by following a change of car, or when it
+// is where the cars' shift moved the old build's place and no other place holds its code.
 class CarCodeSearch {
   public:
     struct Candidate {
@@ -49,7 +49,8 @@ class CarCodeSearch {
     };
 
     // preferred: the address where the old build kept the code, moved as the cars moved; it
-    // decides between places that disagree and between places that always agree.
+    // decides between places that disagree and between places that always agree, and alone
+    // holding its code it needs no change of car.
     CarCodeSearch(const Snapshot& snapshot, const std::vector<std::string>& sectionNames,
                   std::optional<std::uint32_t> preferred);
 
@@ -57,6 +58,9 @@ class CarCodeSearch {
     // A candidate stays if it now holds another car's code than before; of those that stay, the
     // ones with the preferred address's code, else with the most common code, are kept.
     NarrowingStep Narrow(const std::function<std::string(std::uint32_t)>& read);
+    // The writable memory as it is now: each place that holds a car's code and has never been a
+    // candidate becomes one (the real place when no car was selected at the first look).
+    void TakeNewPlaces(const Snapshot& writableNow);
 
     CarCodeState State() const;
     const std::vector<Candidate>& Candidates() const { return candidates_; }
@@ -64,13 +68,15 @@ class CarCodeSearch {
 
   private:
     bool IsCarCode(const std::string& bytes) const;
+    // The place where the old build's is moved to holds a code that no other place holds.
+    bool PreferredHoldsItsCodeAlone() const;
     // The code that the staying candidates keep; nullopt when no code wins.
     std::optional<std::string> WinningCode(const std::vector<Candidate>& staying) const;
 
     std::vector<std::string> codes_; // sorted
     std::optional<std::uint32_t> preferred_;
     std::vector<Candidate> candidates_; // by address
-    int changes_ = 0;
+    std::set<std::uint32_t> seen_;      // every place that ever was a candidate
 };
 
 } // namespace address_finder

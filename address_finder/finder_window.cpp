@@ -42,11 +42,15 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 } // namespace
 
-void FinderWindow::Show() {
-    if (!hwnd()) CreateControls();
-    ShowWindow(hwnd(), SW_SHOW);
-    SetForegroundWindow(hwnd());
-    Search();
+void FinderWindow::Show(std::uint32_t gameProcessId) {
+    try {
+        if (!hwnd()) CreateControls();
+        ShowWindow(hwnd(), SW_SHOW);
+        SetForegroundWindow(hwnd());
+        Search(gameProcessId);
+    } catch (const std::exception& error) {
+        Stop(error);
+    }
 }
 
 bool FinderWindow::IsShown() const {
@@ -76,45 +80,72 @@ void FinderWindow::SetStatus(const std::string& text) {
 }
 
 // Reading a large image takes a moment: the window says so before it stops answering.
-void FinderWindow::Search() {
+void FinderWindow::Search(std::uint32_t gameProcessId) {
     KillTimer(hwnd(), kLookAgainTimer);
+    finding_.reset();
     ui::SetText(Control(FinderControl::Summary), "");
     ui::Enable(Control(FinderControl::SaveButton), false);
     SetStatus("Reading the game's memory\x85");
     UpdateWindow(hwnd());
-    finding_.emplace(settings::SettingsPath());
+    finding_.emplace(settings::SettingsPath(), gameProcessId);
+    if (Waiting()) SetTimer(hwnd(), kLookAgainTimer, kLookAgainMilliseconds, nullptr);
     ShowFinding();
 }
 
+bool FinderWindow::Waiting() const {
+    return finding_ && finding_->Refusal().empty() && finding_->CarCode() != CarCodeStatus::Found;
+}
+
 void FinderWindow::ShowFinding() {
-    const bool waiting = finding_->Refusal().empty() && finding_->NeedsCarChange();
-    if (waiting)
-        SetTimer(hwnd(), kLookAgainTimer, kLookAgainMilliseconds, nullptr);
-    else
-        KillTimer(hwnd(), kLookAgainTimer);
-    const bool found = finding_->Refusal().empty() && !waiting;
+    if (!Waiting()) KillTimer(hwnd(), kLookAgainTimer);
+    const bool found = finding_->Refusal().empty() && !Waiting();
     ui::Enable(Control(FinderControl::SaveButton), found);
     if (!finding_->Refusal().empty()) return SetStatus(finding_->Refusal());
-    if (waiting)
-        return SetStatus("Several places hold the selected car's code: select another car in Live "
-                         "for Speed, and the place that follows it is the one.");
+    switch (finding_->CarCode()) {
+    case CarCodeStatus::NoCodeHeld:
+        return SetStatus("Select a car in Live for Speed.");
+    case CarCodeStatus::NeedsCarChange:
+        return SetStatus("To confirm where the game keeps the selected car's code, select another "
+                         "car in Live for Speed.");
+    case CarCodeStatus::Found:
+        break;
+    }
     SetStatus("Compare the values below with the game's garage screen, then name the patch and "
               "save the new Settings.ini.");
     ui::SetText(Control(FinderControl::Summary), Lines(finding_->Summary()));
 }
 
 void FinderWindow::OnLookAgain() {
-    if (finding_->LookAgain() == NarrowingStep::NothingChanged && finding_->Refusal().empty())
-        return;
+    if (!Waiting()) return;
+    finding_->LookAgain();
     ShowFinding();
 }
 
+// What stopped the window's work: the search ends, and the window says why in words that need no
+// memory when memory has run out.
+void FinderWindow::Stop(const std::exception& error) noexcept {
+    finding_.reset();
+    if (!hwnd()) return;
+    KillTimer(hwnd(), kLookAgainTimer);
+    EnableWindow(GetDlgItem(hwnd(), ui::ControlId(FinderControl::SaveButton)), FALSE);
+    const HWND status = GetDlgItem(hwnd(), ui::ControlId(FinderControl::Status));
+    try {
+        SetWindowTextA(status, ("Finding addresses stopped: " + std::string(error.what()) +
+                                "; no addresses were written.")
+                                   .c_str());
+    } catch (...) {
+        SetWindowTextA(status, "Finding addresses stopped; no addresses were written.");
+    }
+}
+
 void FinderWindow::OnSave() {
+    if (!finding_) return;
     const std::string title = ui::Text(Control(FinderControl::TitleBox));
     if (title.empty()) return ui::ShowWarning(hwnd(), "Type the new patch's name first.");
-    if (auto path = ui::AskForPath(hwnd(), ui::DialogKind::Save, "Settings (*.ini)|*.ini",
-                                   settings::SettingsPath()))
-        SaveAs(*path, title);
+    const auto path = ui::AskForPath(hwnd(), ui::DialogKind::Save, "Settings (*.ini)|*.ini",
+                                     settings::SettingsPath());
+    // The search may have stopped while the dialog was open.
+    if (path && finding_) SaveAs(*path, title);
 }
 
 void FinderWindow::SaveAs(const std::string& path, const std::string& title) {
@@ -130,6 +161,15 @@ void FinderWindow::SaveAs(const std::string& path, const std::string& title) {
 }
 
 LRESULT FinderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Handle(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        Stop(error);
+        return 0;
+    }
+}
+
+LRESULT FinderWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:
         if (!ui::ModalDialogOpen()) OnLookAgain();

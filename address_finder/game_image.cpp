@@ -1,10 +1,13 @@
 #include "address_finder/game_image.h"
 
+#include "address_finder/settings_text.h"
 #include "game_link/game_memory.h"
 #include "platform/system_reason.h"
 #include "ui/system_library.h"
 
+#include <new>
 #include <psapi.h>
+#include <stdexcept>
 #include <utility>
 
 namespace address_finder {
@@ -42,22 +45,49 @@ bool FitsIn32Bits(const MEMORY_BASIC_INFORMATION& region) {
     return end - 1 <= UINT32_MAX;
 }
 
+// Room for the region's bytes. A 32-bit program has 2 GiB for everything: a large region of the
+// game may not fit beside what it holds already.
+std::optional<MemoryRegion> Room(const MEMORY_BASIC_INFORMATION& region, bool writable,
+                                 std::string& why) {
+    const auto base =
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(region.BaseAddress));
+    try {
+        return MemoryRegion{base, std::vector<std::uint8_t>(region.RegionSize), writable};
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    why = "The game's memory cannot be read: its region at " + AddressText(base) + " of " +
+          std::to_string(region.RegionSize >> 20) + " MiB is more than Pitwright can hold.";
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<GameImage> GameImage::Open(std::string& why) {
+std::uint32_t GameImage::ShownGameProcessId() {
     const HWND window = g_processApi.FindWindowA(nullptr, game_memory::kGameTitle);
     DWORD processId = 0;
     if (window) g_processApi.GetWindowThreadProcessId(window, &processId);
-    if (!processId) {
+    return processId;
+}
+
+std::optional<GameImage> GameImage::Open(std::uint32_t processId, std::string& why) {
+    const HANDLE process =
+        processId ? g_processApi.OpenProcess(kReadAccess, FALSE, processId) : nullptr;
+    // No such process any more is a game that has ended.
+    if (!processId || (!process && GetLastError() == ERROR_INVALID_PARAMETER)) {
         why = "Live for Speed is not running.";
         return std::nullopt;
     }
-    const HANDLE process = g_processApi.OpenProcess(kReadAccess, FALSE, processId);
     if (!process) {
         why = "Live for Speed cannot be read: " + platform::SystemReason(GetLastError());
         return std::nullopt;
     }
-    return GameImage(process);
+    GameImage game(process);
+    if (!game.Running()) {
+        why = "Live for Speed is not running.";
+        return std::nullopt;
+    }
+    return game;
 }
 
 GameImage::~GameImage() {
@@ -72,7 +102,7 @@ GameImage& GameImage::operator=(GameImage&& other) noexcept {
     return *this;
 }
 
-std::optional<Snapshot> GameImage::TakeSnapshot(std::string& why) const {
+std::optional<Snapshot> GameImage::TakeSnapshot(std::string& why, Regions regions) const {
     const HMODULE image = MainModule(process_);
     if (!image) {
         why = "The game's program cannot be found in its memory: " +
@@ -85,18 +115,20 @@ std::optional<Snapshot> GameImage::TakeSnapshot(std::string& why) const {
          g_processApi.VirtualQueryEx(process_, at, &region, sizeof region) &&
          region.AllocationBase == image;
          at = static_cast<std::uint8_t*>(region.BaseAddress) + region.RegionSize) {
-        if (!IsReadable(region) || !FitsIn32Bits(region)) continue;
-        MemoryRegion read{
-            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(region.BaseAddress)),
-            std::vector<std::uint8_t>(region.RegionSize), (region.Protect & kWritable) != 0};
+        const bool writable = (region.Protect & kWritable) != 0;
+        if (!IsReadable(region) || !FitsIn32Bits(region) ||
+            (regions == Regions::Writable && !writable))
+            continue;
+        std::optional<MemoryRegion> read = Room(region, writable, why);
+        if (!read) return std::nullopt;
         SIZE_T done = 0;
-        if (!g_processApi.ReadProcessMemory(process_, region.BaseAddress, read.bytes.data(),
-                                            read.bytes.size(), &done) ||
-            done != read.bytes.size()) {
+        if (!g_processApi.ReadProcessMemory(process_, region.BaseAddress, read->bytes.data(),
+                                            read->bytes.size(), &done) ||
+            done != read->bytes.size()) {
             why = "The game's memory cannot be read: " + platform::SystemReason(GetLastError());
             return std::nullopt;
         }
-        snapshot.regions.push_back(std::move(read));
+        snapshot.regions.push_back(std::move(*read));
     }
     return snapshot;
 }

@@ -32,13 +32,31 @@ std::string KeepOldFile(const std::string& path, const std::string& oldTitle) {
     return kept;
 }
 
+// A copy kept for a file that was then not replaced is one file more than the player had: it
+// goes again, read-only or not (a copy keeps the attributes of its file). False, with the reason
+// as the last error, when it stays.
+bool RemoveCopy(const std::string& kept) {
+    SetFileAttributesA(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(kept.c_str());
+}
+
 } // namespace
 
 std::string SaveSettings(const std::string& path, const std::string& text,
                          const std::string& oldTitle) {
     const std::string kept = Exists(path) ? KeepOldFile(path, oldTitle) : "";
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    preset_files::WriteWholeFile(path, std::span(bytes, text.size()));
+    try {
+        preset_files::WriteWholeFile(path, std::span(bytes, text.size()));
+    } catch (const preset_files::PresetFileError& failure) {
+        if (kept.empty() || RemoveCopy(kept)) throw;
+        throw preset_files::PresetFileError(std::string(failure.what()) + "\r\nThe copy '" + kept +
+                                            "' could not be removed:\r\n" +
+                                            platform::SystemReason(GetLastError()));
+    } catch (...) {
+        if (!kept.empty()) RemoveCopy(kept);
+        throw;
+    }
     return kept;
 }
 

@@ -6,6 +6,7 @@
 #include "preset_files/preset_file.h"
 #include "settings/settings_file.h"
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <variant>
@@ -24,10 +25,14 @@ enum ExitCode : int {
 
 constexpr std::string_view kUsage = "Usage: pitwright.exe --find-addresses OUT.ini [--title PATCH]";
 
-// Without a window no car change can be watched, and only a car change tells the places apart.
-constexpr std::string_view kCarCodeNeedsNarrowing =
-    "Several places hold the selected car's code: Find Addresses... in Pitwright's window tells "
-    "them apart while you change car. No addresses were written.";
+// Without a window no change of car can be watched: the car code's place is found only where the
+// old build's place, moved as the cars moved, alone holds the selected car's code.
+constexpr std::string_view kCarCodeNeedsACarChange =
+    "Only a change of car can confirm where the game keeps the selected car's code: Find "
+    "Addresses... in Pitwright's window watches you change car. No addresses were written.";
+constexpr std::string_view kNoCarSelected =
+    "No place holds a car's code: select a car in Live for Speed first. No addresses were "
+    "written.";
 
 struct Request {
     std::string out;
@@ -117,11 +122,30 @@ int Refuse(const StandardStreams& streams, const std::string& reason) {
 }
 
 // The file is written whether or not the lines that say so can be shown.
-int Written(const StandardStreams& streams, const std::vector<std::string>& lines) {
-    if (!streams.Out(lines))
-        streams.Error(
-            {"The summary could not be shown: " + platform::SystemReason(GetLastError())});
+int Written(const StandardStreams& streams, std::vector<std::string>& lines,
+            const std::string& title, const std::string& out, const std::string& kept) {
+    try {
+        lines.push_back("Wrote the settings for patch " + title + " to '" + out + "'.");
+        if (!kept.empty()) lines.push_back("The file that was there is kept as '" + kept + "'.");
+        if (!streams.Out(lines))
+            streams.Error(
+                {"The summary could not be shown: " + platform::SystemReason(GetLastError())});
+    } catch (const std::exception&) {
+        // Only the exit code can tell it.
+    }
     return kWritten;
+}
+
+// What stopped the command unforeseen ends it as a refusal before anything was written; its
+// reason may be more than memory that has run out can show.
+int Stopped(const StandardStreams& streams, const std::exception& error) noexcept {
+    try {
+        streams.Error({"Finding addresses stopped: " + std::string(error.what()) +
+                       "; no addresses were written."});
+    } catch (const std::exception&) {
+        // Only the exit code can tell it.
+    }
+    return kRefused;
 }
 
 // The path that the file is written at and its messages name: a relative one is taken from the
@@ -141,32 +165,42 @@ int FindAndWrite(const Request& request, const StandardStreams& streams) {
     if (!out)
         return Refuse(streams, "'" + request.out +
                                    "' is no file name: " + platform::SystemReason(GetLastError()));
-    const address_finder::AddressFinding finding(settings::SettingsPath());
+    const address_finder::AddressFinding finding(settings::SettingsPath(),
+                                                 address_finder::GameImage::ShownGameProcessId());
     if (!finding.Refusal().empty()) return Refuse(streams, finding.Refusal());
-    if (finding.NeedsCarChange()) return Refuse(streams, std::string(kCarCodeNeedsNarrowing));
+    switch (finding.CarCode()) {
+    case address_finder::CarCodeStatus::NoCodeHeld:
+        return Refuse(streams, std::string(kNoCarSelected));
+    case address_finder::CarCodeStatus::NeedsCarChange:
+        return Refuse(streams, std::string(kCarCodeNeedsACarChange));
+    case address_finder::CarCodeStatus::Found:
+        break;
+    }
     const std::string title = request.title.value_or(finding.OldTitle());
+    std::vector<std::string> lines = finding.Summary();
     std::string kept;
     try {
         kept = address_finder::SaveSettings(*out, finding.NewSettings(title), finding.OldTitle());
     } catch (const preset_files::PresetFileError& error) {
         return Refuse(streams, error.what());
     }
-    std::vector<std::string> lines = finding.Summary();
-    lines.push_back("Wrote the settings for patch " + title + " to '" + *out + "'.");
-    if (!kept.empty()) lines.push_back("The file that was there is kept as '" + kept + "'.");
-    return Written(streams, lines);
+    return Written(streams, lines, title, *out, kept);
 }
 
 } // namespace
 
 int RunFindAddressesCommand(std::span<const char* const> arguments) {
     const StandardStreams streams;
-    const std::variant<Request, std::string> request = ParseRequest(arguments);
-    if (const auto* why = std::get_if<std::string>(&request)) {
-        streams.Error({*why, std::string(kUsage)});
-        return kBadUsage;
+    try {
+        const std::variant<Request, std::string> request = ParseRequest(arguments);
+        if (const auto* why = std::get_if<std::string>(&request)) {
+            streams.Error({*why, std::string(kUsage)});
+            return kBadUsage;
+        }
+        return FindAndWrite(std::get<Request>(request), streams);
+    } catch (const std::exception& error) {
+        return Stopped(streams, error);
     }
-    return FindAndWrite(std::get<Request>(request), streams);
 }
 
 } // namespace app

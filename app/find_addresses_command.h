@@ -12,8 +12,9 @@ inline constexpr std::string_view kFindAddressesOption = "--find-addresses";
 // the Settings.ini beside the program, for the car selected now, and writes the new file at
 // OUT.ini, keeping a file already there. arguments: those after --find-addresses. The summary goes
 // to standard output; a refusal or a usage line to standard error. Returns the process's exit
-// code: 0 when OUT.ini was written, 2 when nothing was (a refusal), 1 for arguments that are not
-// the command's.
+// code: 0 when OUT.ini was written, 2 when nothing was (a refusal, which leaves every file as it
+// was, also for what stopped the search unforeseen), 1 for arguments that are not the command's.
+// Throws nothing.
 int RunFindAddressesCommand(std::span<const char* const> arguments);
 
 } // namespace app

@@ -410,7 +410,8 @@ std::vector<Row> MeasurePrograms(const Options& options) {
 
 double TimeSearch() {
     return side_by_side::Time([] {
-        const address_finder::AddressFinding finding(BenchFolder() + "\\Settings.ini");
+        const address_finder::AddressFinding finding(
+            BenchFolder() + "\\Settings.ini", address_finder::GameImage::ShownGameProcessId());
         // A search that stopped early would time less than the whole work.
         if (!finding.Refusal().empty())
             throw std::runtime_error("the address search refused: " + finding.Refusal());
@@ -420,8 +421,10 @@ double TimeSearch() {
 double TimeSnapshot() {
     return side_by_side::Time([] {
         std::string why;
-        const std::optional<address_finder::GameImage> game = address_finder::GameImage::Open(why);
-        if (!game || !game->TakeSnapshot(why)) throw std::runtime_error("no snapshot: " + why);
+        const std::optional<address_finder::GameImage> game =
+            address_finder::GameImage::Open(address_finder::GameImage::ShownGameProcessId(), why);
+        if (!game || !game->TakeSnapshot(why, address_finder::GameImage::Regions::All))
+            throw std::runtime_error("no snapshot: " + why);
     });
 }
 

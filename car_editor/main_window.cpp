@@ -183,7 +183,7 @@ void MainWindow::OnCommand(int id, int code) {
     case MainControl::RimEditorButton:
         return rimEditor_.Show();
     case MainControl::FindAddressesButton:
-        return finder_.Show();
+        return finder_.Show(wrongBuildGame_);
     case MainControl::SaveButton:
         return OnSave();
     case MainControl::LoadButton:
@@ -240,19 +240,22 @@ void MainWindow::Quit() {
 
 void MainWindow::ShowError(const std::string& message) {
     shownProblem_ = message;
+    wrongBuildGame_ = 0;
     ShowState(true);
     ui::SetCaption(Control(MainControl::ErrorMessage), message);
     ui::SetVisible(Control(MainControl::FindAddressesButton), false);
 }
 
-void MainWindow::ShowWrongBuild(const std::string& message) {
+void MainWindow::ShowWrongBuild(const std::string& message, std::uint32_t processId) {
     shownProblem_ = message;
+    wrongBuildGame_ = processId;
     ShowState(true);
     ui::SetCaption(Control(MainControl::ErrorMessage), message);
     ui::SetVisible(Control(MainControl::FindAddressesButton), true);
 }
 
 void MainWindow::ShowSettings() {
+    wrongBuildGame_ = 0;
     ShowState(false);
 }
 

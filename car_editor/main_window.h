@@ -36,7 +36,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     // game_link::MonitorView
     void ShowError(const std::string& message) override;
     void ShowSettings() override;
-    void ShowWrongBuild(const std::string& message) override;
+    void ShowWrongBuild(const std::string& message, std::uint32_t processId) override;
     void ShowCarValues(const std::string& carCode) override;
     void SetSettingsCaption(const std::string& caption) override;
     bool RimEditorShown() override;
@@ -103,6 +103,8 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     std::string shownProblem_{game_link::kNotRunning};
     RimEditorWindow rimEditor_;
     address_finder::FinderWindow finder_;
+    // The game whose build the version message reports: the one Find Addresses... searches.
+    std::uint32_t wrongBuildGame_ = 0;
     HWND errorPanel_ = nullptr;
     HWND settingsPanel_ = nullptr;
     bool closeAfterModalDialogs_ = false;

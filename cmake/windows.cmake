@@ -105,6 +105,8 @@ foreach(name end_to_end_test preset_end_to_end_test drop_end_to_end_test dying_g
     pitwright_win_test(${name} GAME_WINDOW tests/win/${name}.cpp ${end_to_end_sources})
     add_dependencies(${name} pitwright)
 endforeach()
+# It also runs the command in its own process, over the process seam.
+target_sources(find_addresses_command_test PRIVATE app/find_addresses_command.cpp)
 
 # tests/launcher/launcher_test.sh runs it in the game's prefix to see the Pitwright that
 # pitwright.sh started there.

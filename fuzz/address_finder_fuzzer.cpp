@@ -1,6 +1,8 @@
 // Any small snapshot of game memory and any Settings.ini: the address finder's answer is checked
 // against a plain count of the cars that fit at every shift, a success names only addresses in
-// the snapshot whose values are plausible, and the rewritten file reads back as what was found.
+// the snapshot whose values are plausible, a car found apart from the others takes neither
+// another record of their table nor a byte of another car's values, and the rewritten file reads
+// back as what was found.
 //
 // Input: a count of regions; per region its base (4 bytes), size (2 bytes) and whether it is
 // writable (1 byte); the length of the settings text (2 bytes) and the text; then the regions'
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
+#include <set>
 
 namespace {
 
@@ -114,6 +118,32 @@ std::map<std::int64_t, std::size_t> CarsAtEachShift(const Snapshot& snapshot,
     return cars;
 }
 
+// The distances between the cars' values of one key, all a whole number of this.
+std::int64_t RecordSize(const PreviousBuild& build) {
+    std::int64_t size = 0;
+    for (const CarSection& a : build.cars)
+        for (const CarSection& b : build.cars)
+            if (a.fault.empty() && b.fault.empty())
+                for (const CarAddress& x : a.addresses)
+                    for (const CarAddress& y : b.addresses)
+                        if (x.key == y.key)
+                            size = std::gcd(size, std::int64_t{x.address} - y.address);
+    return size;
+}
+
+std::string TiedRefusal(const std::map<std::int64_t, std::size_t>& cars, std::size_t most,
+                        std::size_t places, std::int64_t recordSize) {
+    bool oneRecordApart = false;
+    for (const auto& [shift, count] : cars)
+        if (count == most && recordSize > 0) {
+            const auto above = cars.find(shift + recordSize);
+            oneRecordApart = oneRecordApart || (above != cars.end() && above->second == most);
+        }
+    return "The car values fit " + std::to_string(places) + " places equally" +
+           (oneRecordApart ? " (the car table may have gained or lost a car)" : "") +
+           "; no addresses were written.";
+}
+
 bool HoldsMarker(const Snapshot& snapshot) {
     for (const MemoryRegion& region : snapshot.regions)
         if (std::search(region.bytes.begin(), region.bytes.end(), kVersionMarker.begin(),
@@ -147,10 +177,10 @@ void CheckAgainstCount(const Snapshot& snapshot, const PreviousBuild& build,
         return;
     }
     if (places > 1) {
-        Require(!result.found && result.refusal == "The car values fit " + std::to_string(places) +
-                                                       " places equally; no addresses were "
-                                                       "written.",
-                "a tie for the most cars is refused with the number of places");
+        Require(!result.found &&
+                    result.refusal == TiedRefusal(cars, most, places, RecordSize(build)),
+                "a tie for the most cars is refused with the number of places, and said to be a "
+                "table that gained or lost a car where two lie one record apart");
         return;
     }
     if (!HoldsMarker(snapshot)) {
@@ -163,8 +193,34 @@ void CheckAgainstCount(const Snapshot& snapshot, const PreviousBuild& build,
     Require(cars.at(result.found->shift) == most, "the shift found is the one of the most cars");
 }
 
+// The bytes that a found car's values take.
+std::set<std::int64_t> BytesOf(const CarOutcome& car) {
+    std::set<std::int64_t> bytes;
+    for (const CarAddress& address : car.addresses)
+        for (std::size_t i = 0; i < ValueWidth(AddressKeys()[address.key].kind); ++i)
+            bytes.insert(std::int64_t{address.address} + static_cast<std::int64_t>(i));
+    return bytes;
+}
+
+// A car found apart from the others is neither on another record of their table nor on a byte of
+// another car's values.
+void CheckCarsApart(const PreviousBuild& build, const FoundAddresses& found) {
+    const std::int64_t recordSize = RecordSize(build);
+    for (const CarOutcome& apart : found.cars) {
+        if (!apart.Found() || *apart.shift == found.shift) continue;
+        Require(recordSize == 0 || (*apart.shift - found.shift) % recordSize != 0,
+                "a car apart is not a whole number of records from the others");
+        const std::set<std::int64_t> bytes = BytesOf(apart);
+        for (const CarOutcome& other : found.cars)
+            if (&other != &apart && other.Found())
+                for (std::int64_t byte : BytesOf(other))
+                    Require(!bytes.contains(byte), "a car apart shares no byte with another car");
+    }
+}
+
 void CheckFound(const Snapshot& snapshot, const PreviousBuild& build, const FoundAddresses& found) {
     Require(found.cars.size() == build.cars.size(), "every car section has its outcome");
+    CheckCarsApart(build, found);
     for (std::size_t car = 0; car < build.cars.size(); ++car) {
         const CarOutcome& outcome = found.cars[car];
         const CarSection& old = build.cars[car];

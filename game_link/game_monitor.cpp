@@ -108,9 +108,9 @@ std::optional<GameProblem> CheckGame(AttachmentState& state, MonitorPlatform& pl
     return std::nullopt;
 }
 
-void ShowProblem(const GameProblem& problem, MonitorView& view) {
+void ShowProblem(const GameProblem& problem, std::uint32_t processId, MonitorView& view) {
     if (problem.wrongBuild)
-        view.ShowWrongBuild(problem.message);
+        view.ShowWrongBuild(problem.message, processId);
     else
         view.ShowError(problem.message);
 }
@@ -126,7 +126,7 @@ void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view
     // Taken before the check, so that a file replaced during it is checked again.
     state.settingsStamp = platform.SettingsStamp();
     if (const auto problem = CheckGame(state, platform)) {
-        ShowProblem(*problem, view);
+        ShowProblem(*problem, state.processId, view);
         Detach(state, platform);
         return;
     }
@@ -164,7 +164,7 @@ std::optional<std::string> ConfirmSettings(AttachmentState& state, MonitorPlatfo
     state.settingsStamp = stamp;
     const auto problem = CheckGame(state, platform);
     if (!problem) return std::nullopt;
-    ShowProblem(*problem, view);
+    ShowProblem(*problem, state.processId, view);
     ForgetGame(state, platform);
     CloseShownRimEditor(view);
     return problem->message;

@@ -71,8 +71,8 @@ class MonitorView {
     virtual void ShowError(const std::string& message) = 0;
     virtual void ShowSettings() = 0;
     // The error state for a game of another build than Settings.ini describes, whose addresses
-    // the player may find.
-    virtual void ShowWrongBuild(const std::string& message) = 0;
+    // the player may find: the game of that process, and no other that may run beside it.
+    virtual void ShowWrongBuild(const std::string& message, std::uint32_t processId) = 0;
     virtual void ShowCarValues(const std::string& carCode) = 0;
     virtual void SetSettingsCaption(const std::string& caption) = 0;
     virtual bool RimEditorShown() = 0;

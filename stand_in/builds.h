@@ -39,7 +39,8 @@ struct Decoy {
     // A second copy of this car's values, from its lowest address to the end of its highest value.
     std::string_view copiedCar;
     Shift copyShift; // from where the build keeps that car's values
-    // A stale copy of the car code: the code of the car selected at start.
+    // A stale copy of the car code: the code of the car that the game's last session ended with
+    // (stand_in.exe --last-car), by default the car selected at start.
     Shift staleCarCodeShift; // from where the build keeps the car code
 };
 

@@ -187,11 +187,11 @@ ValueBlock ValuesOf(const CarPlacement& car) {
 }
 
 void PlaceDecoys(const stand_in::Build& build, const GameLayout& layout,
-                 const std::string& startCar) {
+                 const std::string& lastCar) {
     const stand_in::Decoy& decoy = *build.decoy;
     const std::string what = "the decoys of build " + std::string(build.name);
     game_memory::WriteBytes(
-        Move(layout.carCodeAddress, startCar.size(), decoy.staleCarCodeShift, what), startCar);
+        Move(layout.carCodeAddress, lastCar.size(), decoy.staleCarCodeShift, what), lastCar);
     const auto copied = std::ranges::find(
         layout.cars, decoy.copiedCar, [](const CarPlacement& car) { return Section(*car.car); });
     // A settings file without that car has nothing of it to copy.
@@ -221,14 +221,16 @@ Options ParseOptions(std::span<const char* const> arguments) {
             options.wrongBuild = true;
         else if (option == "--car" && hasValue)
             options.car = CarCode(arguments[++i]);
+        else if (option == "--last-car" && hasValue)
+            options.lastCar = CarCode(arguments[++i]);
         else if (option == "--settings" && hasValue)
             settingsFile = FullPath(arguments[++i]);
         else if (option == "--build" && hasValue)
             options.build = &BuildNamed(arguments[++i]);
         else
             throw StartError("unknown option or missing value: '" + option +
-                             "' (use --car CODE|none, --settings PATH, --build NAME, "
-                             "--wrong-build)");
+                             "' (use --car CODE|none, --last-car CODE|none, --settings PATH, "
+                             "--build NAME, --wrong-build)");
     }
     options.settingsFile = settingsFile;
     return options;
@@ -244,6 +246,6 @@ GameLayout SetUpGameMemory(const Options& options) {
     for (const Car& car : Cars())
         if (settings.Supports(car)) layout.cars.push_back(PlaceCar(settings, car, build));
     game_memory::WriteBytes(layout.carCodeAddress, options.car);
-    if (build.decoy) PlaceDecoys(build, layout, options.car);
+    if (build.decoy) PlaceDecoys(build, layout, options.lastCar.value_or(options.car));
     return layout;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -17,14 +18,18 @@ class StartError : public std::runtime_error {
 };
 
 struct Options {
-    std::string car = "XRT";  // three bytes: the car selected at start
+    std::string car = "XRT"; // three bytes: the car selected at start
+    // The car that the game's last session ended with, which a stale copy of the car code keeps;
+    // the car selected at start unless given.
+    std::optional<std::string> lastCar;
     std::string settingsFile; // full path
     const stand_in::Build* build = &stand_in::kSettingsBuild;
     bool wrongBuild = false; // spell the version marker in lower case
 };
 
 // The command line after the program name: --car CODE (two letters end in a NUL; "none" is no
-// car), --settings PATH, --build NAME (one of stand_in::kBuilds), --wrong-build.
+// car), --last-car CODE (the same), --settings PATH, --build NAME (one of stand_in::kBuilds),
+// --wrong-build.
 Options ParseOptions(std::span<const char* const> arguments);
 
 // A car that the settings file supports, and the game address of each of its values, by key.

@@ -283,6 +283,28 @@ TEST(AddressSearchTest, TwoCopiesOfTheCarTableAreRefused) {
     EXPECT_EQ(result.refusal, "The car values fit 2 places equally; no addresses were written.");
 }
 
+// Plausibility cannot tell a car from its neighbour: a table of records of one size that gained a
+// record, or lost one, fits as many cars one record up or down as where it is.
+TEST(AddressSearchTest, ATableThatGainedOrLostACarIsRefusedAsSuch) {
+    struct Case {
+        const char* name;
+        int records; // in the new build's table; the file names 6 cars
+    };
+    for (const Case& c : {Case{"gained a car", 7}, Case{"lost a car", 5}}) {
+        SCOPED_TRACE(c.name);
+        const PreviousBuild build = Parse(SettingsText(6));
+        GameImage image(71);
+        for (int record = 0; record < c.records; ++record)
+            image.PlaceCar(build.cars[0], 0x2000 + record * 0x1000,
+                           game_image::kCarValues[record % 7]);
+        image.PlaceBytes(build.versionOffset + 0x2000, kVersionMarker);
+        const SearchResult result = FindAddresses(image.snapshot(), build);
+        EXPECT_FALSE(result.found);
+        EXPECT_EQ(result.refusal, "The car values fit 2 places equally (the car table may have "
+                                  "gained or lost a car); no addresses were written.");
+    }
+}
+
 TEST(AddressSearchTest, AShiftThatFitsOneCarMoreWins) {
     MovedBuild moved(SettingsText(5), 0x2000, 8);
     PreviousBuild fewer = moved.build;
@@ -312,7 +334,9 @@ TEST(AddressSearchTest, RandomImagesGiveNoAnswer) {
 // The cars of a file whose fourth car's table moved apart from the others: by its own shift,
 // which is found when it is the only one near, else the car is left out. (The cars lie 0x1000
 // apart, so a shift by 0x1000 moves each onto the next one's values: the fourth car is moved to
-// no such place, where it would fill the table's gap and make that shift fit as many cars.)
+// no such place, where it would fill the table's gap and make that shift fit as many cars. A
+// whole number of records away, beyond the end of the table, it is where a car that the file
+// does not name would be.)
 TEST(AddressSearchTest, ACarWhoseTableMovedApartIsFoundByItsOwnShiftOrLeftOut) {
     struct Case {
         const char* name;
@@ -322,6 +346,15 @@ TEST(AddressSearchTest, ACarWhoseTableMovedApartIsFoundByItsOwnShiftOrLeftOut) {
     };
     const Case cases[] = {
         {"moved a little further", {0x3800}, 0x3800, ""},
+        {"on a record of the table that no car of the file takes",
+         {0x4000},
+         std::nullopt,
+         "its values fit only other records of the car table (the table may have gained or lost a "
+         "car)"},
+        {"its own place, and a record of the table that no car of the file takes",
+         {0x3800, 0x4000},
+         0x3800,
+         ""},
         {"moved back", {-0x40800}, -0x40800, ""},
         {"moved beyond reach",
          {0x180800},
@@ -356,6 +389,29 @@ TEST(AddressSearchTest, ACarWhoseTableMovedApartIsFoundByItsOwnShiftOrLeftOut) {
         for (std::size_t car : {0u, 1u, 2u, 4u, 5u})
             ExpectMovedBy(result.found->cars[car], build.cars[car], common);
     }
+}
+
+// The sixth car's values are nowhere, but fit on the fourth car's, which moved apart: that place
+// may be either car's, whichever the file names first.
+TEST(AddressSearchTest, APlaceThatTwoCarsApartFitIsNeithers) {
+    const PreviousBuild build = Parse(SettingsText(7));
+    GameImage image(0x400000, 0x100000, 0x500000, 0x400000, 13);
+    const std::int64_t common = -0x80000;
+    for (std::size_t car : {0u, 1u, 2u, 4u, 6u})
+        image.PlaceCar(build.cars[car], common, game_image::kCarValues[car]);
+    image.PlaceCar(build.cars[3], common + 0x3800, game_image::kCarValues[3]);
+    image.PlaceBytes(build.versionOffset + common, kVersionMarker);
+
+    const SearchResult result = FindAddresses(image.snapshot(), build);
+    ASSERT_TRUE(result.found) << result.refusal;
+    for (std::size_t car : {0u, 1u, 2u, 4u, 6u})
+        ExpectMovedBy(result.found->cars[car], build.cars[car], common);
+    EXPECT_FALSE(result.found->cars[3].Found());
+    EXPECT_EQ(result.found->cars[3].leftOutReason,
+              "its values fit one place near the other cars, where the values of FO8 fit too");
+    EXPECT_FALSE(result.found->cars[5].Found());
+    EXPECT_EQ(result.found->cars[5].leftOutReason,
+              "its values fit one place near the other cars, where the values of FXO fit too");
 }
 
 TEST(AddressSearchTest, OneCarIsEnoughOnlyForAFileOfOneCar) {
@@ -475,8 +531,49 @@ struct NarrowingCase {
 };
 
 const NarrowingCase kNarrowingCases[] = {
-    {"no place", {{0x1100, "ABC"}}, std::nullopt, {}, CarCodeStatus::NotFound, {}},
-    {"one place", {{0x1100, "XRT"}}, std::nullopt, {0x1100}, CarCodeStatus::Found, {}},
+    {"no place", {{0x1100, "ABC"}}, std::nullopt, {}, CarCodeStatus::NoCodeHeld, {}},
+    {"one place, elsewhere than the old one moved: only a change of car confirms it",
+     {{0x1100, "XRT"}},
+     0x1500,
+     {0x1100},
+     CarCodeStatus::NeedsCarChange,
+     {{{}, NarrowingStep::NothingChanged, {0x1100}, CarCodeStatus::NeedsCarChange},
+      {{{0x1100, "FXO"}}, NarrowingStep::Narrowed, {0x1100}, CarCodeStatus::Found, 0x1100}}},
+    {"the old place moved, alone with its code",
+     {{0x1100, "XRT"}, {0x1200, "FXO"}},
+     0x1100,
+     {0x1100, 0x1200},
+     CarCodeStatus::Found,
+     {}},
+    {"the old place moved, and a stale copy of its code",
+     {{0x1100, "XRT"}, {0x1200, "XRT"}},
+     0x1100,
+     {0x1100, 0x1200},
+     CarCodeStatus::NeedsCarChange,
+     {{{{0x1200, "FXO"}}, NarrowingStep::Narrowed, {0x1200}, CarCodeStatus::Found, 0x1200}}},
+    {"no car at the first look, a stale copy of another car's code",
+     {{0x1200, "FXO"}},
+     0x1500,
+     {0x1200},
+     CarCodeStatus::NeedsCarChange,
+     {{{{0x1100, "XRT"}},
+       NarrowingStep::NothingChanged,
+       {0x1100, 0x1200},
+       CarCodeStatus::NeedsCarChange},
+      {{{0x1100, "UF1"}}, NarrowingStep::Narrowed, {0x1100}, CarCodeStatus::Found, 0x1100}}},
+    {"no car at the first look, then the old place moved, alone with its code",
+     {},
+     0x1100,
+     {},
+     CarCodeStatus::NoCodeHeld,
+     {{{{0x1100, "XRT"}}, NarrowingStep::NothingChanged, {0x1100}, CarCodeStatus::Found, 0x1100}}},
+    {"no car at the first look, then a place elsewhere",
+     {},
+     std::nullopt,
+     {},
+     CarCodeStatus::NoCodeHeld,
+     {{{{0x1100, "XRT"}}, NarrowingStep::NothingChanged, {0x1100}, CarCodeStatus::NeedsCarChange},
+      {{{0x1100, kXr}}, NarrowingStep::Narrowed, {0x1100}, CarCodeStatus::Found, 0x1100}}},
     {"a copy of the name and a list of codes stay put",
      {{0x1100, "XRT"}, {0x1200, "XRT"}, {0x1300, "FXOXRT"}},
      0x1100,
@@ -548,7 +645,20 @@ const NarrowingCase kNarrowingCases[] = {
        {0x1100},
        CarCodeStatus::Found,
        0x1100}}},
-    {"once apart, always apart",
+    {"a place that did not follow a change does not come back",
+     {{0x1100, "XRT"}, {0x1200, "XRT"}, {0x1300, "XRT"}},
+     std::nullopt,
+     {0x1100, 0x1200, 0x1300},
+     CarCodeStatus::NeedsCarChange,
+     {{{{0x1100, "FXO"}, {0x1200, "UF1"}},
+       NarrowingStep::Disagreed,
+       {0x1100, 0x1200},
+       CarCodeStatus::NeedsCarChange},
+      {{{0x1300, "UF1"}},
+       NarrowingStep::NothingChanged,
+       {0x1100, 0x1200},
+       CarCodeStatus::NeedsCarChange}}},
+    {"once apart, always apart; a place that joins later agrees over the changes it saw",
      {{0x1100, "XRT"}, {0x1200, "XRT"}},
      std::nullopt,
      {0x1100, 0x1200},
@@ -557,10 +667,15 @@ const NarrowingCase kNarrowingCases[] = {
        NarrowingStep::Disagreed,
        {0x1100, 0x1200},
        CarCodeStatus::NeedsCarChange},
-      {{{0x1100, "XRT"}, {0x1200, "XRT"}},
+      {{{0x1100, "XRT"}, {0x1200, "XRT"}, {0x1300, "XRT"}},
        NarrowingStep::Narrowed,
-       {0x1100, 0x1200},
-       CarCodeStatus::NeedsCarChange}}},
+       {0x1100, 0x1200, 0x1300},
+       CarCodeStatus::NeedsCarChange},
+      {{{0x1100, "FXO"}, {0x1300, "FXO"}},
+       NarrowingStep::Narrowed,
+       {0x1100, 0x1300},
+       CarCodeStatus::Found,
+       0x1100}}},
 };
 
 TEST(CarCodeSearchTest, NarrowsThePlacesAsThePlayerChangesCar) {
@@ -587,7 +702,9 @@ TEST(CarCodeSearchTest, NarrowsThePlacesAsThePlayerChangesCar) {
                 const auto bytes = now.Bytes(address, 3);
                 return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
             };
+            // As the window looks: the places, then the memory for new ones until one is found.
             EXPECT_EQ(search.Narrow(read), step.step);
+            if (search.State().status != CarCodeStatus::Found) search.TakeNewPlaces(now);
             EXPECT_EQ(addresses(), step.left);
             EXPECT_EQ(search.State().status, step.status);
             if (step.status == CarCodeStatus::Found) {

@@ -83,8 +83,8 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
     }
     void ShowError(const std::string& message) override { log.push_back("error: " + message); }
     void ShowSettings() override { log.push_back("settings shown"); }
-    void ShowWrongBuild(const std::string& message) override {
-        log.push_back("wrong build: " + message);
+    void ShowWrongBuild(const std::string& message, std::uint32_t processId) override {
+        log.push_back("wrong build of process " + std::to_string(processId) + ": " + message);
     }
     void ShowCarValues(const std::string& carCode) override {
         log.push_back("read car memory " + carCode);
@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](World& w) { w.versionMatches = false; },
                   {},
                   {"find window", "process id", "open", "check version", "setting VersionTitle",
-                   "wrong build: Invalid Live for Speed Version, Patch '0.7F' is required.",
+                   "wrong build of process 7: Invalid Live for Speed Version, Patch '0.7F' is "
+                   "required.",
                    "close"}},
         Situation{"VersionOffset not hexadecimal",
                   {},
@@ -331,8 +332,8 @@ TEST(TickTest, SettingsFileReplacedUnderTheGameIsCheckedAgain) {
          false,
          "0",
          {"check version", "setting VersionTitle",
-          "wrong build: Invalid Live for Speed Version, Patch '0.7F' is required.", "close",
-          "rim shown?", "close rim"},
+          "wrong build of process 7: Invalid Live for Speed Version, Patch '0.7F' is required.",
+          "close", "rim shown?", "close rim"},
          false},
         {"a VersionOffset that is no address",
          std::nullopt,
@@ -376,8 +377,9 @@ TEST(ConfirmSettingsTest, LetsWritesGoOnlyIntoAGameThatTheSettingsFileStillDescr
     EXPECT_EQ(game_link::ConfirmSettings(state, world, world),
               "Invalid Live for Speed Version, Patch '0.7F' is required.");
     EXPECT_EQ(state.process, nullptr);
-    EXPECT_EQ(world.log.at(2),
-              "wrong build: Invalid Live for Speed Version, Patch '0.7F' is required.");
+    EXPECT_EQ(
+        world.log.at(2),
+        "wrong build of process 7: Invalid Live for Speed Version, Patch '0.7F' is required.");
 }
 
 TEST(SelectionChangeTest, LetsALoadGoOnOnlyOntoTheSameCarOfTheSameGame) {

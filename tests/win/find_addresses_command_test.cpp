@@ -1,10 +1,14 @@
 // pitwright.exe --find-addresses as someone who publishes settings for a new patch runs it: the
 // real program, from a folder of its own with the default Settings.ini, against the real stand-in,
 // its standard output and error read through pipes. Where each build keeps what comes from
-// stand_in/builds.h and the default Settings.ini, not from the code under test.
+// stand_in/builds.h and the default Settings.ini, not from the code under test. What the game
+// cannot be made to do, the process seam does, with the command run in this process.
 #include "address_finder/address_search.h"
+#include "app/find_addresses_command.h"
+#include "settings/settings_file.h"
 #include "stand_in/builds.h"
 #include "tests/win/file_bytes.h"
+#include "tests/win/huge_region.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_process.h"
 
@@ -26,9 +30,12 @@ namespace {
 
 const std::string kSettingsTitle(stand_in::kSettingsBuild.name);
 const std::string kUsage = "Usage: pitwright.exe --find-addresses OUT.ini [--title PATCH]\r\n";
-const std::string kCarCodeRefusal =
-    "Several places hold the selected car's code: Find Addresses... in Pitwright's window tells "
-    "them apart while you change car. No addresses were written.\r\n";
+const std::string kCarChangeRefusal =
+    "Only a change of car can confirm where the game keeps the selected car's code: Find "
+    "Addresses... in Pitwright's window watches you change car. No addresses were written.\r\n";
+const std::string kNoCarRefusal =
+    "No place holds a car's code: select a car in Live for Speed first. No addresses were "
+    "written.\r\n";
 constexpr DWORD kCommandTimeoutMs = 30000;
 constexpr DWORD kPollMs = 10;
 
@@ -301,31 +308,62 @@ TEST_F(FindAddressesCommand, SettingsBuildGivesItsOwnAddressesBack) {
     }
 }
 
-// A moved build keeps a stale copy of the car code, which holds the car selected when the game
-// started: with that car still selected, two places hold its code and only a change of car tells
-// them apart, which the command line cannot watch. Even with OUT set to Settings.ini itself,
-// nothing is written.
-TEST_F(FindAddressesCommand, MovedBuildWithItsStartCarSelectedIsRefusedForTheCarCode) {
+// Each moved build keeps its car code elsewhere than where the cars' shift moves the old place,
+// and keeps a stale copy of it that holds the car of the game's last session: the selected car
+// when the game started, unless it started with none. Only a change of car, which the command
+// line cannot watch, confirms the real place, neither the only place that holds a code nor the
+// stale copy when no car is selected. Even with OUT set to Settings.ini itself, nothing is
+// written.
+TEST_F(FindAddressesCommand, MovedBuildIsRefusedWhereOnlyAChangeOfCarConfirmsTheCarCode) {
+    struct Case {
+        const char* standIn;     // after --build NAME
+        const char* selectedCar; // selected by the player before the search, when not null
+        const std::string& refusal;
+    };
+    const Case cases[] = {
+        {"--car FXO", nullptr, kCarChangeRefusal},
+        {"--car none", "XRT", kCarChangeRefusal},
+        {"--car none --last-car FXO", nullptr, kCarChangeRefusal},
+        {"--car none --last-car FXO", "XRT", kCarChangeRefusal},
+        {"--car none", nullptr, kNoCarRefusal},
+    };
     for (const stand_in::Build* build : MovedBuilds()) {
-        SCOPED_TRACE(build->name);
         ASSERT_TRUE(build->decoy);
-        const StandInProcess game("--build " + std::string(build->name) + " --car FXO");
-        const CommandRun result = run("Settings.ini --title " + std::string(build->name));
-        EXPECT_EQ(result.exitCode, kRefused);
-        EXPECT_EQ(result.error, kCarCodeRefusal);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(ReadBytes(file("Settings.ini")), settingsBefore);
-        EXPECT_EQ(FilesIn(folder.path()), filesBefore);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(build->name) + " " + c.standIn + " then " +
+                         (c.selectedCar ? c.selectedCar : "no change"));
+            const StandInProcess game("--build " + std::string(build->name) + " " + c.standIn);
+            if (c.selectedCar) game.selectCar(c.selectedCar);
+            const CommandRun result = run("Settings.ini --title " + std::string(build->name));
+            EXPECT_EQ(result.exitCode, kRefused);
+            EXPECT_EQ(result.error, c.refusal);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(ReadBytes(file("Settings.ini")), settingsBefore);
+            EXPECT_EQ(FilesIn(folder.path()), filesBefore);
+        }
     }
 }
 
-// Started with no car, the stale copy holds no car's code; once the player has selected one, the
-// car code is in one place and the build is found where it moved, but for a car that its decoy
-// copies near the others.
-TEST_F(FindAddressesCommand, MovedBuildWithOnePlaceForTheCarCodeIsFoundWhereItMoved) {
+// A Settings.ini whose car code lay where the cars' shift moves it onto the build's real place:
+// that place needs no change of car while it alone holds the selected car's code, so the build is
+// found where it moved, but for a car that its decoy copies near the others. With the start car
+// still selected, the stale copy holds its code too.
+TEST_F(FindAddressesCommand, MovedBuildWhoseCarCodeMovedWithTheCarsIsFoundWhereItMoved) {
     for (const stand_in::Build* build : MovedBuilds()) {
         SCOPED_TRACE(build->name);
         const std::string title(build->name);
+        folder.set("Settings", "CarCodeOffset", Hex(CarCode(*build) - build->carTable));
+        const Bytes settings = ReadBytes(file("Settings.ini"));
+        const std::set<std::string> files = FilesIn(folder.path());
+        {
+            const StandInProcess game("--build " + title + " --car XRT");
+            const CommandRun result = run("new.ini --title " + title);
+            EXPECT_EQ(result.exitCode, kRefused);
+            EXPECT_EQ(result.error, kCarChangeRefusal);
+            EXPECT_EQ(ReadBytes(file("Settings.ini")), settings);
+            EXPECT_EQ(FilesIn(folder.path()), files);
+        }
+
         const StandInProcess game("--build " + title + " --car none");
         game.selectCar("XRT");
         std::filesystem::remove(file("new.ini"));
@@ -345,6 +383,59 @@ TEST_F(FindAddressesCommand, MovedBuildWithOnePlaceForTheCarCodeIsFoundWhereItMo
                                         "): its values fit 2 places near the other cars equally.";
             EXPECT_EQ(HasLine(result.out, leftOut), CopiedNearTheOthers(*build, car)) << car;
         }
+    }
+}
+
+// The file at OUT cannot be replaced while another program holds it open: the copy of it that was
+// kept goes again, and every file is as it was.
+TEST_F(FindAddressesCommand, AWriteThatFailsLeavesNoCopyBehind) {
+    WriteText(file("new.ini"), "; an earlier try\r\n");
+    const std::set<std::string> files = FilesIn(folder.path());
+    const StandInProcess game("--car FXO");
+    const Handle held(CreateFileA(file("new.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr),
+                      CloseHandle);
+    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+
+    const CommandRun result = run("new.ini --title 0.7F-again");
+    EXPECT_EQ(result.exitCode, kRefused);
+    EXPECT_TRUE(result.error.starts_with("Could not write '" + file("new.ini") + "':\r\n"))
+        << result.error;
+    EXPECT_EQ(Lines(result.error).size(), 2u) << result.error;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(FilesIn(folder.path()), files);
+    const Bytes old = ReadBytes(file("new.ini"));
+    EXPECT_EQ(std::string(old.begin(), old.end()), "; an earlier try\r\n");
+}
+
+// A Settings.ini is read whole or not at all: one longer than the longest that is read is refused,
+// never searched for as much of it as was read.
+TEST_F(FindAddressesCommand, SettingsLongerThanTheLimitAreRefusedNotCut) {
+    constexpr std::size_t kLongest = 16 * 1024 * 1024;
+    const StandInProcess game("--car FXO");
+    for (const std::size_t size : {kLongest, kLongest + 1}) {
+        SCOPED_TRACE(size);
+        // The sections come after a long first comment line, beyond where a cut would end.
+        const std::string padding =
+            "; " + std::string(size - settingsBefore.size() - 4, 'x') + "\r\n";
+        WriteText(file("Settings.ini"),
+                  padding + std::string(settingsBefore.begin(), settingsBefore.end()));
+        ASSERT_EQ(std::filesystem::file_size(file("Settings.ini")), size);
+        std::filesystem::remove(file("new.ini"));
+
+        const CommandRun result = run("new.ini");
+        if (size == kLongest) {
+            EXPECT_EQ(result.exitCode, kWritten) << result.error;
+            EXPECT_TRUE(std::filesystem::exists(file("new.ini")));
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, kRefused);
+        EXPECT_EQ(result.error, "'" + file("Settings.ini") +
+                                    "' is larger than 16 MiB, more than any Settings.ini holds; "
+                                    "no addresses were written.\r\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(std::filesystem::exists(file("new.ini")));
+        EXPECT_EQ(FilesIn(folder.path()), filesBefore);
     }
 }
 
@@ -384,6 +475,28 @@ TEST_F(FindAddressesCommand, BadUsageSaysWhyAndHowAndWritesNothing) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(FilesIn(folder.path()), filesBefore);
     }
+}
+
+// The command in this process, where the seam reports the game's first region larger than a
+// 32-bit program can hold: it refuses with the reason, and writes nothing.
+TEST(FindAddressesCommandInThisProcess, ARegionTooLargeToHoldIsARefusalWithTheReason) {
+    if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit program has room for any region of the game";
+    ASSERT_TRUE(CopyFileA(DefaultSettings().c_str(), settings::SettingsPath().c_str(), FALSE));
+    const std::string out = settings::ProgramFolder() + "\\new.ini";
+    std::filesystem::remove(out);
+    const StandInProcess game("--car FXO");
+    const HugeFirstRegion huge;
+    Pipe error;
+    const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, error.writeEnd());
+    const char* const arguments[] = {out.c_str()};
+    const int exitCode = app::RunFindAddressesCommand(arguments);
+    SetStdHandle(STD_ERROR_HANDLE, standardError);
+    error.drain();
+    EXPECT_EQ(static_cast<DWORD>(exitCode), kRefused);
+    EXPECT_EQ(error.text(), "The game's memory cannot be read: its region at 400000 of 1792 MiB is "
+                            "more than Pitwright can hold.\r\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 } // namespace

@@ -67,7 +67,7 @@ TEST_F(MainWindowTest, FindAddressesIsOfferedForAnotherGameBuildOnly) {
     const std::string version = "Invalid Live for Speed Version, Patch '0.7F' is required.";
     HWND button = Main(MainControl::FindAddressesButton);
     EXPECT_FALSE(Visible(button));
-    main.ShowWrongBuild(version);
+    main.ShowWrongBuild(version, 4242);
     EXPECT_TRUE(Visible(button));
     EXPECT_EQ(Text(button), "Find Addresses\x85");
     EXPECT_EQ(TextOf(MainControl::ErrorMessage), version);

@@ -167,6 +167,8 @@ TEST(MovedBuild, StandInHoldsEveryValueWhereTheBuildMovedIt) {
     }
 }
 
+// The stale copy of the car code holds the car that the last session ended with: the car selected
+// at start unless the stand-in is told another.
 TEST(MovedBuild, StandInHoldsDecoysThatDoNotFollowTheGame) {
     for (const stand_in::Build* build : MovedBuilds()) {
         SCOPED_TRACE(build->name);
@@ -191,6 +193,12 @@ TEST(MovedBuild, StandInHoldsDecoysThatDoNotFollowTheGame) {
         EXPECT_EQ(memory.bytes(stale, 3), "FXO");
         const std::string header = "Car code at " + Hex(carCode) + ": XRT";
         EXPECT_EQ(game.shownValues().substr(0, header.size()), header);
+
+        // Started with no car, after a session that ended with another one.
+        const StandInProcess none(StandInArguments(*build, "none --last-car XFG"));
+        const RawMemory noneMemory(none);
+        EXPECT_EQ(noneMemory.bytes(carCode, 3), std::string(3, '\0'));
+        EXPECT_EQ(noneMemory.bytes(stale, 3), "XFG");
     }
 }
 
