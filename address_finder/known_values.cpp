@@ -179,8 +179,10 @@ class CarList {
                    value.bytes.size() != ValueWidth(keys[value.key].kind);
         });
         std::ranges::stable_sort(values, {}, &KnownValue::key);
-        const auto [first, last] = std::ranges::unique(values, {}, &KnownValue::key);
-        values.erase(first, last);
+        const auto sameKey = [](const KnownValue& a, const KnownValue& b) {
+            return a.key == b.key;
+        };
+        values.erase(std::unique(values.begin(), values.end(), sameKey), values.end());
     }
 
     std::vector<KnownBuildCar> cars_;

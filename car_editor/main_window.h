@@ -2,6 +2,7 @@
 
 #include "address_finder/finder_window.h"
 #include "car_editor/car_preset.h"
+#include "car_editor/known_values_recorder.h"
 #include "car_editor/main_controls.h"
 #include "car_editor/value_rows.h"
 #include "game_link/game_monitor.h"
@@ -99,6 +100,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     game_link::AttachmentState state_;
     RimEditorWindow rimEditor_;
     address_finder::FinderWindow finder_;
+    car_editor::KnownValuesRecorder knownValues_;
     HWND errorPanel_ = nullptr;
     HWND settingsPanel_ = nullptr;
     bool closeAfterModalDialogs_ = false;
