@@ -25,6 +25,11 @@ KnownValue Byte(std::string_view key, std::uint8_t value) {
 const BuildName k07F{"0.7F", 0x5FF000};
 const BuildName k07G{"0.7G", 0x5FEE80};
 
+// Brace lists of these nested aggregates make GCC 12 at -O3 warn of uninitialized strings.
+KnownBuildCar On(const BuildName& build, KnownCar car) {
+    return {build, std::move(car)};
+}
+
 const KnownCar kXfg{"XFG", {Float("Offset_HP", 150.0f), Byte("Offset_DT", 2)}};
 const KnownCar kFzr{"FZR",
                     {Float("Offset_EngineCC", 2.0f), Byte("Offset_Turbo", 12),
@@ -147,14 +152,14 @@ TEST(KnownValuesParseTest, ReadsWhatHoldsAndSkipsWhatIsBroken) {
          "[0.7F 5FF000 xfg]\nOffset_HP=0000C842\n"
          "[0.7F 5FF000 XFG]\nOffset_HP=0000C842\n"
          "[0.7G 5FF000 XFG]\nOffset_HP=00001643\n",
-         {{k07F, kXfg}, {{"0.7G", 0x5FF000}, xfgPower}}},
+         {On(k07F, kXfg), On({"0.7G", 0x5FF000}, xfgPower)}},
         {"a section without a value is no car, and takes nobody's place",
          "[0.7F 5FF000 XFG]\nOffset_HP=1643\n[0.7F 5FF000 XFG]\nOffset_HP=00001643\n",
          {{k07F, xfgPower}}},
         {"codes whose lookup stops at a NUL are one car, codes with a blank are another",
          "[0.7F 5FF000 XF%00]\nOffset_DT=01\n[0.7F 5FF000 xf%00]\nOffset_DT=01\n[0.7F 5FF000 "
          "XF%20]\nOffset_DT=03\n",
-         {{k07F, {"XF\0"s, {Byte("Offset_DT", 1)}}}, {k07F, {"XF ", {Byte("Offset_DT", 3)}}}}},
+         {On(k07F, {"XF\0"s, {Byte("Offset_DT", 1)}}), On(k07F, {"XF ", {Byte("Offset_DT", 3)}})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,11 +172,9 @@ TEST(KnownValuesParseTest, ReadsWhatHoldsAndSkipsWhatIsBroken) {
 // ---- What the address finder asks of the file ----
 
 TEST(KnownValuesLookupTest, GivesTheCarsOfOneBuildAndFindsThemAsTheLookupDoes) {
-    const Cars cars = {{k07F, kXfg},
-                       {k07G, {"XFG", {Float("Offset_HP", 151.0f)}}},
-                       {{"0.7F", 0x5FEE80}, kFzr},
-                       {k07F, {"XF\0"s, {Byte("Offset_DT", 1)}}},
-                       {k07F, kFzr}};
+    const Cars cars = {On(k07F, kXfg), On(k07G, {"XFG", {Float("Offset_HP", 151.0f)}}),
+                       On({"0.7F", 0x5FEE80}, kFzr), On(k07F, {"XF\0"s, {Byte("Offset_DT", 1)}}),
+                       On(k07F, kFzr)};
     const std::string text = FormatKnownValues(cars);
     const std::vector<KnownCar> of07F = KnownCarsOf(text, k07F);
     EXPECT_EQ(of07F, (std::vector<KnownCar>{kXfg, {"XF\0"s, {Byte("Offset_DT", 1)}}, kFzr}));
