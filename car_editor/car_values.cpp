@@ -94,7 +94,9 @@ void MainWindow::ShowRow(const ValueRow& row, const std::string& carCode) {
     ui::SelectIndex(Control(row.control), index.value_or(-1));
 }
 
+// A car's values are kept the first time it is shown on a build, before any Apply can change them.
 void MainWindow::ShowCarValues(const std::string& carCode) {
+    knownValues_.BeforeShowing(state_, platform_);
     for (const ValueRow& row : car_editor::kValueRows)
         ShowRow(row, carCode);
     ShowRimEditorFor(carCode);

@@ -2,6 +2,7 @@
 
 #include "address_finder/finder_window.h"
 #include "car_editor/car_preset.h"
+#include "car_editor/known_values_recorder.h"
 #include "car_editor/main_controls.h"
 #include "car_editor/value_rows.h"
 #include "game_link/game_monitor.h"
@@ -105,6 +106,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     address_finder::FinderWindow finder_;
     // The game whose build the version message reports: the one Find Addresses... searches.
     std::uint32_t wrongBuildGame_ = 0;
+    car_editor::KnownValuesRecorder knownValues_;
     HWND errorPanel_ = nullptr;
     HWND settingsPanel_ = nullptr;
     bool closeAfterModalDialogs_ = false;

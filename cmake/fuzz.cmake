@@ -14,7 +14,8 @@ set(fuzz_targets
     hex_address_fuzzer
     value_text_fuzzer
     car_code_fuzzer
-    address_finder_fuzzer)
+    address_finder_fuzzer
+    known_values_fuzzer)
 foreach(target IN LISTS fuzz_targets)
     add_executable(${target} fuzz/${target}.cpp)
     target_compile_options(${target} PRIVATE ${sanitizers} -fsanitize=fuzzer)

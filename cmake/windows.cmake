@@ -28,10 +28,12 @@ add_library(pitwright_win STATIC
     car_editor/main_window.cpp
     car_editor/car_values.cpp
     car_editor/car_preset_commands.cpp
+    car_editor/known_values_recorder.cpp
     rim_editor/rim_editor_window.cpp
     address_finder/game_image.cpp
     address_finder/address_finding.cpp
     address_finder/settings_save.cpp
+    address_finder/known_values_file.cpp
     address_finder/finder_window.cpp)
 target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
@@ -89,6 +91,7 @@ pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp
     tests/win/preset_editors.cpp ${fake_game_sources})
 pitwright_win_test(no_choice_test tests/win/no_choice_test.cpp ${fake_game_sources})
 pitwright_win_test(no_game_test tests/win/no_game_test.cpp ${fake_game_sources})
+pitwright_win_test(known_values_test tests/win/known_values_test.cpp ${fake_game_sources})
 
 # The game stand-in as a process of its own, and pitwright.exe driven from outside.
 pitwright_win_test(game_memory_test GAME_WINDOW

@@ -70,6 +70,13 @@ std::uint8_t ReadByte(const std::string& address, HANDLE process) {
     return value;
 }
 
+bool ReadBytes(HANDLE process, std::uint32_t address, std::span<std::uint8_t> bytes) {
+    SIZE_T done = 0;
+    return g_processApi.ReadProcessMemory(process, GameAddress(address), bytes.data(), bytes.size(),
+                                          &done) &&
+           done == bytes.size();
+}
+
 WriteResult WriteByte(const std::string& address, std::uint8_t value, HANDLE process) {
     return Write(process, game_link::ParseHexAddress(address), &value, sizeof value);
 }

@@ -3,6 +3,7 @@
 #include "game_link/hex_address.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -49,6 +50,8 @@ std::string ReadCarCode(HANDLE process, std::uint32_t address);
 float ReadSingle(const std::string& address, HANDLE process);
 WriteResult WriteSingle(const std::string& address, float value, HANDLE process);
 std::uint8_t ReadByte(const std::string& address, HANDLE process);
+// The bytes at address as they stand, whatever they mean: false unless the game gave them all.
+bool ReadBytes(HANDLE process, std::uint32_t address, std::span<std::uint8_t> bytes);
 WriteResult WriteByte(const std::string& address, std::uint8_t value, HANDLE process);
 
 // False once the game process has ended, even while its handle is still held.

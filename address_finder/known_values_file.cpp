@@ -1,0 +1,59 @@
+#include "address_finder/known_values_file.h"
+
+#include "preset_files/preset_file.h"
+
+#include <windows.h>
+
+namespace address_finder {
+
+namespace {
+
+// Far more than the values of every car on every build a player meets.
+constexpr std::size_t kLongestKnownValues = 16 * 1024 * 1024;
+
+bool IsMissing(const std::string& path) {
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace
+
+std::string KnownValuesPath(const std::string& settingsPath) {
+    const std::size_t separator = settingsPath.find_last_of("\\/");
+    const std::string folder =
+        separator == std::string::npos ? "" : settingsPath.substr(0, separator + 1);
+    return folder + std::string(kKnownValuesFileName);
+}
+
+std::optional<std::string> ReadKnownValues(const std::string& path) {
+    if (IsMissing(path)) return std::string();
+    try {
+        // One byte more than the longest file tells a file that is longer.
+        const std::vector<std::uint8_t> bytes =
+            preset_files::ReadFileStart(path, kLongestKnownValues + 1);
+        if (bytes.size() > kLongestKnownValues) return std::nullopt;
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const preset_files::PresetFileError&) {
+        return std::nullopt;
+    }
+}
+
+Learning LearnKnownCars(const std::string& path, const BuildName& build,
+                        std::span<const KnownCar> cars) {
+    const std::optional<std::string> text = ReadKnownValues(path);
+    if (!text) return Learning::FileNotWritable;
+    const std::optional<std::string> learnt = AddKnownCars(*text, build, cars);
+    if (!learnt) return Learning::NothingNew;
+    // A file that the next reading would refuse would learn nothing more.
+    if (learnt->size() > kLongestKnownValues) return Learning::FileNotWritable;
+    try {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(learnt->data());
+        preset_files::WriteWholeFile(path, std::span(bytes, learnt->size()));
+        return Learning::Written;
+    } catch (const preset_files::PresetFileError&) {
+        return Learning::FileNotWritable;
+    }
+}
+
+} // namespace address_finder

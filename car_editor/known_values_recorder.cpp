@@ -1,0 +1,116 @@
+#include "car_editor/known_values_recorder.h"
+
+#include "address_finder/car_values.h"
+#include "address_finder/known_values_file.h"
+#include "car_editor/byte_codes.h"
+#include "car_editor/value_rows.h"
+#include "game_link/game_memory.h"
+#include "game_link/hex_address.h"
+#include "settings/settings_file.h"
+
+namespace car_editor {
+
+namespace {
+
+using address_finder::BuildName;
+using address_finder::KnownCar;
+using game_link::AttachmentState;
+using game_link::MonitorPlatform;
+
+std::string KnownValuesPath() {
+    return address_finder::KnownValuesPath(settings::SettingsPath());
+}
+
+// The build that Settings.ini describes now; nullopt when its VersionOffset is no address.
+std::optional<BuildName> DescribedBuild(MonitorPlatform& platform) {
+    try {
+        return BuildName{platform.LookupSetting("VersionTitle"),
+                         game_link::ParseHexAddress(platform.LookupSetting("VersionOffset"))};
+    } catch (const game_link::AddressError&) {
+        return std::nullopt;
+    }
+}
+
+// Settings.ini may have been changed since the game was attached: its build must be the game's.
+bool GameIsDescribedBuild(const AttachmentState& state, MonitorPlatform& platform) {
+    try {
+        return platform.CheckGameVersion(state.process);
+    } catch (const game_link::AddressError&) {
+        return false;
+    }
+}
+
+// The keys that the main window reads, and the rims of a car that offers the rim editor.
+std::vector<std::string> ShownKeys(const std::string& carCode, MonitorPlatform& platform) {
+    std::vector<std::string> keys;
+    for (const ValueRow& row : kValueRows)
+        keys.emplace_back(row.keys[0]);
+    if (OffersRimEditor(platform.LookupCarSetting(carCode, "RimEditor")))
+        for (const address_finder::AddressKey& key : address_finder::AddressKeys())
+            if (key.kind == address_finder::ValueKind::Rim) keys.emplace_back(key.name);
+    return keys;
+}
+
+// Address 0 is how Settings.ini says that a car lacks the value.
+std::optional<std::uint32_t> ValueAddress(const std::string& setting) {
+    try {
+        const std::uint32_t address = game_link::ParseHexAddress(setting);
+        return address != 0 ? std::optional(address) : std::nullopt;
+    } catch (const game_link::AddressError&) {
+        return std::nullopt;
+    }
+}
+
+// A value without an address, or that the game did not give, is left out.
+void ReadValue(const AttachmentState& state, MonitorPlatform& platform, const std::string& key,
+               KnownCar& car) {
+    const auto address = ValueAddress(platform.LookupCarSetting(state.carCode, key));
+    if (!address) return;
+    const std::size_t index = address_finder::FindAddressKey(key).value();
+    std::vector<std::uint8_t> bytes(
+        address_finder::ValueWidth(address_finder::AddressKeys()[index].kind));
+    if (game_memory::ReadBytes(state.process, *address, bytes))
+        car.values.push_back({index, std::move(bytes)});
+}
+
+KnownCar ReadCar(const AttachmentState& state, MonitorPlatform& platform) {
+    KnownCar car{state.carCode, {}};
+    for (const std::string& key : ShownKeys(state.carCode, platform))
+        ReadValue(state, platform, key, car);
+    return car;
+}
+
+} // namespace
+
+void KnownValuesRecorder::BeforeShowing(const AttachmentState& state, MonitorPlatform& platform) {
+    if (!state.process || (SameAttachment(state) && Knows(state.carCode))) return;
+    const std::optional<BuildName> build = DescribedBuild(platform);
+    if (!build) return;
+    if (!SameAttachment(state) || *build != build_) ReadFileFor(state, *build);
+    if (Knows(state.carCode)) return;
+    known_.push_back({state.carCode, {}});
+    if (!GameIsDescribedBuild(state, platform)) return;
+    const KnownCar car = ReadCar(state, platform);
+    if (!car.values.empty())
+        address_finder::LearnKnownCars(KnownValuesPath(), build_, std::span(&car, 1));
+}
+
+bool KnownValuesRecorder::SameAttachment(const AttachmentState& state) const {
+    return state.process == process_ && state.processId == processId_;
+}
+
+bool KnownValuesRecorder::Knows(const std::string& carCode) const {
+    return address_finder::FindKnownCar(known_, carCode) != nullptr;
+}
+
+void KnownValuesRecorder::ReadFileFor(const AttachmentState& state, const BuildName& build) {
+    process_ = state.process;
+    processId_ = state.processId;
+    build_ = build;
+    // A file that cannot be read now is read again when a car is learnt, and not written unless
+    // it could be.
+    const std::optional<std::string> text = address_finder::ReadKnownValues(KnownValuesPath());
+    known_ = text ? address_finder::KnownCarsOf(*text, build) : std::vector<KnownCar>{};
+}
+
+} // namespace car_editor
