@@ -1,15 +1,18 @@
 #include "rim_editor/rim_editor_window.h"
 
+#include "car_editor/value_text.h"
 #include "game_link/game_memory.h"
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_preset_file.h"
 #include "rim_editor/rim_values.h"
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
+#include "ui/locale.h"
 #include "ui/message_box.h"
 #include "ui/panel.h"
 
 #include <algorithm>
+#include <commctrl.h>
 #include <utility>
 #include <vector>
 
@@ -22,12 +25,22 @@ constexpr int kClientWidth = 6975;
 constexpr int kClientHeight = 6135;
 constexpr int kRowHeight = 360;
 constexpr int kRowsInLeftColumn = 15;
+constexpr int kPanelWidth = 6735;
+constexpr int kFrameWidth = 30; // the etched frame's two pixels
 
 struct Column {
     int captionLeft, sliderLeft, valueLeft;
 };
 constexpr Column kLeftColumn{120, 1200, 2880};
 constexpr Column kRightColumn{3480, 4560, 6240};
+
+// A value label reaches no further than the next column's captions or the panel's frame, and
+// ends a game's value that it cannot hold with "...": the row's tip shows it whole.
+int ValueLabelWidth(int row) {
+    if (row == 1) return 495;
+    return row <= kRowsInLeftColumn ? kRightColumn.captionLeft - kLeftColumn.valueLeft
+                                    : kPanelWidth - kFrameWidth - kRightColumn.valueLeft;
+}
 
 void CreateRow(HWND panel, int index) {
     const int row = index + 1;
@@ -41,9 +54,23 @@ void CreateRow(HWND panel, int index) {
     HWND slider = ui::CreateControl(
         panel, {Slider(index), Kind::HorizontalSlider, "", {column.sliderLeft, top, 1575, 255}});
     SetScrollRange(slider, SB_CTL, kSliderMin, kSliderMax, FALSE);
-    ui::CreateControl(
+    HWND value = ui::CreateControl(
         panel,
-        {ValueLabel(index), Kind::Label, "0", {column.valueLeft, top, row == 1 ? 495 : 735, 255}});
+        {ValueLabel(index), Kind::Label, "0", {column.valueLeft, top, ValueLabelWidth(row), 255}});
+    SetWindowLongPtrA(value, GWL_STYLE, GetWindowLongPtrA(value, GWL_STYLE) | SS_ENDELLIPSIS);
+}
+
+// The tip of row index's value label. A label lets the mouse through to the panel, whose messages
+// the tip follows: the label's own messages, which every read sends, stay as they were.
+TTTOOLINFOA ValueTool(HWND panel, int index, const char* text) {
+    // The first version of the record, which every version of the tooltip control takes.
+    TTTOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V1_SIZE;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = panel;
+    tool.uId = static_cast<UINT_PTR>(index);
+    tool.lpszText = const_cast<char*>(text);
+    return tool;
 }
 
 } // namespace
@@ -89,7 +116,7 @@ void RimEditorWindow::CreateControls() {
                  WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES, 0},
                 kClientWidth, kClientHeight);
     panel_ = ui::CreatePanel(hwnd(), ui::ControlId(RimControl::Panel), "Rim Editor - XR GT Turbo",
-                             {120, 120, 6735, 5895});
+                             {120, 120, kPanelWidth, 5895});
     // Created in tab order: the first slider, then the buttons from the right, then the others.
     CreateRow(panel_, 0);
     ui::CreateControl(panel_,
@@ -100,8 +127,24 @@ void RimEditorWindow::CreateControls() {
         panel_, {RimControl::ApplyButton, Kind::DefaultButton, "Apply", {3600, 5520, 1335, 255}});
     for (int index = 1; index < kRimCount; ++index)
         CreateRow(panel_, index);
+    CreateValueTips();
     ui::CentreOnScreen(hwnd());
     ReadRimValues();
+}
+
+void RimEditorWindow::CreateValueTips() {
+    valueTips_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                 WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(), nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(valueTips_, TTM_SETMAXTIPWIDTH, 0, ui::PixelsX(kClientWidth / 2));
+    for (int index = 0; index < kRimCount; ++index) {
+        TTTOOLINFOA tool = ValueTool(panel_, index, "");
+        HWND label = Control(ValueLabel(index));
+        GetClientRect(label, &tool.rect);
+        MapWindowPoints(label, panel_, reinterpret_cast<POINT*>(&tool.rect), 2);
+        SendMessageA(valueTips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 std::string RimEditorWindow::RimAddress(int index) {
@@ -109,6 +152,7 @@ std::string RimEditorWindow::RimAddress(int index) {
 }
 
 void RimEditorWindow::ReadRimValues() {
+    unshownGameValues_.fill(std::nullopt);
     if (!state_.process) return;
     for (int index = 0; index < kRimCount; ++index) {
         float value = 0.0f;
@@ -117,23 +161,62 @@ void RimEditorWindow::ReadRimValues() {
         } catch (const game_link::AddressError&) {
             // Read as 0; Apply names the key.
         }
-        SetSlider(index, SliderValue(value));
-        ui::SetCaption(Control(ValueLabel(index)),
-                       std::to_string(GetScrollPos(Control(Slider(index)), SB_CTL)));
+        ShowGameValue(index, value);
     }
+}
+
+void RimEditorWindow::ShowGameValue(int index, float gameValue) {
+    if (!SliderShowsExactly(gameValue))
+        unshownGameValues_[static_cast<std::size_t>(index)] = gameValue;
+    SetSlider(index, SliderValue(gameValue));
+}
+
+// The player or a preset chose the position: from now on the row stands for its slider, also
+// where the slider stood there already, and Apply writes it.
+void RimEditorWindow::ChooseSlider(int index, int value) {
+    if (std::exchange(unshownGameValues_[static_cast<std::size_t>(index)], std::nullopt))
+        OnSliderMoved(index);
+    SetSlider(index, value);
 }
 
 void RimEditorWindow::SetSlider(int index, int value) {
     HWND slider = Control(Slider(index));
-    if (GetScrollPos(slider, SB_CTL) == value) return;
+    if (GetScrollPos(slider, SB_CTL) == value) return ShowValueLabel(index);
     SetScrollPos(slider, SB_CTL, value, TRUE);
     OnSliderMoved(index);
 }
 
 void RimEditorWindow::OnSliderMoved(int index) {
-    ui::SetText(Control(ValueLabel(index)),
-                std::to_string(GetScrollPos(Control(Slider(index)), SB_CTL)));
+    ShowValueLabel(index);
     ui::Enable(Control(RimControl::ApplyButton), true);
+}
+
+// A value that the slider cannot show is shown as the main window shows its floats, and whole in
+// the label's tip.
+void RimEditorWindow::ShowValueLabel(int index) {
+    HWND label = Control(ValueLabel(index));
+    const std::optional<float>& unshown = unshownGameValues_[static_cast<std::size_t>(index)];
+    if (!unshown) {
+        ui::SetCaption(label, std::to_string(GetScrollPos(Control(Slider(index)), SB_CTL)));
+        return SetValueTip(index, "");
+    }
+    const std::string separator = ui::DecimalSeparator();
+    ui::SetCaption(label, car_editor::ValueText(*unshown, separator));
+    SetValueTip(index, UnshownValueProblem(index, *unshown, separator));
+}
+
+// An empty tip does not show.
+void RimEditorWindow::SetValueTip(int index, const std::string& text) {
+    TTTOOLINFOA tool = ValueTool(panel_, index, text.c_str());
+    SendMessageA(valueTips_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::vector<std::string> RimEditorWindow::UnshownValueProblems() const {
+    std::vector<std::string> problems;
+    for (int index = 0; index < kRimCount; ++index)
+        if (auto unshown = unshownGameValues_[static_cast<std::size_t>(index)])
+            problems.push_back(UnshownValueProblem(index, *unshown, ui::DecimalSeparator()));
+    return problems;
 }
 
 // A value that the game refused may be taken on a second try: Apply stays one click away.
@@ -142,6 +225,7 @@ void RimEditorWindow::OnApply() {
     std::vector<std::string> lines;
     std::vector<std::string> refused;
     for (int index = 0; index < kRimCount; ++index) {
+        if (unshownGameValues_[static_cast<std::size_t>(index)]) continue;
         const std::string address = RimAddress(index);
         const auto value = static_cast<float>(GetScrollPos(Control(Slider(index)), SB_CTL));
         try {
@@ -163,6 +247,11 @@ void RimEditorWindow::OnApply() {
 // Once the dialog has closed, the window may hold another car's rims or be gone: what it shows
 // now is saved.
 void RimEditorWindow::OnSave() {
+    if (auto unshown = UnshownValueProblems(); !unshown.empty())
+        return ui::ReportProblems(hwnd(),
+                                  "The rim preset was not saved. Move these sliders to the values "
+                                  "you want first:",
+                                  unshown);
     const rim_editor::RimPreset shown = ShownRims();
     if (auto path =
             ui::AskForPath(hwnd(), ui::DialogKind::Save, "Pitwright Rim Preset(*.pwrp)|*.pwrp"))
@@ -219,7 +308,7 @@ void RimEditorWindow::LoadRimPresetFrom(const std::string& path) {
         return;
     }
     for (int index = 0; index < kRimCount; ++index)
-        SetSlider(index, preset.rims[static_cast<std::size_t>(index)]);
+        ChooseSlider(index, preset.rims[static_cast<std::size_t>(index)]);
     OnApply();
 }
 
@@ -266,7 +355,7 @@ void RimEditorWindow::OnScroll(HWND slider, int code, int thumb) {
     default:
         return;
     }
-    SetSlider(SliderRow(GetDlgCtrlID(slider)), std::clamp(value, kSliderMin, kSliderMax));
+    ChooseSlider(SliderRow(GetDlgCtrlID(slider)), std::clamp(value, kSliderMin, kSliderMax));
 }
 
 LRESULT RimEditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -284,6 +373,7 @@ LRESULT RimEditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_DESTROY:
         panel_ = nullptr;
+        valueTips_ = nullptr;
         controls_.Clear();
         return 0;
     default:

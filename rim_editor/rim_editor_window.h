@@ -3,13 +3,16 @@
 #include "game_link/game_monitor.h"
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_preset.h"
+#include "rim_editor/rim_values.h"
 #include "ui/controls.h"
 #include "ui/dropped_file.h"
 #include "ui/window.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The rim editor: 29 sliders for the selected car's rim values. It exists at most once; its
 // window is absent, hidden or shown.
@@ -40,8 +43,14 @@ class RimEditorWindow : public ui::Window {
 
   private:
     void CreateControls();
+    void CreateValueTips();
     void ReadRimValues();
+    void ShowGameValue(int index, float gameValue);
+    void ChooseSlider(int index, int value);
     void SetSlider(int index, int value);
+    void ShowValueLabel(int index);
+    void SetValueTip(int index, const std::string& text);
+    std::vector<std::string> UnshownValueProblems() const;
     void OnClick(int id);
     void OnScroll(HWND slider, int code, int thumb);
     rim_editor::RimPreset ShownRims() const;
@@ -54,5 +63,9 @@ class RimEditorWindow : public ui::Window {
     game_link::MonitorPlatform& settings_;
     WriteCheck whyNoWrites_;
     HWND panel_ = nullptr;
+    HWND valueTips_ = nullptr; // the tips over the value labels
     ui::ControlCache controls_;
+    // The game's value of each row that the slider cannot show, until the player or a preset
+    // sets that row: Apply leaves it in the game and Save refuses it.
+    std::array<std::optional<float>, rim_editor::kRimCount> unshownGameValues_;
 };

@@ -12,7 +12,9 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
+#include <vector>
 
 // The main window, shown, over a fake game with four cars in its Settings.ini; not yet attached.
 class MainWindowFixture : public testing::Test {
@@ -62,6 +64,16 @@ class MainWindowFixture : public testing::Test {
 // Rim values as the game holds them, and as the 29 sliders show them.
 using Rims = std::array<float, 29>;
 
+// Where a rim slider stands, and what its value label shows.
+struct RimRow {
+    int slider;
+    std::string label;
+    bool operator==(const RimRow&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const RimRow& row) {
+        return out << row.slider << " '" << row.label << "'";
+    }
+};
+
 // The rim editor, which the main window makes for a car with rims.
 class RimEditorFixture : public MainWindowFixture {
   protected:
@@ -79,6 +91,14 @@ class RimEditorFixture : public MainWindowFixture {
     void ShowRims(const fake::TestCar& car, const Rims& rims) {
         LoadWithRims(car, rims);
         PressRimEditor();
+    }
+
+    // Row by row, from the first.
+    std::vector<RimRow> Rows() {
+        std::vector<RimRow> rows;
+        for (int index = 0; index < 29; ++index)
+            rows.push_back({driver::SliderValue(Slider(index)), driver::Text(ValueLabel(index))});
+        return rows;
     }
 
     // What the 29 sliders show, and that each value label agrees with its slider.

@@ -15,6 +15,7 @@
 #include "ui/controls.h"
 #include "ui/locale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -199,6 +200,10 @@ TEST(EndToEnd, ApplyWritesTheEditedValuesIntoTheGame) {
     EXPECT_EQ(memory.byte("FXO", "Offset_Turbo"), 12);
 }
 
+bool IsWhole(float value) {
+    return std::floor(value) == value;
+}
+
 TEST(EndToEnd, RimEditorShowsAndWritesTheRimValues) {
     const StandInProcess game("--car XFG");
     const GameMemory memory(game);
@@ -209,20 +214,25 @@ TEST(EndToEnd, RimEditorShowsAndWritesTheRimValues) {
     app.click(app.control(MainControl::RimEditorButton));
     ASSERT_STREQ(RimEditorState(app), "shown");
     EXPECT_EQ(app.text(app.rimControl(rim_editor::RimControl::Panel)), "Rim Editor - XF GTI");
-    bool halfway = false;
+    // The stand-in's XFG holds halfway values too: their sliders stand at the even neighbour,
+    // and their labels show the game's value.
+    std::vector<float> read;
     for (int i = 0; i < kRimCount; ++i) {
         const float value = memory.single("XFG", rim_editor::RimKey(i));
-        halfway |= value - std::floor(value) == 0.5f;
-        // The default rounding mode takes a halfway value to the even neighbour.
+        read.push_back(value);
         const int expected = static_cast<int>(std::nearbyint(value));
         EXPECT_EQ(PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(i))), expected)
             << rim_editor::RimKey(i) << " holds " << value;
-        EXPECT_EQ(app.text(app.rimControl(rim_editor::ValueLabel(i))), std::to_string(expected))
+        EXPECT_EQ(app.text(app.rimControl(rim_editor::ValueLabel(i))),
+                  IsWhole(value) ? std::to_string(expected)
+                                 : ValueText(value, ui::DecimalSeparator()))
             << rim_editor::RimKey(i);
     }
-    EXPECT_TRUE(halfway) << "the stand-in's XFG has no halfway rim value";
+    const auto halfway = std::ranges::find_if_not(read, IsWhole);
+    ASSERT_NE(halfway, read.end()) << "the stand-in's XFG has no halfway rim value";
 
     constexpr int moved = 4;
+    ASSERT_TRUE(IsWhole(read[moved]));
     const int before = PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(moved)));
     ASSERT_LT(before, 24);
     app.stepSliderRight(app.rimControl(rim_editor::Slider(moved)));
@@ -230,13 +240,24 @@ TEST(EndToEnd, RimEditorShowsAndWritesTheRimValues) {
     app.click(app.rimControl(rim_editor::RimControl::ApplyButton));
     EXPECT_FALSE(PitwrightProcess::isEnabled(app.rimControl(rim_editor::RimControl::ApplyButton)));
 
-    // All 29 are written, as the whole numbers the sliders hold.
+    // The whole numbers that the sliders hold are written; the halfway values stay as they were.
     EXPECT_EQ(memory.single("XFG", rim_editor::RimKey(moved)), static_cast<float>(before + 1));
-    for (int i = 0; i < kRimCount; ++i)
+    for (int i = 0; i < kRimCount; ++i) {
+        const float value = read[static_cast<std::size_t>(i)];
+        const int slider = PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(i)));
         EXPECT_EQ(memory.single("XFG", rim_editor::RimKey(i)),
-                  static_cast<float>(
-                      PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(i)))))
+                  IsWhole(value) ? static_cast<float>(slider) : value)
             << rim_editor::RimKey(i);
+    }
+
+    // A halfway row that the player moves is written as its slider shows it.
+    const int halfwayRow = static_cast<int>(halfway - read.begin());
+    app.stepSliderRight(app.rimControl(rim_editor::Slider(halfwayRow)));
+    const int chosen =
+        PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(halfwayRow)));
+    EXPECT_EQ(app.text(app.rimControl(rim_editor::ValueLabel(halfwayRow))), std::to_string(chosen));
+    app.click(app.rimControl(rim_editor::RimControl::ApplyButton));
+    EXPECT_EQ(memory.single("XFG", rim_editor::RimKey(halfwayRow)), static_cast<float>(chosen));
 
     EXPECT_TRUE(app.close()) << "the open rim editor kept the program from ending";
 }

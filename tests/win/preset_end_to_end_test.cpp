@@ -101,6 +101,23 @@ float FloatAt(const Bytes& bytes, std::size_t offset) {
     return value;
 }
 
+// The rows whose label shows the game's value, which the slider cannot show: their numbers.
+std::vector<int> RowsShowingTheGamesValue(const PitwrightProcess& app) {
+    std::vector<int> rows;
+    for (int i = 0; i < kRimCount; ++i)
+        if (app.text(app.rimControl(rim_editor::ValueLabel(i))) !=
+            std::to_string(PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(i)))))
+            rows.push_back(i + 1);
+    return rows;
+}
+
+// The player moves the slider of each row that shows the game's value, which Save asks for.
+void SetEveryRowShowingTheGamesValue(const PitwrightProcess& app) {
+    for (int row : RowsShowingTheGamesValue(app))
+        app.stepSliderRight(app.rimControl(rim_editor::Slider(row - 1)));
+    ASSERT_TRUE(RowsShowingTheGamesValue(app).empty());
+}
+
 // Element i of a rim preset file: the 16-bit two's complement at offset 2 * i, low byte first.
 std::vector<int> RimFileValues(const Bytes& bytes) {
     std::vector<int> values;
@@ -291,6 +308,25 @@ TEST(PresetEndToEnd, RimPresetSavedOnOneCarLoadsOntoAnotherAndSavingOverItAsksFi
     app.click(app.control(MainControl::RimEditorButton));
     ASSERT_TRUE(app.rimEditor() && PitwrightProcess::isVisible(app.rimEditor()));
 
+    // The stand-in's XFG holds halfway values: Save names their rows and opens no dialog until
+    // the player has set them.
+    const std::vector<int> halfway = RowsShowingTheGamesValue(app);
+    ASSERT_FALSE(halfway.empty());
+    PostMessageA(app.rimControl(rim_editor::RimControl::SaveButton), BM_CLICK, 0, 0);
+    const auto refusal = dialogs::WaitForMessageBox(app.processId(), app.rimEditor());
+    ASSERT_TRUE(refusal) << "Save opened no message box; shown:\n"
+                         << dialogs::DescribeWindows(app.processId());
+    const std::string first =
+        "Option " + std::to_string(halfway.front()) + ": the game's value " +
+        ValueText(memory.single("XFG", rim_editor::RimKey(halfway.front() - 1)),
+                  ui::DecimalSeparator()) +
+        " is not a whole number from 0 to 24.";
+    EXPECT_NE(refusal->text.find(first), std::string::npos) << refusal->text;
+    dialogs::Press(refusal->window, IDOK);
+    ASSERT_TRUE(dialogs::WaitUntilClosed(refusal->window));
+    EXPECT_TRUE(folder.names().empty());
+    SetEveryRowShowingTheGamesValue(app);
+
     constexpr int moved = 4;
     const HWND slider = app.rimControl(rim_editor::Slider(moved));
     const int before = PitwrightProcess::sliderPosition(slider);
@@ -388,6 +424,7 @@ TEST(PresetEndToEnd, RimEditorSaveOutlivesWhatHappensUnderItsReplaceQuestion) {
         }
         ASSERT_EQ(Setting("FXO", "RimEditor"), "0");
         app.click(app.control(MainControl::RimEditorButton));
+        SetEveryRowShowingTheGamesValue(app);
         app.stepSliderRight(app.rimControl(rim_editor::Slider(4)));
         const std::vector<int> pressed = Sliders(app);
         const std::string path = folder.file(std::string(c.what) + ".pwrp");

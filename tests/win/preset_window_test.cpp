@@ -7,6 +7,7 @@
 #include "settings/settings_file.h"
 #include "tests/win/preset_editors.h"
 #include "ui/controls.h"
+#include "ui/locale.h"
 
 #include <cstring>
 #include <filesystem>
@@ -554,6 +555,87 @@ TEST_F(RimPresetTest, ValueOutsideTheSlidersRangeRefusesTheWholeFile) {
         ASSERT_EQ(shown.size(), 1u);
         ExpectNames(shown[0].text, {path, "Option 29", std::to_string(value)});
     }
+}
+
+// A row that shows the game's value rather than its slider's holds nothing that a file could keep
+// until the player sets it: Save names each such row before any dialog opens.
+TEST_F(RimPresetTest, SaveRefusesWhileARowShowsTheGamesValueAndNamesEachSuchRow) {
+    const std::string separator = ui::DecimalSeparator();
+    const std::string heading =
+        "The rim preset was not saved. Move these sliders to the values you want first:";
+    Rims rims = Ramp(3);
+    rims[1] = 2.5f;
+    rims[20] = 30.0f;
+    ShowRims(kFzr, rims);
+    const Rims sliders = [&] {
+        Rims shown = rims;
+        shown[1] = 2;
+        shown[20] = 24;
+        return shown;
+    }();
+    struct Step {
+        const char* what;
+        std::function<void()> set;
+        std::string lines;
+    };
+    const Step steps[] = {
+        {"no row set", [] {},
+         "\r\nOption 2: the game's value 2" + separator +
+             "5 is not a whole number from 0 to 24.\r\nOption 21: the game's value 30 is not a "
+             "whole number from 0 to 24."},
+        {"another row moved", [&] { driver::Scroll(Slider(5), SB_LINELEFT); },
+         "\r\nOption 2: the game's value 2" + separator +
+             "5 is not a whole number from 0 to 24.\r\nOption 21: the game's value 30 is not a "
+             "whole number from 0 to 24."},
+        {"row 2 moved", [&] { driver::Scroll(Slider(1), SB_LINERIGHT); },
+         "\r\nOption 21: the game's value 30 is not a whole number from 0 to 24."},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.set();
+        boxes.shown.clear();
+        game.ForgetWrites();
+        driver::Click(Button(Command::Save)); // a dialog would fail the test: none is answered
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, heading + step.lines);
+        EXPECT_TRUE(dialogs.opened.empty());
+        EXPECT_TRUE(folder.Contents().empty());
+        EXPECT_TRUE(game.NothingWritten());
+    }
+
+    // Its thumb let go where it stood, the last row takes its slider's value.
+    driver::Scroll(Slider(20), SB_THUMBPOSITION, 24);
+    boxes.shown.clear();
+    SaveAs(path);
+    EXPECT_TRUE(boxes.shown.empty());
+    Rims saved = sliders;
+    saved[1] = 3;
+    --saved[5];
+    EXPECT_EQ(ReadBytes(path), RimFile(saved));
+}
+
+// A preset sets every row, also one whose slider stood at the preset's value already.
+TEST_F(RimPresetTest, LoadSetsAndWritesTheRowsThatShowedTheGamesValue) {
+    Rims rims = Ramp(3);
+    rims[0] = 30.0f;
+    rims[1] = 2.5f;
+    rims[2] = -1.0f;
+    ShowRims(kFzr, rims);
+    Rims preset = Ramp(3);
+    preset[0] = 24;
+    preset[1] = 2;
+    preset[2] = 7;
+    WriteBytes(path, RimFile(preset));
+    game.ForgetWrites();
+    OpenPreset(path);
+    EXPECT_EQ(Shown(), (RimWindow{preset, false}));
+    EXPECT_EQ(GameValues(), std::vector<double>(preset.begin(), preset.end()));
+    EXPECT_EQ(GameWrites(), std::vector<bool>(29, true));
+
+    const std::string again = File("again");
+    SaveAs(again);
+    EXPECT_EQ(ReadBytes(again), RimFile(preset));
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "platform/system_reason.h"
 #include "rim_editor/rim_controls.h"
 #include "tests/win/editor_fixture.h"
+#include "ui/locale.h"
 
+#include <commctrl.h>
 #include <functional>
 #include <limits>
 
@@ -11,6 +13,7 @@ namespace {
 
 using driver::Enabled;
 using driver::Text;
+using Row = RimRow;
 
 // Whole numbers 1 to 24 and back, so that a row read from another row's address shows.
 Rims DistinctRims() {
@@ -39,6 +42,30 @@ int RimEditorWindows() {
     int count = 0;
     EnumThreadWindows(GetCurrentThreadId(), CountRimEditor, reinterpret_cast<LPARAM>(&count));
     return count;
+}
+
+BOOL CALLBACK FindValueTips(HWND window, LPARAM found) {
+    auto& [owner, tips] = *reinterpret_cast<std::pair<HWND, HWND>*>(found);
+    char name[64]{};
+    GetClassNameA(window, name, sizeof name);
+    if (GetWindow(window, GW_OWNER) != owner || std::string(name) != TOOLTIPS_CLASSA) return TRUE;
+    tips = window;
+    return FALSE;
+}
+
+// The tip that shows over the value label of row index; "" for none.
+std::string ValueTip(HWND editor, int index) {
+    std::pair<HWND, HWND> found{editor, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindValueTips, reinterpret_cast<LPARAM>(&found));
+    if (!found.second) return "(the editor has no tips)";
+    char text[256]{};
+    TTTOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V1_SIZE;
+    tool.hwnd = GetDlgItem(editor, ui::ControlId(rim_editor::RimControl::Panel));
+    tool.uId = static_cast<UINT_PTR>(index);
+    tool.lpszText = text;
+    SendMessageA(found.second, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    return text;
 }
 
 // Lifecycle: absent, hidden, shown.
@@ -189,34 +216,160 @@ TEST_F(RimWindowTest, TabVisitsTheFirstSliderTheButtonsThenTheOtherSliders) {
 
 // Load step, sliders and Apply.
 
-TEST_F(RimWindowTest, LoadStepRoundsHalfToEvenAndLimitsToTheSlider) {
-    struct Row {
+// Game values that a slider cannot show: it stands at the nearest position and its label shows
+// the value as the game holds it, which Apply leaves in the game until the player sets that row.
+// Negative zero is 0.
+TEST_F(RimWindowTest, ValueTheSliderCannotShowStaysInTheGameUntilThePlayerMovesItsSlider) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const std::string separator = ui::DecimalSeparator();
+    struct Case {
         float game;
-        int shown;
+        Row shown;
+        bool exact;
     };
-    const Row rows[] = {
-        {12.5f, 12},
-        {13.5f, 14},
-        {0.49f, 0},
-        {0.5f, 0},
-        {2.5f, 2},
-        {23.6f, 24},
-        {24.5f, 24},
-        {30.0f, 24},
-        {-3.0f, 0},
-        {-0.5f, 0},
-        {1e9f, 24},
-        {-1e9f, 0},
-        {std::numeric_limits<float>::quiet_NaN(), 0},
+    const Case cases[] = {
+        {30.0f, {24, "30"}, false},
+        {24.5f, {24, "24" + separator + "5"}, false},
+        {2.5f, {2, "2" + separator + "5"}, false},
+        {12.5f, {12, "12" + separator + "5"}, false},
+        {13.5f, {14, "13" + separator + "5"}, false},
+        {0.49f, {0, "0" + separator + "49"}, false},
+        {-0.5f, {0, "-0" + separator + "5"}, false},
+        {-1.0f, {0, "-1"}, false},
+        {1e9f, {24, "1E+09"}, false},
+        {-1e9f, {0, "-1E+09"}, false},
+        {kInfinity, {24, "Infinity"}, false},
+        {std::numeric_limits<float>::quiet_NaN(), {0, "NaN"}, false},
+        {std::numeric_limits<float>::denorm_min(), {0, "1" + separator + "401298E-45"}, false},
+        {-0.0f, {0, "0"}, true},
+        {24.0f, {24, "24"}, true},
     };
     Rims rims = DistinctRims();
-    Rims expected = DistinctRims();
-    for (std::size_t row = 0; row < std::size(rows); ++row) {
-        rims[row] = rows[row].game;
-        expected[row] = static_cast<float>(rows[row].shown);
+    std::vector<Row> shown;
+    for (int index = 0; index < 29; ++index)
+        shown.push_back({index % 24 + 1, std::to_string(index % 24 + 1)});
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        rims[row] = cases[row].game;
+        shown[row] = cases[row].shown;
     }
-    LoadWithRims(kFzr, rims);
-    EXPECT_EQ(Sliders(), expected);
+    ShowRims(kFzr, rims);
+    EXPECT_EQ(Rows(), shown);
+    // A label too narrow for its text ends it in "...": the row's tip shows it whole.
+    const auto tips = [&] {
+        std::vector<std::string> all;
+        for (int index = 0; index < 29; ++index)
+            all.push_back(ValueTip(Editor().hwnd(), index));
+        return all;
+    };
+    std::vector<std::string> tipped(29);
+    for (std::size_t row = 0; row < std::size(cases); ++row)
+        if (!cases[row].exact)
+            tipped[row] = "Option " + std::to_string(row + 1) + ": the game's value " +
+                          cases[row].shown.label + " is not a whole number from 0 to 24.";
+    EXPECT_EQ(tips(), tipped);
+
+    // Another row moved and applied: every row that shows its slider is written, no other.
+    driver::Scroll(Slider(28), SB_LINERIGHT);
+    ++shown[28].slider;
+    shown[28].label = std::to_string(shown[28].slider);
+    game.ForgetWrites();
+    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(Enabled(Rim(rim_editor::RimControl::ApplyButton)));
+    EXPECT_EQ(Rows(), shown);
+    for (int index = 0; index < 29; ++index) {
+        const auto row = static_cast<std::size_t>(index);
+        const bool kept = row < std::size(cases) && !cases[row].exact;
+        EXPECT_EQ(game.Written(kFzr.Rim(index)), !kept) << "row " << index + 1;
+        if (!kept) {
+            EXPECT_EQ(game.GetFloat(kFzr.Rim(index)), static_cast<float>(shown[row].slider))
+                << "row " << index + 1;
+        }
+    }
+
+    // Each of them moved one step away from the end it stands at: every row is written.
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const bool atTheTop = shown[row].slider == 24;
+        driver::Scroll(Slider(static_cast<int>(row)), atTheTop ? SB_LINELEFT : SB_LINERIGHT);
+        shown[row].slider += atTheTop ? -1 : 1;
+        shown[row].label = std::to_string(shown[row].slider);
+    }
+    EXPECT_EQ(Rows(), shown);
+    EXPECT_EQ(tips(), std::vector<std::string>(29));
+    game.ForgetWrites();
+    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
+    for (int index = 0; index < 29; ++index)
+        EXPECT_EQ(game.GetFloat(kFzr.Rim(index)),
+                  static_cast<float>(shown[static_cast<std::size_t>(index)].slider))
+            << "row " << index + 1;
+}
+
+// The player's arrow or drag sets the row also where the slider cannot move or is let go where it
+// stood: the label then shows the slider, and Apply, enabled again, writes it.
+TEST_F(RimWindowTest, SliderSetWhereItStoodTakesTheRowFromTheGamesValue) {
+    struct Case {
+        const char* what;
+        float game;
+        WORD code;
+        int thumb, slider;
+    };
+    const Case cases[] = {
+        {"right arrow at the top", 30.0f, SB_LINERIGHT, 0, 24},
+        {"left arrow at the bottom", -1.0f, SB_LINELEFT, 0, 0},
+        {"thumb let go where it stood", 2.5f, SB_THUMBPOSITION, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rims rims = DistinctRims();
+        rims[5] = c.game;
+        ShowRims(kFzr, rims);
+        driver::Click(Rim(rim_editor::RimControl::ApplyButton));
+        ASSERT_FALSE(Enabled(Rim(rim_editor::RimControl::ApplyButton)));
+
+        driver::Scroll(Slider(5), c.code, c.thumb);
+        EXPECT_EQ(Rows()[5], (Row{c.slider, std::to_string(c.slider)}));
+        EXPECT_TRUE(Enabled(Rim(rim_editor::RimControl::ApplyButton)));
+        driver::Click(Rim(rim_editor::RimControl::ApplyButton));
+        EXPECT_EQ(game.GetFloat(kFzr.Rim(5)), static_cast<float>(c.slider));
+    }
+}
+
+// Which rows the player set, and which show the game's value, belongs to the values read: every
+// new read starts again from the game's values.
+TEST_F(RimWindowTest, EveryReadOfACarStartsAgainFromTheGamesValues) {
+    const std::string half = "2" + ui::DecimalSeparator() + "5";
+    Rims first = DistinctRims();
+    first[1] = 2.5f; // set by the player
+    first[3] = 2.5f; // left as the game holds it
+    Rims second = first;
+    second[3] = 9.0f;
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"another car with rims while the window is shown", [&] { LoadWithRims(kRb4, second); }},
+        {"the same car after no car was selected", [&] { LoadWithRims(kFzr, second); }},
+        {"the window closed and made again",
+         [&] {
+             SendMessageA(Editor().hwnd(), WM_CLOSE, 0, 0);
+             game.PutRims(kFzr, second);
+         }},
+    };
+    for (const auto& [what, readAgain] : reads) {
+        SCOPED_TRACE(what);
+        ShowRims(kFzr, first);
+        driver::Scroll(Slider(1), SB_LINERIGHT);
+        ASSERT_EQ(Rows()[1], (Row{3, "3"}));
+        ASSERT_EQ(Rows()[3], (Row{2, half}));
+
+        readAgain();
+        PressRimEditor();
+        EXPECT_EQ(Rows()[1], (Row{2, half}));
+        EXPECT_EQ(Rows()[3], (Row{9, "9"}));
+        const fake::TestCar& shown = main.State().shownCarCode == kRb4.code ? kRb4 : kFzr;
+        game.ForgetWrites();
+        driver::Click(Rim(rim_editor::RimControl::ApplyButton));
+        EXPECT_FALSE(game.Written(shown.Rim(1)));
+        EXPECT_EQ(game.GetFloat(shown.Rim(1)), 2.5f);
+        EXPECT_TRUE(game.Written(shown.Rim(3)));
+    }
 }
 
 TEST_F(RimWindowTest, ApplyNamesRefusedWritesOrOnceThatTheGameHasClosed) {
@@ -300,15 +453,12 @@ TEST_F(RimWindowTest, SliderStepUpdatesItsLabelAndEnablesApply) {
 }
 
 TEST_F(RimWindowTest, ApplyWritesAll29AsWholeNumbers) {
-    Rims rims = DistinctRims();
-    rims[0] = 12.5f;
-    LoadWithRims(kFzr, rims);
-    PressRimEditor();
+    ShowRims(kFzr, DistinctRims());
+    game.PutRims(kFzr, Rims{});
     driver::Scroll(Slider(28), SB_LINERIGHT);
     driver::Click(Rim(rim_editor::RimControl::ApplyButton));
 
     Rims expected = DistinctRims();
-    expected[0] = 12.0f;
     expected[28] += 1.0f;
     for (int index = 0; index < 29; ++index)
         EXPECT_EQ(game.GetFloat(kFzr.Rim(index)), expected[static_cast<std::size_t>(index)])
