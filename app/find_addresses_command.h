@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string_view>
 
 namespace app {
@@ -10,10 +9,10 @@ inline constexpr std::string_view kFindAddressesOption = "--find-addresses";
 
 // pitwright.exe --find-addresses OUT.ini [--title PATCH]: finds the running game's addresses from
 // the Settings.ini beside the program, for the car selected now, and writes the new file at
-// OUT.ini, keeping a file already there. arguments: those after --find-addresses. The summary goes
-// to standard output; a refusal or a usage line to standard error. Returns the process's exit
-// code: 0 when OUT.ini was written, 2 when nothing was (a refusal), 1 for arguments that are not
-// the command's.
-int RunFindAddressesCommand(std::span<const char* const> arguments);
+// OUT.ini, keeping a file already there. It reads its arguments from the command line, whose first
+// is --find-addresses. The summary goes to standard output; a refusal or a usage line to standard
+// error. Returns the process's exit code: 0 when OUT.ini was written, 2 when nothing was (a
+// refusal), 1 for arguments that are not the command's.
+int RunFindAddressesCommand();
 
 } // namespace app

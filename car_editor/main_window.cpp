@@ -244,6 +244,12 @@ void MainWindow::ShowWrongBuild(const std::string& message) {
     ui::SetVisible(Control(MainControl::FindAddressesButton), true);
 }
 
+void MainWindow::ShowSettingsProblem(const std::string& message) {
+    ShowState(true);
+    ui::SetUtf8Caption(Control(MainControl::ErrorMessage), message);
+    ui::SetVisible(Control(MainControl::FindAddressesButton), false);
+}
+
 void MainWindow::ShowSettings() {
     ShowState(false);
 }

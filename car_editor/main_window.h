@@ -35,6 +35,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     void ShowError(const std::string& message) override;
     void ShowSettings() override;
     void ShowWrongBuild(const std::string& message) override;
+    void ShowSettingsProblem(const std::string& message) override;
     void ShowCarValues(const std::string& carCode) override;
     void SetSettingsCaption(const std::string& caption) override;
     bool RimEditorShown() override;

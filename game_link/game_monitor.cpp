@@ -105,8 +105,14 @@ std::optional<GameProblem> CheckGame(AttachmentState& state, MonitorPlatform& pl
     return std::nullopt;
 }
 
+// Every lookup in a file that cannot be read gives "0": without this the game would read as
+// another build, "Patch '0'", and no search could find its addresses.
 void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view,
             std::uint32_t processId) {
+    if (const auto problem = platform.SettingsFileProblem()) {
+        view.ShowSettingsProblem(*problem);
+        return;
+    }
     state.process = platform.OpenGameProcess(processId);
     if (!state.process) {
         view.ShowError(std::string(kNoAccess));

@@ -16,6 +16,7 @@ class WindowsGamePlatform : public MonitorPlatform {
     std::string ReadCarCode(ProcessHandle process, std::uint32_t address) override;
     std::string LookupSetting(const std::string& key) override;
     std::string LookupCarSetting(const std::string& car, const std::string& key) override;
+    std::optional<std::string> SettingsFileProblem() override;
 };
 
 } // namespace game_link

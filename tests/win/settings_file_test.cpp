@@ -1,3 +1,4 @@
+#include "platform/text.h"
 #include "settings/settings_file.h"
 #include "tests/win/file_bytes.h"
 #include "tests/win/file_stamp.h"
@@ -10,13 +11,13 @@ namespace {
 
 // The folder of this program as the system names its image, apart from the code under test.
 std::string ImageFolder() {
-    char path[MAX_PATH * 4];
-    DWORD length = sizeof path;
-    if (!QueryFullProcessImageNameA(GetCurrentProcess(), 0, path, &length)) {
+    wchar_t path[MAX_PATH * 4];
+    DWORD length = sizeof path / sizeof path[0];
+    if (!QueryFullProcessImageNameW(GetCurrentProcess(), 0, path, &length)) {
         ADD_FAILURE() << "no image name: error " << GetLastError();
         return "";
     }
-    const std::string image(path, length);
+    const std::string image = platform::Utf8FromWide(std::wstring_view(path, length));
     return image.substr(0, image.find_last_of('\\'));
 }
 
