@@ -2,19 +2,110 @@
 
 #include "platform/system_reason.h"
 #include "platform/text.h"
+#include "settings/profile.h"
 
+#include <memory>
+#include <variant>
 #include <windows.h>
 
 namespace settings {
 
-// The file's texts stay in the system's code page, as the profile lookup gives them. It takes a
-// section name up to its first NUL.
+namespace {
+
+// A file longer than this is no Settings.ini.
+constexpr DWORD kLongestFile = 16 * 1024 * 1024;
+
+// What tells one version of a file from the next, as Windows' own profile lookup tells it: the
+// time of the last write, and the size besides.
+struct Stamp {
+    FILETIME lastWrite{};
+    DWORD sizeHigh = 0;
+    DWORD sizeLow = 0;
+
+    bool operator==(const Stamp& other) const {
+        return CompareFileTime(&lastWrite, &other.lastWrite) == 0 && sizeHigh == other.sizeHigh &&
+               sizeLow == other.sizeLow;
+    }
+};
+
+// The values of a file after a UTF-8 byte order mark are given in the system's code page, as the
+// lookup gives them.
+std::string InCodePage(std::string bytes) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (!bytes.starts_with(kByteOrderMark)) return bytes;
+    return platform::AnsiFromWide(
+        platform::WideFromUtf8(std::string_view(bytes).substr(kByteOrderMark.size())));
+}
+
+// A file's text and its reading, which points into it: both stay where they were made.
+struct LoadedFile {
+    explicit LoadedFile(std::string bytes) : text(InCodePage(std::move(bytes))), profile(text) {}
+    LoadedFile(const LoadedFile&) = delete;
+    LoadedFile& operator=(const LoadedFile&) = delete;
+
+    const std::string text;
+    const Profile profile;
+};
+
+// The file, or the system's error code that says why it was not read.
+using Reading = std::variant<std::shared_ptr<const LoadedFile>, DWORD>;
+
+// The system's error code, or ERROR_SUCCESS once the end is reached.
+DWORD ReadToEnd(HANDLE file, std::string& bytes) {
+    char chunk[64 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) return GetLastError();
+        if (got == 0) return ERROR_SUCCESS;
+        if (bytes.size() + got > kLongestFile) return ERROR_FILE_TOO_LARGE;
+        bytes.append(chunk, got);
+    }
+}
+
+// To its end, which may have moved since its stamp was taken: the next lookup sees the new stamp
+// and reads it again.
+Reading ReadWhole(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    std::string bytes;
+    const DWORD error = ReadToEnd(file, bytes);
+    CloseHandle(file);
+    if (error != ERROR_SUCCESS) return error;
+    return std::make_shared<const LoadedFile>(std::move(bytes));
+}
+
+// The last file read, kept while its stamp stays: a lookup asks the system for the stamp alone,
+// where Windows' own lookup opens the file each time.
+struct Cache {
+    std::wstring path;
+    Stamp stamp;
+    std::shared_ptr<const LoadedFile> file;
+};
+
+Reading Read(const std::string& path) {
+    static Cache cache;
+    const std::wstring widePath = platform::WideFromUtf8(path);
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    if (!GetFileAttributesExW(widePath.c_str(), GetFileExInfoStandard, &attributes))
+        return GetLastError();
+    const Stamp stamp{attributes.ftLastWriteTime, attributes.nFileSizeHigh,
+                      attributes.nFileSizeLow};
+    if (cache.file && cache.path == widePath && cache.stamp == stamp) return cache.file;
+    Reading reading = ReadWhole(widePath);
+    if (const auto* file = std::get_if<std::shared_ptr<const LoadedFile>>(&reading))
+        cache = {widePath, stamp, *file};
+    return reading;
+}
+
+} // namespace
+
 std::string Lookup(const std::string& section, const std::string& key, const std::string& file) {
-    wchar_t buffer[255];
-    const DWORD length = GetPrivateProfileStringW(
-        platform::WideFromAnsi(section.c_str()).c_str(), platform::WideFromAnsi(key).c_str(), L"0",
-        buffer, sizeof buffer / sizeof buffer[0], platform::WideFromUtf8(file).c_str());
-    return platform::AnsiFromWide(std::wstring_view(buffer, length));
+    const Reading reading = Read(file);
+    if (const auto* read = std::get_if<std::shared_ptr<const LoadedFile>>(&reading))
+        return (*read)->profile.Lookup(section, key);
+    return "0";
 }
 
 std::string ProgramFolder() {
@@ -40,17 +131,15 @@ std::string LookupSetting(const std::string& key) {
 }
 
 std::optional<std::string> SettingsFileProblem() {
-    const HANDLE file = CreateFileW(platform::WideFromUtf8(SettingsPath()).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return std::nullopt;
-    }
-    const DWORD error = GetLastError();
+    const Reading reading = Read(SettingsPath());
+    const DWORD* error = std::get_if<DWORD>(&reading);
+    if (!error) return std::nullopt;
     const std::string folder = "'" + ProgramFolder() + "'";
-    if (error == ERROR_FILE_NOT_FOUND) return "Settings.ini was not found in " + folder + ".";
-    return "Settings.ini in " + folder + " cannot be read: " + platform::SystemReason(error);
+    if (*error == ERROR_FILE_NOT_FOUND) return "Settings.ini was not found in " + folder + ".";
+    const std::string reason = *error == ERROR_FILE_TOO_LARGE
+                                   ? "it is longer than 16 MiB, which no Settings.ini is."
+                                   : platform::SystemReason(*error);
+    return "Settings.ini in " + folder + " cannot be read: " + reason;
 }
 
 } // namespace settings
