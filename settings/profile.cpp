@@ -72,6 +72,10 @@ std::size_t Utf8Units(std::string_view text) {
 
 } // namespace
 
+bool LookupReaches(std::string_view name, std::string_view sectionName) {
+    return SameName(sectionName, Trim(UpToNul(name)));
+}
+
 Profile::Profile(std::string_view text) : text_(text) {
     if (text_.starts_with(kByteOrderMark)) byteOrderMark_ = text_.substr(0, kByteOrderMark.size());
     sections_.push_back({});
@@ -128,9 +132,8 @@ std::size_t Profile::FirstHeaderLine() const {
 }
 
 const Profile::Section* Profile::FindSection(std::string_view name) const {
-    name = Trim(UpToNul(name));
     const auto found = std::ranges::find_if(
-        sections_, [&](const Section& section) { return SameName(section.name, name); });
+        sections_, [&](const Section& section) { return LookupReaches(name, section.name); });
     return found == sections_.end() ? nullptr : &*found;
 }
 

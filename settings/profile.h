@@ -11,6 +11,9 @@ namespace settings {
 // The longest value that a lookup gives, in characters.
 inline constexpr std::size_t kLongestValue = 254;
 
+// Whether a lookup by `name` (a car code, say) reaches a section of the file named `sectionName`.
+bool LookupReaches(std::string_view name, std::string_view sectionName);
+
 // A profile (INI) file read as Windows' profile lookup, GetPrivateProfileString, reads it: the one
 // reading of Settings.ini for the game monitor, both editors and the address finder, so that the
 // finder searches for and rewrites exactly the values that the program uses. Measured against
@@ -52,7 +55,7 @@ class Profile {
     };
     struct Section {
         std::string_view name;
-        std::size_t headerLine = 0; // the line before its first for the section without a name
+        std::size_t headerLine = 0; // 0 for the section without a name, which has no header
         std::size_t lastLine = 0;   // its last line that holds anything
         std::vector<Entry> entries;
     };

@@ -10,9 +10,10 @@ namespace settings {
 inline constexpr std::uint32_t kDefaultCarCodeAddress = 0x668D30;
 
 // The value of key in section of the profile file at path `file` (UTF-8, as every path:
-// platform/text.h); "0" when the file, section or key is missing. Section, key and value are texts
-// of the system's code page. A section name holding a NUL is looked up by the characters in front
-// of it.
+// platform/text.h), as settings::Profile reads it; "0" when the file, section or key is missing.
+// Section, key and value are texts of the system's code page. A section name holding a NUL is
+// looked up by the characters in front of it. The file is read again whenever its write time or
+// size has changed.
 std::string Lookup(const std::string& section, const std::string& key, const std::string& file);
 
 // The folder of the running program, without a trailing separator, in UTF-8.

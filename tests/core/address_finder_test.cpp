@@ -803,6 +803,18 @@ TEST(SummaryTest, ShiftsReadAsSignedHexadecimal) {
     EXPECT_EQ(ShiftText(0), "+0x0");
 }
 
+// The program's lookup of the car code reaches a section of another case: so does the summary.
+TEST(SummaryTest, TheSelectedCarIsTheSectionThatItsCodeReaches) {
+    MovedBuild moved(SettingsText(3), 0x1000, 62);
+    FoundAddresses found = FoundFor(moved.build, 0x1000);
+    found.cars[1].section = "xrt";
+    const std::vector<std::string> lines =
+        SummaryLines(found, 0x669D30, "XRT", moved.image.snapshot());
+    EXPECT_TRUE(lines.back().starts_with("With the new addresses the selected car Car 1 (xrt) "
+                                         "shows: engine size "))
+        << lines.back();
+}
+
 TEST(SummaryTest, ASelectedCarThatWasNotFoundIsSaidSo) {
     const PreviousBuild build = Parse(SettingsText(2));
     const std::vector<std::string> lines =
