@@ -1,6 +1,7 @@
 #include "address_finder/address_finding.h"
 
 #include "address_finder/summary.h"
+#include "platform/text.h"
 #include "preset_files/preset_file.h"
 
 #include <new>
@@ -47,6 +48,20 @@ template <class Step> void Guarded(std::string& refusal, Step&& step) {
 
 } // namespace
 
+// The profile lookup reads a file after a UTF-8 byte order mark as UTF-8, and any other in the
+// system's code page.
+bool AddressFinding::Utf8File() const {
+    return oldText_.starts_with("\xEF\xBB\xBF");
+}
+
+std::string AddressFinding::Utf8FromFileText(const std::string& text) const {
+    return Utf8File() ? text : platform::Utf8FromAnsi(text);
+}
+
+std::string AddressFinding::FileTextFromUtf8(const std::string& text) const {
+    return Utf8File() ? text : platform::AnsiFromUtf8(text);
+}
+
 AddressFinding::AddressFinding(std::string settingsPath, std::uint32_t gameProcessId)
     : settingsPath_(std::move(settingsPath)) {
     Guarded(refusal_, [&] { Search(gameProcessId); });
@@ -58,7 +73,7 @@ void AddressFinding::Search(std::uint32_t gameProcessId) {
     oldText_ = std::move(*text);
     ParsedSettings parsed = ParseSettings(oldText_);
     if (!parsed.build) {
-        refusal_ = parsed.refusal;
+        refusal_ = Utf8FromFileText(parsed.refusal);
         return;
     }
     previous_ = std::move(*parsed.build);
@@ -109,11 +124,28 @@ std::uint32_t AddressFinding::CarCodeAddress() const {
 }
 
 std::vector<std::string> AddressFinding::Summary() const {
-    return SummaryLines(*found_, CarCodeAddress(), game_->ReadCarCode(CarCodeAddress()), snapshot_);
+    std::vector<std::string> lines =
+        SummaryLines(*found_, CarCodeAddress(), game_->ReadCarCode(CarCodeAddress()), snapshot_);
+    for (std::string& line : lines)
+        line = Utf8FromFileText(line);
+    return lines;
 }
 
+std::optional<std::string> AddressFinding::TitleProblem(const std::string& title) const {
+    if (Utf8File() || platform::FitsAnsi(title)) return std::nullopt;
+    return "The patch name '" + title +
+           "' holds characters that Settings.ini, a file of the system's code page, cannot hold.";
+}
+
+// The first line names the file it was made from; a character of its path that the code page
+// lacks shows there as '?'.
 std::string AddressFinding::NewSettings(const std::string& title) const {
-    return RewriteSettings(oldText_, *found_, CarCodeAddress(), title, settingsPath_);
+    return RewriteSettings(oldText_, *found_, CarCodeAddress(), FileTextFromUtf8(title),
+                           FileTextFromUtf8(settingsPath_));
+}
+
+std::string AddressFinding::OldTitle() const {
+    return Utf8FromFileText(previous_.versionTitle);
 }
 
 } // namespace address_finder

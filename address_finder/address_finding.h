@@ -13,7 +13,9 @@ namespace address_finder {
 
 // One search for a new game build's addresses: the running game's image against the build that
 // a Settings.ini describes. It reads the game and the file, and writes neither. Nothing it meets
-// (a file or a game that cannot be read, memory that runs out) leaves it but as a refusal.
+// (a file or a game that cannot be read, memory that runs out) leaves it but as a refusal. Its
+// texts for the player, its paths and titles are UTF-8 (platform/text.h); the new file is in the
+// old one's encoding.
 class AddressFinding {
   public:
     // Reads the file at settingsPath and the game of that process (0: none), and searches at once.
@@ -31,9 +33,13 @@ class AddressFinding {
 
     // What was found, a line each; only when there is no refusal and the car code is found.
     std::vector<std::string> Summary() const;
-    // The new file: the old one with the found addresses and the new patch name.
+    // Why the new file cannot be named by this patch name: a file of the system's code page has
+    // no place for some of its characters. nullopt when it can.
+    std::optional<std::string> TitleProblem(const std::string& title) const;
+    // The new file: the old one with the found addresses and the new patch name, which
+    // TitleProblem accepts.
     std::string NewSettings(const std::string& title) const;
-    const std::string& OldTitle() const { return previous_.versionTitle; }
+    std::string OldTitle() const;
     const std::string& SettingsPath() const { return settingsPath_; }
 
   private:
@@ -41,6 +47,9 @@ class AddressFinding {
     void Look();
     void LookForNewPlaces();
     std::uint32_t CarCodeAddress() const;
+    bool Utf8File() const;
+    std::string Utf8FromFileText(const std::string& text) const;
+    std::string FileTextFromUtf8(const std::string& text) const;
 
     std::string settingsPath_;
     std::string refusal_;

@@ -75,17 +75,18 @@ void FinderWindow::CreateControls() {
     ui::CentreOnScreen(hwnd());
 }
 
+// The finder's lines are UTF-8: they name paths.
 void FinderWindow::SetStatus(const std::string& text) {
-    ui::SetCaption(Control(FinderControl::Status), text);
+    ui::SetUtf8Caption(Control(FinderControl::Status), text);
 }
 
 // Reading a large image takes a moment: the window says so before it stops answering.
 void FinderWindow::Search(std::uint32_t gameProcessId) {
     KillTimer(hwnd(), kLookAgainTimer);
     finding_.reset();
-    ui::SetText(Control(FinderControl::Summary), "");
+    ui::SetUtf8Caption(Control(FinderControl::Summary), "");
     ui::Enable(Control(FinderControl::SaveButton), false);
-    SetStatus("Reading the game's memory\x85");
+    SetStatus("Reading the game's memory\xE2\x80\xA6");
     UpdateWindow(hwnd());
     finding_.emplace(settings::SettingsPath(), gameProcessId);
     if (Waiting()) SetTimer(hwnd(), kLookAgainTimer, kLookAgainMilliseconds, nullptr);
@@ -112,7 +113,7 @@ void FinderWindow::ShowFinding() {
     }
     SetStatus("Compare the values below with the game's garage screen, then name the patch and "
               "save the new Settings.ini.");
-    ui::SetText(Control(FinderControl::Summary), Lines(finding_->Summary()));
+    ui::SetUtf8Caption(Control(FinderControl::Summary), Lines(finding_->Summary()));
 }
 
 void FinderWindow::OnLookAgain() {
@@ -140,8 +141,9 @@ void FinderWindow::Stop(const std::exception& error) noexcept {
 
 void FinderWindow::OnSave() {
     if (!finding_) return;
-    const std::string title = ui::Text(Control(FinderControl::TitleBox));
+    const std::string title = ui::Utf8Text(Control(FinderControl::TitleBox));
     if (title.empty()) return ui::ShowWarning(hwnd(), "Type the new patch's name first.");
+    if (auto problem = finding_->TitleProblem(title)) return ui::ShowWarning(hwnd(), *problem);
     const auto path = ui::AskForPath(hwnd(), ui::DialogKind::Save, "Settings (*.ini)|*.ini",
                                      settings::SettingsPath());
     // The search may have stopped while the dialog was open.

@@ -2,6 +2,7 @@
 
 #include "address_finder/settings_text.h"
 #include "platform/system_reason.h"
+#include "platform/text.h"
 #include "preset_files/preset_file.h"
 
 #include <span>
@@ -12,7 +13,7 @@ namespace address_finder {
 namespace {
 
 bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(platform::WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -26,7 +27,8 @@ std::string KeepOldFile(const std::string& path, const std::string& oldTitle) {
     const std::string kept = folder + BackupName(oldTitle, [&](const std::string& name) {
                                  return Exists(folder + name);
                              });
-    if (!CopyFileA(path.c_str(), kept.c_str(), TRUE))
+    if (!CopyFileW(platform::WideFromUtf8(path).c_str(), platform::WideFromUtf8(kept).c_str(),
+                   TRUE))
         throw preset_files::PresetFileError("Could not keep '" + path + "' as '" + kept + "':\r\n" +
                                             platform::SystemReason(GetLastError()));
     return kept;

@@ -44,16 +44,16 @@ struct ParsedSettings {
     std::string refusal;
 };
 
-// Reads Settings.ini as the game link's profile lookups read it: section and key names in either
-// case, the first section and the first key of a name counting, blanks around names and values
-// and a pair of quotes around a value dropped, values cut to 254 characters, ';' lines ignored,
-// CRLF or LF line ends and a UTF-8 byte order mark all accepted.
+// Reads Settings.ini as the game link's lookups read it: through settings::Profile, which reads
+// as Windows' profile lookup does. The cars are the sections that a lookup reaches, but Settings.
 ParsedSettings ParseSettings(std::string_view text);
 
 // The new file: the old one line for line, with every address of a found car moved, each car left
 // out marked unsupported (Name=0, its old addresses kept for a later search), VersionOffset,
 // CarCodeOffset and VersionTitle set, and a first comment line naming the file it was made from
-// and that file's patch. Added lines end as the file's lines do.
+// and that file's patch. Each value changes on the line that the lookup takes it from, and a key
+// that is missing is added to the section that the lookup reads; no other line changes. Added
+// lines end as the file's lines do. Texts are in the file's own encoding.
 std::string RewriteSettings(const std::string& oldText, const FoundAddresses& found,
                             std::uint32_t carCodeAddress, const std::string& newTitle,
                             const std::string& madeFrom);

@@ -2,6 +2,7 @@
 
 #include "address_finder/car_values.h"
 #include "car_editor/value_text.h"
+#include "settings/profile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,7 +74,7 @@ std::string ValueShown(const Snapshot& memory, std::uint32_t address, ValueKind 
 std::string SelectedCarLine(const FoundAddresses& found, const std::string& selectedCode,
                             const Snapshot& memory) {
     const auto car = std::ranges::find_if(found.cars, [&](const CarOutcome& outcome) {
-        return CarCodeOf(outcome.section) == selectedCode;
+        return settings::LookupReaches(selectedCode, outcome.section);
     });
     if (car == found.cars.end() || !car->Found())
         return "The selected car " + Printable(selectedCode) + " is not among the cars found.";

@@ -3,15 +3,20 @@
 #include "address_finder/address_finding.h"
 #include "address_finder/settings_save.h"
 #include "platform/system_reason.h"
+#include "platform/text.h"
 #include "preset_files/preset_file.h"
 #include "settings/settings_file.h"
+#include "ui/system_library.h"
 
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 #include <windows.h>
+// CommandLineToArgvW; after windows.h, which it needs.
+#include <shellapi.h>
 
 namespace app {
 
@@ -40,7 +45,7 @@ struct Request {
 };
 
 // The request, or what keeps the arguments from being one.
-std::variant<Request, std::string> ParseRequest(std::span<const char* const> arguments) {
+std::variant<Request, std::string> ParseRequest(std::span<const std::string> arguments) {
     Request request;
     bool outGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -97,7 +102,8 @@ class StandardStreams {
         return Usable(console) ? console : nullptr;
     }
 
-    // False, with the reason as the last error, when the lines were not all written.
+    // False, with the reason as the last error, when the lines were not all written. The lines
+    // name paths: a console shows them as they are, and a pipe or a file gets them in UTF-8.
     static bool Write(HANDLE stream, const std::vector<std::string>& lines) {
         if (!Usable(stream)) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -107,6 +113,13 @@ class StandardStreams {
         for (const std::string& line : lines)
             text += line + "\r\n";
         DWORD written = 0;
+        DWORD mode = 0;
+        if (GetConsoleMode(stream, &mode)) {
+            const std::wstring wide = platform::WideFromUtf8(text);
+            return WriteConsoleW(stream, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                                 nullptr) &&
+                   written == wide.size();
+        }
         return WriteFile(stream, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                written == text.size();
     }
@@ -151,13 +164,14 @@ int Stopped(const StandardStreams& streams, const std::exception& error) noexcep
 // The path that the file is written at and its messages name: a relative one is taken from the
 // current folder, as the starter's shell takes it.
 std::optional<std::string> FullPath(const std::string& path) {
-    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    const std::wstring wide = platform::WideFromUtf8(path);
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (size == 0) return std::nullopt;
-    std::string full(size, '\0');
-    const DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
     if (length == 0 || length >= size) return std::nullopt;
     full.resize(length);
-    return full;
+    return platform::Utf8FromWide(full);
 }
 
 int FindAndWrite(const Request& request, const StandardStreams& streams) {
@@ -177,6 +191,7 @@ int FindAndWrite(const Request& request, const StandardStreams& streams) {
         break;
     }
     const std::string title = request.title.value_or(finding.OldTitle());
+    if (auto problem = finding.TitleProblem(title)) return Refuse(streams, *problem);
     std::vector<std::string> lines = finding.Summary();
     std::string kept;
     try {
@@ -187,9 +202,25 @@ int FindAndWrite(const Request& request, const StandardStreams& streams) {
     return Written(streams, lines, title, *out, kept);
 }
 
+// The arguments after the program's name and the option, in UTF-8: OUT.ini may name a folder
+// outside the system's code page. shell32, which splits the command line, is loaded for the
+// command only. nullopt when it cannot be loaded.
+std::optional<std::vector<std::string>> CommandArguments() {
+    const auto split =
+        ui::SystemFunction<decltype(&CommandLineToArgvW)>("shell32.dll", "CommandLineToArgvW");
+    int count = 0;
+    wchar_t** words = split ? split(GetCommandLineW(), &count) : nullptr;
+    if (!words) return std::nullopt;
+    std::vector<std::string> arguments;
+    for (int i = 2; i < count; ++i)
+        arguments.push_back(platform::Utf8FromWide(words[i]));
+    LocalFree(words);
+    return arguments;
+}
+
 } // namespace
 
-int RunFindAddressesCommand(std::span<const char* const> arguments) {
+int RunFindAddressesCommand(std::span<const std::string> arguments) {
     const StandardStreams streams;
     try {
         const std::variant<Request, std::string> request = ParseRequest(arguments);
@@ -200,6 +231,17 @@ int RunFindAddressesCommand(std::span<const char* const> arguments) {
         return FindAndWrite(std::get<Request>(request), streams);
     } catch (const std::exception& error) {
         return Stopped(streams, error);
+    }
+}
+
+int RunFindAddressesCommand() {
+    try {
+        if (const auto arguments = CommandArguments()) return RunFindAddressesCommand(*arguments);
+        StandardStreams().Error(
+            {"The command line cannot be read: " + platform::SystemReason(GetLastError())});
+        return kBadUsage;
+    } catch (const std::exception& error) {
+        return Stopped(StandardStreams(), error);
     }
 }
 

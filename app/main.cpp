@@ -4,14 +4,12 @@
 
 #include <commctrl.h>
 #include <cstdlib>
-#include <span>
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    // mingw's runtime splits the command line for us, so no shell32 is loaded for it.
-    const std::span<const char* const> arguments(__argv + 1, static_cast<std::size_t>(__argc - 1));
-    if (!arguments.empty() && arguments.front() == app::kFindAddressesOption)
-        return app::RunFindAddressesCommand(arguments.subspan(1));
+    // mingw's runtime splits the command line for us, so no shell32 is loaded to tell the window
+    // from the command, whose option is ASCII in any code page.
+    if (__argc > 1 && __argv[1] == app::kFindAddressesOption) return app::RunFindAddressesCommand();
 
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);

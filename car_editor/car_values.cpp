@@ -4,6 +4,7 @@
 #include "car_editor/value_text.h"
 #include "game_link/game_memory.h"
 #include "game_link/hex_address.h"
+#include "platform/text.h"
 #include "ui/locale.h"
 #include "ui/message_box.h"
 
@@ -119,8 +120,10 @@ std::string MainWindow::ValueName(const ValueRow& row) const {
     return label;
 }
 
+// A line of a message box, which is UTF-8; the box holds a text of the system's code page.
 std::string MainWindow::NotANumber(const ValueRow& row, const std::string& text) const {
-    return ui::Text(Control(row.label)) + " '" + text + "' is not a number.";
+    return ui::Text(Control(row.label)) + " '" + platform::Utf8FromAnsi(text) +
+           "' is not a number.";
 }
 
 template <typename Value>
@@ -133,7 +136,8 @@ void MainWindow::WriteRow(const ValueRow& row, Value value, ApplyProblems& probl
                 problems.refused.push_back(
                     game_memory::RefusedWrite(ValueName(row), key, address, result));
         } catch (const game_link::AddressError&) {
-            problems.skipped.push_back(game_link::BadAddressMessage(key, address));
+            problems.skipped.push_back(
+                platform::Utf8FromAnsi(game_link::BadAddressMessage(key, address)));
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/resource_ids.h"
 #include "game_link/game_memory.h"
+#include "platform/text.h"
 #include "ui/controls.h"
 #include "ui/modal_dialog.h"
 #include "ui/panel.h"
@@ -217,8 +218,9 @@ void MainWindow::OnMonitorTick() {
 
 // A game let go is named by what the window shows for it: closed, or another build.
 std::optional<std::string> MainWindow::WhyNoWrites() {
-    if (!state_.process) return shownProblem_;
-    return game_link::ConfirmSettings(state_, platform_, *this);
+    if (!state_.process || game_link::ConfirmSettings(state_, platform_, *this))
+        return shownProblem_;
+    return std::nullopt;
 }
 
 // The ticks held back while a dialog was open catch up before its answer is used.
@@ -239,7 +241,7 @@ void MainWindow::Quit() {
 }
 
 void MainWindow::ShowError(const std::string& message) {
-    shownProblem_ = message;
+    shownProblem_ = platform::Utf8FromAnsi(message);
     wrongBuildGame_ = 0;
     ShowState(true);
     ui::SetCaption(Control(MainControl::ErrorMessage), message);
@@ -247,11 +249,19 @@ void MainWindow::ShowError(const std::string& message) {
 }
 
 void MainWindow::ShowWrongBuild(const std::string& message, std::uint32_t processId) {
-    shownProblem_ = message;
+    shownProblem_ = platform::Utf8FromAnsi(message);
     wrongBuildGame_ = processId;
     ShowState(true);
     ui::SetCaption(Control(MainControl::ErrorMessage), message);
     ui::SetVisible(Control(MainControl::FindAddressesButton), true);
+}
+
+void MainWindow::ShowSettingsProblem(const std::string& message) {
+    shownProblem_ = message;
+    wrongBuildGame_ = 0;
+    ShowState(true);
+    ui::SetUtf8Caption(Control(MainControl::ErrorMessage), message);
+    ui::SetVisible(Control(MainControl::FindAddressesButton), false);
 }
 
 void MainWindow::ShowSettings() {

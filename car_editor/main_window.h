@@ -38,6 +38,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     void ShowError(const std::string& message) override;
     void ShowSettings() override;
     void ShowWrongBuild(const std::string& message, std::uint32_t processId) override;
+    void ShowSettingsProblem(const std::string& message) override;
     void ShowCarValues(const std::string& carCode) override;
     void SetSettingsCaption(const std::string& caption) override;
     bool RimEditorShown() override;
@@ -100,7 +101,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
 
     game_link::MonitorPlatform& platform_;
     game_link::AttachmentState state_;
-    // The message of the error panel, shown or last shown.
+    // The message of the error panel, shown or last shown, in UTF-8 as every message box's text.
     std::string shownProblem_{game_link::kNotRunning};
     RimEditorWindow rimEditor_;
     address_finder::FinderWindow finder_;

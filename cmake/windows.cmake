@@ -11,6 +11,7 @@ add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest E
 # The Windows edge and the windows: everything of pitwright.exe but its entry point.
 add_library(pitwright_win STATIC
     platform/system_reason.cpp
+    platform/text.cpp
     settings/settings_file.cpp
     game_link/game_memory.cpp
     game_link/game_platform.cpp

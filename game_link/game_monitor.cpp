@@ -115,8 +115,14 @@ void ShowProblem(const GameProblem& problem, std::uint32_t processId, MonitorVie
         view.ShowError(problem.message);
 }
 
+// Every lookup in a file that cannot be read gives "0": without this the game would read as
+// another build, "Patch '0'", and no search could find its addresses.
 void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view,
             std::uint32_t processId) {
+    if (const auto problem = platform.SettingsFileProblem()) {
+        view.ShowSettingsProblem(*problem);
+        return;
+    }
     state.process = platform.OpenGameProcess(processId);
     if (!state.process) {
         view.ShowError(std::string(kNoAccess));
@@ -131,6 +137,12 @@ void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view
         return;
     }
     view.ShowSettings();
+}
+
+// The game is followed no more until a tick attaches to it again; its car is then read anew.
+void LetGo(AttachmentState& state, MonitorPlatform& platform, MonitorView& view) {
+    ForgetGame(state, platform);
+    CloseShownRimEditor(view);
 }
 
 void FollowCar(AttachmentState& state, MonitorPlatform& platform, MonitorView& view) {
@@ -162,11 +174,15 @@ std::optional<std::string> ConfirmSettings(AttachmentState& state, MonitorPlatfo
     const settings::FileStamp stamp = platform.SettingsStamp();
     if (stamp == state.settingsStamp) return std::nullopt;
     state.settingsStamp = stamp;
+    if (auto unreadable = platform.SettingsFileProblem()) {
+        view.ShowSettingsProblem(*unreadable);
+        LetGo(state, platform, view);
+        return unreadable;
+    }
     const auto problem = CheckGame(state, platform);
     if (!problem) return std::nullopt;
     ShowProblem(*problem, state.processId, view);
-    ForgetGame(state, platform);
-    CloseShownRimEditor(view);
+    LetGo(state, platform, view);
     return problem->message;
 }
 

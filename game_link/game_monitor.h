@@ -61,6 +61,8 @@ class MonitorPlatform {
     virtual settings::FileStamp SettingsStamp() = 0;
     virtual std::string LookupSetting(const std::string& key) = 0;
     virtual std::string LookupCarSetting(const std::string& car, const std::string& key) = 0;
+    // Why Settings.ini cannot be read, naming its folder; nullopt when it can be.
+    virtual std::optional<std::string> SettingsFileProblem() = 0;
 };
 
 // What a tick does to the windows.
@@ -73,6 +75,9 @@ class MonitorView {
     // The error state for a game of another build than Settings.ini describes, whose addresses
     // the player may find: the game of that process, and no other that may run beside it.
     virtual void ShowWrongBuild(const std::string& message, std::uint32_t processId) = 0;
+    // The error state for a Settings.ini that cannot be read. The message names its folder, and
+    // is UTF-8 as every path; the other messages are texts of the system's code page.
+    virtual void ShowSettingsProblem(const std::string& message) = 0;
     virtual void ShowCarValues(const std::string& carCode) = 0;
     virtual void SetSettingsCaption(const std::string& caption) = 0;
     virtual bool RimEditorShown() = 0;

@@ -64,4 +64,8 @@ std::string WindowsGamePlatform::LookupCarSetting(const std::string& car, const 
     return settings::Lookup(car, key, settings::SettingsPath());
 }
 
+std::optional<std::string> WindowsGamePlatform::SettingsFileProblem() {
+    return settings::SettingsFileProblem();
+}
+
 } // namespace game_link

@@ -1,13 +1,14 @@
 #include "preset_files/preset_file.h"
 
 #include "platform/system_reason.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace preset_files {
 
-const FileApi kWindowsFileApi{::CreateFileA,
+const FileApi kWindowsFileApi{::CreateFileW,
                               ::ReadFile,
                               ::WriteFile,
                               ::SetFilePointerEx,
@@ -15,10 +16,10 @@ const FileApi kWindowsFileApi{::CreateFileA,
                               ::SetFileInformationByHandle,
                               ::FlushFileBuffers,
                               ::CloseHandle,
-                              ::GetTempFileNameA,
-                              ::ReplaceFileA,
-                              ::MoveFileExA,
-                              ::DeleteFileA};
+                              ::GetTempFileNameW,
+                              ::ReplaceFileW,
+                              ::MoveFileExW,
+                              ::DeleteFileW};
 FileApi g_fileApi = kWindowsFileApi;
 
 namespace {
@@ -56,14 +57,14 @@ class File {
 };
 
 File Open(const std::string& name, DWORD access, DWORD disposition) {
-    return File(g_fileApi.CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    return File(g_fileApi.CreateFileW(platform::WideFromUtf8(name).c_str(), access, FILE_SHARE_READ,
+                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The file that the new content replaces, or none when there is no such file yet. Opened for
 // writing too, so that a target that may not be written (a folder, a file held open by another
 // program, a read-only file) refuses before anything is made. Wine run as root opens a read-only
-// file all the same; its ReplaceFileA refuses it later.
+// file all the same; its ReplaceFileW refuses it later.
 File OpenTarget(const std::string& path) {
     File target = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     if (!target.IsOpen() && GetLastError() != ERROR_FILE_NOT_FOUND) Fail("write", path);
@@ -81,13 +82,14 @@ std::string FolderOf(const std::string& path) {
 class TemporaryFile {
   public:
     explicit TemporaryFile(const std::string& target) {
-        char name[MAX_PATH]{};
-        if (!g_fileApi.GetTempFileNameA(FolderOf(target).c_str(), "pw", 0, name))
+        wchar_t name[MAX_PATH]{};
+        if (!g_fileApi.GetTempFileNameW(platform::WideFromUtf8(FolderOf(target)).c_str(), L"pw", 0,
+                                        name))
             Fail("write", target);
-        path_ = name;
+        path_ = platform::Utf8FromWide(name);
     }
     ~TemporaryFile() {
-        if (!kept_) g_fileApi.DeleteFileA(path_.c_str());
+        if (!kept_) g_fileApi.DeleteFileW(platform::WideFromUtf8(path_).c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -128,7 +130,7 @@ void CopyBeyond(const File& from, std::size_t offset, const File& to, const std:
     }
 }
 
-// Windows' ReplaceFileA carries the target's attributes over to the new file; Wine's does not.
+// Windows' ReplaceFileW carries the target's attributes over to the new file; Wine's does not.
 // A new file that has them already keeps them under both.
 void TakeAttributes(const File& from, const File& to, const std::string& path) {
     constexpr DWORD kSettable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -160,18 +162,20 @@ void WriteContent(const std::string& temporary, std::span<const std::uint8_t> by
 }
 
 bool MoveInPlace(const std::string& temporary, const std::string& path) {
-    return g_fileApi.MoveFileExA(temporary.c_str(), path.c_str(),
+    return g_fileApi.MoveFileExW(platform::WideFromUtf8(temporary).c_str(),
+                                 platform::WideFromUtf8(path).c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-// ReplaceFileA keeps what else belongs to the target on Windows (its creation time, its
+// ReplaceFileW keeps what else belongs to the target on Windows (its creation time, its
 // security). Its failures leave the files in three states: with 1175 both are as they were; with
 // 1176 the target is gone and with 1177 it has another name, while the new content is still under
 // its temporary name. Then that is the only copy of the preset: it takes the target's name by a
 // plain move, or stays on the disk and the message says where.
 void ReplaceTarget(TemporaryFile& temporary, const std::string& path) {
-    if (g_fileApi.ReplaceFileA(path.c_str(), temporary.path().c_str(), nullptr, 0, nullptr,
-                               nullptr))
+    if (g_fileApi.ReplaceFileW(platform::WideFromUtf8(path).c_str(),
+                               platform::WideFromUtf8(temporary.path()).c_str(), nullptr, 0,
+                               nullptr, nullptr))
         return temporary.Keep();
     const DWORD error = GetLastError();
     if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)

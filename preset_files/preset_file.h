@@ -9,16 +9,18 @@
 
 namespace preset_files {
 
-// A preset file that could not be opened, read or written, with the system's reason.
+// A preset file that could not be opened, read or written, with the system's reason; the text is
+// UTF-8, as it names the path.
 class PresetFileError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-// The operating system's file operations that the preset routines use. Tests swap in their own;
-// the default is Windows.
+// The operating system's file operations that the preset routines use, in their wide-character
+// form: the routines take paths in UTF-8 (platform/text.h). Tests swap in their own; the default
+// is Windows.
 struct FileApi {
-    decltype(&::CreateFileA) CreateFileA;
+    decltype(&::CreateFileW) CreateFileW;
     decltype(&::ReadFile) ReadFile;
     decltype(&::WriteFile) WriteFile;
     decltype(&::SetFilePointerEx) SetFilePointerEx;
@@ -26,10 +28,10 @@ struct FileApi {
     decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
     decltype(&::FlushFileBuffers) FlushFileBuffers;
     decltype(&::CloseHandle) CloseHandle;
-    decltype(&::GetTempFileNameA) GetTempFileNameA;
-    decltype(&::ReplaceFileA) ReplaceFileA;
-    decltype(&::MoveFileExA) MoveFileExA;
-    decltype(&::DeleteFileA) DeleteFileA;
+    decltype(&::GetTempFileNameW) GetTempFileNameW;
+    decltype(&::ReplaceFileW) ReplaceFileW;
+    decltype(&::MoveFileExW) MoveFileExW;
+    decltype(&::DeleteFileW) DeleteFileW;
 };
 
 extern const FileApi kWindowsFileApi;

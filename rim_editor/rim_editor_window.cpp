@@ -2,6 +2,7 @@
 
 #include "car_editor/value_text.h"
 #include "game_link/game_memory.h"
+#include "platform/text.h"
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_preset_file.h"
 #include "rim_editor/rim_values.h"
@@ -235,7 +236,8 @@ void RimEditorWindow::OnApply() {
                 refused.push_back(game_memory::RefusedWrite("Option " + std::to_string(index + 1),
                                                             RimKey(index), address, result));
         } catch (const game_link::AddressError&) {
-            lines.push_back(game_link::BadAddressMessage(RimKey(index), address));
+            lines.push_back(
+                platform::Utf8FromAnsi(game_link::BadAddressMessage(RimKey(index), address)));
         }
     }
     refused = game_memory::RefusedWritesReport(std::move(refused), state_.process);

@@ -1,51 +1,147 @@
 #include "settings/settings_file.h"
 
+#include "platform/system_reason.h"
+#include "platform/text.h"
+#include "settings/profile.h"
+
+#include <memory>
+#include <variant>
 #include <windows.h>
 
 namespace settings {
 
+namespace {
+
+// A file longer than this is no Settings.ini.
+constexpr DWORD kLongestFile = 16 * 1024 * 1024;
+
+std::uint64_t Join(DWORD high, DWORD low) {
+    return (std::uint64_t{high} << 32) | low;
+}
+
+// The file's stamp, as Windows' own profile lookup tells one version of a file from the next;
+// nullopt, with the system's error code left for GetLastError, when it has none.
+std::optional<FileStamp> StampOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return FileStamp{true,
+                     Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime),
+                     Join(data.nFileSizeHigh, data.nFileSizeLow)};
+}
+
+// The values of a file after a UTF-8 byte order mark are given in the system's code page, as the
+// lookup gives them.
+std::string InCodePage(std::string bytes) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (!bytes.starts_with(kByteOrderMark)) return bytes;
+    return platform::AnsiFromWide(
+        platform::WideFromUtf8(std::string_view(bytes).substr(kByteOrderMark.size())));
+}
+
+// A file's text and its reading, which points into it: both stay where they were made.
+struct LoadedFile {
+    explicit LoadedFile(std::string bytes) : text(InCodePage(std::move(bytes))), profile(text) {}
+    LoadedFile(const LoadedFile&) = delete;
+    LoadedFile& operator=(const LoadedFile&) = delete;
+
+    const std::string text;
+    const Profile profile;
+};
+
+// The file, or the system's error code that says why it was not read.
+using Reading = std::variant<std::shared_ptr<const LoadedFile>, DWORD>;
+
+// The system's error code, or ERROR_SUCCESS once the end is reached.
+DWORD ReadToEnd(HANDLE file, std::string& bytes) {
+    char chunk[64 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) return GetLastError();
+        if (got == 0) return ERROR_SUCCESS;
+        if (bytes.size() + got > kLongestFile) return ERROR_FILE_TOO_LARGE;
+        bytes.append(chunk, got);
+    }
+}
+
+// To its end, which may have moved since its stamp was taken: the next lookup sees the new stamp
+// and reads it again.
+Reading ReadWhole(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    std::string bytes;
+    const DWORD error = ReadToEnd(file, bytes);
+    CloseHandle(file);
+    if (error != ERROR_SUCCESS) return error;
+    return std::make_shared<const LoadedFile>(std::move(bytes));
+}
+
+// The last file read, kept while its stamp stays: a lookup asks the system for the stamp alone,
+// where Windows' own lookup opens the file each time.
+struct Cache {
+    std::wstring path;
+    FileStamp stamp;
+    std::shared_ptr<const LoadedFile> file;
+};
+
+Reading Read(const std::string& path) {
+    static Cache cache;
+    const std::wstring widePath = platform::WideFromUtf8(path);
+    const std::optional<FileStamp> stamp = StampOf(widePath);
+    if (!stamp) return GetLastError();
+    if (cache.file && cache.path == widePath && cache.stamp == *stamp) return cache.file;
+    Reading reading = ReadWhole(widePath);
+    if (const auto* file = std::get_if<std::shared_ptr<const LoadedFile>>(&reading))
+        cache = {widePath, *stamp, *file};
+    return reading;
+}
+
+} // namespace
+
 std::string Lookup(const std::string& section, const std::string& key, const std::string& file) {
-    char buffer[255];
-    const DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), "0", buffer,
-                                                  sizeof buffer, file.c_str());
-    return std::string(buffer, length);
+    const Reading reading = Read(file);
+    if (const auto* read = std::get_if<std::shared_ptr<const LoadedFile>>(&reading))
+        return (*read)->profile.Lookup(section, key);
+    return "0";
 }
 
 std::string ProgramFolder() {
-    std::string path(MAX_PATH, '\0');
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
             break;
         }
         path.resize(path.size() * 2);
     }
-    return path.substr(0, path.find_last_of('\\'));
+    return platform::Utf8FromWide(path.substr(0, path.find_last_of(L'\\')));
 }
 
 std::string SettingsPath() {
     return ProgramFolder() + "\\Settings.ini";
 }
 
-namespace {
-
-std::uint64_t Join(DWORD high, DWORD low) {
-    return (std::uint64_t{high} << 32) | low;
-}
-
-} // namespace
-
 FileStamp SettingsStamp() {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(SettingsPath().c_str(), GetFileExInfoStandard, &data)) return {};
-    return {true, Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime),
-            Join(data.nFileSizeHigh, data.nFileSizeLow)};
+    return StampOf(platform::WideFromUtf8(SettingsPath())).value_or(FileStamp{});
 }
 
 std::string LookupSetting(const std::string& key) {
     return Lookup("Settings", key, SettingsPath());
+}
+
+std::optional<std::string> SettingsFileProblem() {
+    const Reading reading = Read(SettingsPath());
+    const DWORD* error = std::get_if<DWORD>(&reading);
+    if (!error) return std::nullopt;
+    const std::string folder = "'" + ProgramFolder() + "'";
+    if (*error == ERROR_FILE_NOT_FOUND) return "Settings.ini was not found in " + folder + ".";
+    const std::string reason = *error == ERROR_FILE_TOO_LARGE
+                                   ? "it is longer than 16 MiB, which no Settings.ini is."
+                                   : platform::SystemReason(*error);
+    return "Settings.ini in " + folder + " cannot be read: " + reason;
 }
 
 } // namespace settings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace settings {
@@ -17,11 +18,14 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// The value of key in section of the profile file; "0" when the file, section or key is missing.
-// A section name holding a NUL is looked up by the characters in front of it.
+// The value of key in section of the profile file at path `file` (UTF-8, as every path:
+// platform/text.h), as settings::Profile reads it; "0" when the file, section or key is missing.
+// Section, key and value are texts of the system's code page. A section name holding a NUL is
+// looked up by the characters in front of it. The file is read again whenever its write time or
+// size has changed.
 std::string Lookup(const std::string& section, const std::string& key, const std::string& file);
 
-// The folder of the running program, without a trailing separator.
+// The folder of the running program, without a trailing separator, in UTF-8.
 std::string ProgramFolder();
 
 // The program's folder followed by "\Settings.ini", formed afresh at every call.
@@ -32,5 +36,10 @@ FileStamp SettingsStamp();
 
 // Lookup in the section "Settings" of SettingsPath().
 std::string LookupSetting(const std::string& key);
+
+// Why SettingsPath() cannot be read — it is missing, or the system's reason — in a message that
+// names the program's folder (UTF-8); nullopt when it can be read. Every lookup in a file that
+// cannot be read gives "0", which would read as another game build.
+std::optional<std::string> SettingsFileProblem();
 
 } // namespace settings

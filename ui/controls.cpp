@@ -1,5 +1,7 @@
 #include "ui/controls.h"
 
+#include "platform/text.h"
+
 #include <commctrl.h>
 
 namespace ui {
@@ -98,6 +100,13 @@ HWND CreateControl(HWND container, const ControlSpec& spec) {
 
 namespace {
 
+std::wstring WideText(HWND control) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 void NotifyParent(HWND control, WORD code) {
     SendMessageA(GetParent(control), WM_COMMAND,
                  MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
@@ -134,6 +143,15 @@ Tick TickOf(HWND checkBox) {
 
 void SetCaption(HWND control, const std::string& text) {
     if (Text(control) != text) SetWindowTextA(control, text.c_str());
+}
+
+void SetUtf8Caption(HWND control, const std::string& text) {
+    const std::wstring wide = platform::WideFromUtf8(text);
+    if (WideText(control) != wide) SetWindowTextW(control, wide.c_str());
+}
+
+std::string Utf8Text(HWND control) {
+    return platform::Utf8FromWide(WideText(control));
 }
 
 std::string Text(HWND control) {

@@ -58,7 +58,12 @@ void SelectIndex(HWND list, int index);
 // that text already: each setting is a request to the window system and a repaint.
 void SetCaption(HWND control, const std::string& text);
 
+// The same for a text in UTF-8, such as a message that names a path (platform/text.h).
+void SetUtf8Caption(HWND control, const std::string& text);
+
 std::string Text(HWND control);
+// A control's text in UTF-8, for a box whose text may be written in a UTF-8 message or a path.
+std::string Utf8Text(HWND control);
 int SelectedIndex(HWND list);
 std::string SelectedText(HWND list);
 // A check box's three states: off, on, and no choice (shown greyed).

@@ -1,7 +1,9 @@
 #include "ui/dropped_file.h"
 
+#include "platform/text.h"
 #include "ui/system_library.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ui {
@@ -12,22 +14,28 @@ constexpr UINT kCountFiles = 0xFFFFFFFF;
 
 // shell32, which a drop needs, is large: it is loaded with the first drop, not at start. The
 // system that delivers a drop has it at hand.
-UINT QueryDroppedFile(HDROP drop, UINT index, char* path, UINT size) {
+UINT QueryDroppedFile(HDROP drop, UINT index, wchar_t* path, UINT size) {
     static const auto query =
-        SystemFunction<decltype(&DragQueryFileA)>("shell32.dll", "DragQueryFileA");
+        SystemFunction<decltype(&DragQueryFileW)>("shell32.dll", "DragQueryFileW");
     return query ? query(drop, index, path, size) : 0;
 }
 
 std::string DroppedFile(HDROP drop, UINT index) {
     const UINT length = QueryDroppedFile(drop, index, nullptr, 0);
-    std::string path(length + 1, '\0');
+    std::wstring path(length + 1, L'\0');
     path.resize(QueryDroppedFile(drop, index, path.data(), length + 1));
-    return path;
+    return platform::Utf8FromWide(path);
 }
 
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The extension is ASCII, and no byte of a UTF-8 sequence is an ASCII letter.
 bool HasExtension(const std::string& path, const std::string& extension) {
     return path.size() > extension.size() &&
-           lstrcmpiA(path.c_str() + path.size() - extension.size(), extension.c_str()) == 0;
+           std::equal(extension.begin(), extension.end(), path.end() - extension.size(),
+                      [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
 }
 
 } // namespace

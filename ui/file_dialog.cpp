@@ -1,5 +1,6 @@
 #include "ui/file_dialog.h"
 
+#include "platform/text.h"
 #include "ui/message_box.h"
 #include "ui/modal_dialog.h"
 #include "ui/system_library.h"
@@ -12,19 +13,19 @@ namespace ui {
 namespace {
 
 // "Description|pattern" as the dialog takes it: NUL-separated, ended by two NULs.
-std::string SystemFilter(const std::string& filter) {
-    std::string system = filter;
-    for (char& c : system)
-        if (c == '|') c = '\0';
-    return system + std::string(2, '\0');
+std::wstring SystemFilter(const std::string& filter) {
+    std::wstring system = platform::WideFromUtf8(filter);
+    for (wchar_t& c : system)
+        if (c == L'|') c = L'\0';
+    return system + std::wstring(2, L'\0');
 }
 
-using DialogFunction = decltype(&GetOpenFileNameA);
+using DialogFunction = decltype(&GetOpenFileNameW);
 
 // comdlg32 brings shell32 and the printer spooler with it.
 DialogFunction SystemDialogFunction(DialogKind kind) {
     return SystemFunction<DialogFunction>(
-        "comdlg32.dll", kind == DialogKind::Save ? "GetSaveFileNameA" : "GetOpenFileNameA");
+        "comdlg32.dll", kind == DialogKind::Save ? "GetSaveFileNameW" : "GetOpenFileNameW");
 }
 
 bool ShowSystemDialog(HWND owner, DialogKind kind, const std::string& filter,
@@ -37,10 +38,10 @@ bool ShowSystemDialog(HWND owner, DialogKind kind, const std::string& filter,
                 std::to_string(GetLastError()) + ").");
         return false;
     }
-    const std::string systemFilter = SystemFilter(filter);
-    std::string buffer = fileName;
-    buffer.resize(32768, '\0');
-    OPENFILENAMEA dialog{};
+    const std::wstring systemFilter = SystemFilter(filter);
+    std::wstring buffer = platform::WideFromUtf8(fileName);
+    buffer.resize(32768, L'\0');
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
     dialog.lpstrFilter = systemFilter.c_str();
@@ -48,7 +49,7 @@ bool ShowSystemDialog(HWND owner, DialogKind kind, const std::string& filter,
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
     dialog.Flags = OFN_EXPLORER | (kind == DialogKind::Save ? OFN_OVERWRITEPROMPT : 0);
     if (!showDialog(&dialog)) return false;
-    fileName = buffer.c_str();
+    fileName = platform::Utf8FromWide(buffer.c_str());
     return true;
 }
 

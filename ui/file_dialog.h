@@ -9,8 +9,8 @@ namespace ui {
 enum class DialogKind { Open, Save };
 
 // The system's modal open or save dialog. filter: "Description|pattern". On OK it puts the chosen
-// full path into fileName and returns true; on cancel it leaves fileName alone. Tests put their
-// own function here to answer the dialog.
+// full path into fileName and returns true; on cancel it leaves fileName alone. Names are UTF-8,
+// as every path (platform/text.h). Tests put their own function here to answer the dialog.
 using FileDialogFunction = bool (*)(HWND owner, DialogKind kind, const std::string& filter,
                                     std::string& fileName);
 extern FileDialogFunction g_fileDialog;

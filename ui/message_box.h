@@ -6,7 +6,8 @@
 
 namespace ui {
 
-// The modal message box. Tests put their own function here to see what would have been shown.
+// The modal message box. Its texts are UTF-8, so that a path shows as it is (platform/text.h).
+// Tests put their own function here to see what would have been shown.
 using MessageBoxFunction = int(WINAPI*)(HWND owner, const char* text, const char* title, UINT type);
 extern MessageBoxFunction g_messageBox;
 

@@ -168,6 +168,11 @@ TEST(SettingsTextTest, ReadsAsTheProfileLookupDoes) {
         {"missing keys read as 0", "[XRT]\nOffset_HP=0\n", "0", 0, 0, "0"},
         {"no line end at the end", "[Settings]\nVersionOffset=10\n[XRT]\nName=XR\nOffset_HP=20",
          "0", 0x10, 0x20, "XR"},
+        {"a key line without = hides the key's later lines",
+         "[Settings]\nVersionTitle\nVersionTitle=A\n[XRT]\nName\nName=XR\nOffset_HP=20\n", "0", 0,
+         0x20, "0"},
+        {"a lone CR ends a line", "[Settings]\rVersionOffset=10\r[XRT]\rName=XR\rOffset_HP=20\r",
+         "0", 0x10, 0x20, "XR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -844,8 +849,20 @@ TEST(RewriteSettingsTest, SetsTheBuildKeysWhereverTheyStand) {
          "\xEF\xBB\xBF" + comment +
              "0.\r\n[Settings]\r\nVersionOffset=20\r\nVersionTitle=B\r\n"
              "CarCodeOffset=668D30"},
-        {"a title that would break the line", "[Settings]\nVersionTitle=A\r\rB\n",
-         comment + "A  B.\n[Settings]\nVersionTitle=B\nVersionOffset=20\nCarCodeOffset=668D30\n"},
+        // As for the lookup, a lone CR ends a line: B is a key of its own.
+        {"a CR inside a title", "[Settings]\nVersionTitle=A\r\rB\n",
+         comment + "A.\n[Settings]\nVersionTitle=B\r\rB\nVersionOffset=20\nCarCodeOffset=668D30\n"},
+        // The lookup takes no value from a key line without "=", and nothing after it.
+        {"a key without =", "[Settings]\r\nVersionOffset\r\nVersionOffset=5\r\n",
+         comment + "0.\r\n[Settings]\r\nVersionOffset=20\r\nVersionOffset=5\r\n"
+                   "VersionTitle=B\r\nCarCodeOffset=668D30\r\n"},
+        // Lines in front of every section belong to none, and still to none after.
+        {"no Settings section, keys in front of every section", "VersionTitle=A\n[XRT]\n",
+         comment + "0.\nVersionTitle=A\n[Settings]\nVersionOffset=20\nVersionTitle=B\n"
+                   "CarCodeOffset=668D30\n[XRT]\n"},
+        {"the section that the lookup reads", "[Settings]\nX=1\n[Settings]\nVersionTitle=A\n",
+         comment + "0.\n[Settings]\nX=1\nVersionOffset=20\nVersionTitle=B\n"
+                   "CarCodeOffset=668D30\n[Settings]\nVersionTitle=A\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -901,6 +918,18 @@ TEST(SummaryTest, ShiftsReadAsSignedHexadecimal) {
     EXPECT_EQ(ShiftText(0x1234), "+0x1234");
     EXPECT_EQ(ShiftText(-0x40), "-0x40");
     EXPECT_EQ(ShiftText(0), "+0x0");
+}
+
+// The program's lookup of the car code reaches a section of another case: so does the summary.
+TEST(SummaryTest, TheSelectedCarIsTheSectionThatItsCodeReaches) {
+    MovedBuild moved(SettingsText(3), 0x1000, 62);
+    FoundAddresses found = FoundFor(moved.build, 0x1000);
+    found.cars[1].section = "xrt";
+    const std::vector<std::string> lines =
+        SummaryLines(found, 0x669D30, "XRT", moved.image.snapshot());
+    EXPECT_TRUE(lines.back().starts_with("With the new addresses the selected car Car 1 (xrt) "
+                                         "shows: engine size "))
+        << lines.back();
 }
 
 TEST(SummaryTest, ASelectedCarThatWasNotFoundIsSaidSo) {

@@ -40,6 +40,7 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
     // it.
     std::map<std::string, std::string> settings = {{"VersionTitle", "0.7F"}};
     std::string name = "XR GT Turbo";
+    std::optional<std::string> settingsProblem; // why Settings.ini cannot be read
     bool rimShown = false;
     bool heldStillShown = false; // the held game runs on with a window of its own
     settings::FileStamp stamp;   // Settings.ini as it is now
@@ -81,10 +82,17 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
         log.push_back("car setting " + key);
         return name;
     }
+    std::optional<std::string> SettingsFileProblem() override {
+        log.push_back("settings file?");
+        return settingsProblem;
+    }
     void ShowError(const std::string& message) override { log.push_back("error: " + message); }
     void ShowSettings() override { log.push_back("settings shown"); }
     void ShowWrongBuild(const std::string& message, std::uint32_t processId) override {
         log.push_back("wrong build of process " + std::to_string(processId) + ": " + message);
+    }
+    void ShowSettingsProblem(const std::string& message) override {
+        log.push_back("settings problem: " + message);
     }
     void ShowCarValues(const std::string& carCode) override {
         log.push_back("read car memory " + carCode);
@@ -153,13 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   [](World& w) { w.openSucceeds = false; },
                   {},
-                  {"find window", "process id", "open",
+                  {"find window", "process id", "settings file?", "open",
                    "error: Unable to access the Live for Speed process."}},
+        // Every lookup would give "0": the game would read as another build, patch '0'.
+        Situation{"Settings.ini cannot be read",
+                  {},
+                  [](World& w) { w.settingsProblem = "Settings.ini was not found in 'C:\\LFS'."; },
+                  {},
+                  {"find window", "process id", "settings file?",
+                   "settings problem: Settings.ini was not found in 'C:\\LFS'."}},
         Situation{"wrong build",
                   {},
                   [](World& w) { w.versionMatches = false; },
                   {},
-                  {"find window", "process id", "open", "check version", "setting VersionTitle",
+                  {"find window", "process id", "settings file?", "open", "check version",
+                   "setting VersionTitle",
                    "wrong build of process 7: Invalid Live for Speed Version, Patch '0.7F' is "
                    "required.",
                    "close"}},
@@ -167,26 +183,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   [](World& w) { w.versionMatches = std::nullopt; },
                   {},
-                  {"find window", "process id", "open", "check version",
+                  {"find window", "process id", "settings file?", "open", "check version",
                    "error: VersionOffset '0x5F' in Settings.ini is not a hexadecimal address.",
                    "close"}},
         Situation{"attaches; the car waits for the next tick",
                   {},
                   [](World&) {},
                   {Handle(5), "", "", 7, kUsualPlace},
-                  {"find window", "process id", "open", "check version", "setting CarCodeOffset",
-                   "settings shown"}},
+                  {"find window", "process id", "settings file?", "open", "check version",
+                   "setting CarCodeOffset", "settings shown"}},
         Situation{"attaches with the car code where CarCodeOffset says",
                   {},
                   [](World& w) { w.settings["CarCodeOffset"] = "66a070"; },
                   {Handle(5), "", "", 7, kMovedPlace},
-                  {"find window", "process id", "open", "check version", "setting CarCodeOffset",
-                   "settings shown"}},
+                  {"find window", "process id", "settings file?", "open", "check version",
+                   "setting CarCodeOffset", "settings shown"}},
         Situation{"CarCodeOffset not hexadecimal",
                   {},
                   [](World& w) { w.settings["CarCodeOffset"] = "0x66A070"; },
                   {},
-                  {"find window", "process id", "open", "check version", "setting CarCodeOffset",
+                  {"find window", "process id", "settings file?", "open", "check version",
+                   "setting CarCodeOffset",
                    "error: CarCodeOffset '0x66A070' in Settings.ini is not a hexadecimal address.",
                    "close"}},
         Situation{"steady: same car",
@@ -250,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {Handle(5), "XRT", "", 8, kUsualPlace},
                   {"find window", "process id", "held game still shown?", "close", "rim shown?",
-                   "close rim", "open", "check version", "setting CarCodeOffset",
+                   "close rim", "settings file?", "open", "check version", "setting CarCodeOffset",
                    "settings shown"}},
         Situation{"game window of another process while the held one still shows its own",
                   {Handle(5), "XRT", "XRT", 7, kMovedPlace},
@@ -269,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {nullptr, "XRT", "", 0},
                   {"find window", "process id", "held game still shown?", "close", "rim shown?",
-                   "open", "error: Unable to access the Live for Speed process."}}),
+                   "settings file?", "open",
+                   "error: Unable to access the Live for Speed process."}}),
     [](const testing::TestParamInfo<Situation>& p) {
         std::string name;
         for (char c : std::string(p.param.what))
@@ -326,26 +344,34 @@ TEST(TickTest, SettingsFileReplacedUnderTheGameIsCheckedAgain) {
         std::string carCodeOffset;
         Log calls;
         bool attached;
+        std::optional<std::string> settingsProblem = std::nullopt;
     };
     const Case cases[] = {
+        {"a file that cannot be read",
+         true,
+         "0",
+         {"settings file?", "settings problem: Settings.ini was not found in 'C:\\P'.", "close",
+          "rim shown?", "close rim"},
+         false,
+         "Settings.ini was not found in 'C:\\P'."},
         {"another build's file",
          false,
          "0",
-         {"check version", "setting VersionTitle",
+         {"settings file?", "check version", "setting VersionTitle",
           "wrong build of process 7: Invalid Live for Speed Version, Patch '0.7F' is required.",
           "close", "rim shown?", "close rim"},
          false},
         {"a VersionOffset that is no address",
          std::nullopt,
          "0",
-         {"check version",
+         {"settings file?", "check version",
           "error: VersionOffset '0x5F' in Settings.ini is not a hexadecimal address.", "close",
           "rim shown?", "close rim"},
          false},
         {"the same build, the car code moved",
          true,
          "66A070",
-         {"check version", "setting CarCodeOffset", "read car at 66A070"},
+         {"settings file?", "check version", "setting CarCodeOffset", "read car at 66A070"},
          true},
     };
     for (const Case& c : cases) {
@@ -354,6 +380,7 @@ TEST(TickTest, SettingsFileReplacedUnderTheGameIsCheckedAgain) {
         world.stamp = kReplacedFile;
         world.versionMatches = c.versionMatches;
         world.settings["CarCodeOffset"] = c.carCodeOffset;
+        world.settingsProblem = c.settingsProblem;
         world.rimShown = true;
         AttachmentState state{Handle(5), "XRT", "XRT", 7, kUsualPlace, kCheckedFile};
         game_link::TimerTick(state, world, world);
@@ -378,7 +405,7 @@ TEST(ConfirmSettingsTest, LetsWritesGoOnlyIntoAGameThatTheSettingsFileStillDescr
               "Invalid Live for Speed Version, Patch '0.7F' is required.");
     EXPECT_EQ(state.process, nullptr);
     EXPECT_EQ(
-        world.log.at(2),
+        world.log.at(3),
         "wrong build of process 7: Invalid Live for Speed Version, Patch '0.7F' is required.");
 }
 

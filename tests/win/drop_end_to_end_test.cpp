@@ -20,10 +20,11 @@ namespace {
 using namespace car_editor;
 namespace dialogs = file_dialog_driver;
 
+// The shell gives the names wide: a folder and a name outside the system's code page come through.
 TEST(DropEndToEnd, CarPresetDroppedOnTheMainWindowReachesTheGame) {
-    const std::string folder = settings::ProgramFolder() + "\\dropped";
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "\\XR GT Turbo.pwcp";
+    const std::string folder = settings::ProgramFolder() + "\\dropped Łódź 東京";
+    std::filesystem::create_directories(FsPath(folder));
+    const std::string path = folder + "\\XR GT Turbo 東京.pwcp";
     WriteBytes(path, car_editor::EncodeCarPreset(
                          {"XRT", 2, 2.25f, 301.5f, 298.75f, 7250, 5, 2, 1, "Dropped"}));
     const StandInProcess game("--car XRT");
@@ -59,7 +60,7 @@ TEST(DropEndToEnd, CarPresetDroppedOnTheMainWindowReachesTheGame) {
     dialogs::Press(box->window, IDOK);
     EXPECT_TRUE(dialogs::WaitUntilClosed(box->window));
     EXPECT_EQ(memory.single("XRT", "Offset_HP"), 200.0f);
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(FsPath(folder));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // Load does after its dialog, and anything else changes nothing and says what the window takes.
 #include "car_editor/main_controls.h"
 #include "settings/settings_file.h"
+#include "tests/win/file_bytes.h"
 #include "tests/win/preset_editors.h"
 
 #include <algorithm>
@@ -52,8 +53,8 @@ template <typename Editor> class DropTest : public Editor {
   protected:
     using Window = typename Editor::Window;
 
-    DropTest() { fs::create_directories(folder); }
-    ~DropTest() override { fs::remove_all(folder); }
+    DropTest() { fs::create_directories(FsPath(folder)); }
+    ~DropTest() override { fs::remove_all(FsPath(folder)); }
 
     std::string File(const std::string& name) const { return folder + "\\" + name; }
 
@@ -76,7 +77,8 @@ template <typename Editor> class DropTest : public Editor {
     }
     void Drop(const Strings& paths) { driver::DropFiles(this->EditorWindow(), paths); }
 
-    const std::string folder = settings::ProgramFolder() + "\\dropped";
+    // The shell gives the names wide: a folder outside the system's code page comes through.
+    const std::string folder = settings::ProgramFolder() + "\\dropped Łódź 東京";
     driver::FileDialogs dialogs;
 };
 
@@ -116,7 +118,7 @@ TYPED_TEST(DropTest, DroppedPresetDoesWhatLoadDoesAfterItsDialog) {
         EXPECT_EQ(dropped, loaded);
         EXPECT_EQ(dropped.window, c.loads ? this->WindowWithPreset() : before);
         EXPECT_EQ(dropped.messages.empty(), c.loads);
-        fs::remove(path);
+        fs::remove(FsPath(path));
     }
 }
 

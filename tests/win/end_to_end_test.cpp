@@ -5,9 +5,11 @@
 #include "car_editor/value_text.h"
 #include "game_link/game_memory.h"
 #include "platform/system_reason.h"
+#include "platform/text.h"
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_values.h"
 #include "settings/settings_file.h"
+#include "tests/win/file_bytes.h"
 #include "tests/win/file_dialog_driver.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
@@ -18,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -271,6 +275,51 @@ TEST(EndToEnd, WrongGameBuildNamesTheRequiredVersion) {
         return ShowsError(app,
                           "Invalid Live for Speed Version, Patch '" + title + "' is required.");
     })) << Situation(app);
+}
+
+// A Polish or Japanese player's folder on an English Windows: Ł and 東 are outside code page 1252.
+// Pitwright finds its Settings.ini there and edits the car; a Settings.ini that is missing or
+// cannot be read is named with the folder, not taken for another game build (Patch '0').
+TEST(EndToEnd, FolderOutsideTheCodePageHoldsTheSettingsAndIsNamedWhenTheyCannotBeRead) {
+    const OwnPitwrightFolder folder("Pitwright Łódź 東京");
+    ASSERT_FALSE(platform::FitsAnsi(folder.path())) << "the code page has every character of it";
+    const std::string settings = folder.path() + "\\Settings.ini";
+    const std::string aside = folder.path() + "\\Settings.kept";
+    std::optional<StandInProcess> game(std::in_place, "--car FXO");
+    PitwrightProcess app(folder.path());
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "FXO"); })) << Situation(app);
+    app.setText(app.control(MainControl::PowerBox), Number("321", "5"));
+    app.click(app.control(MainControl::ApplyButton));
+    EXPECT_EQ(GameMemory(*game).single("FXO", "Offset_HP"), 321.5f);
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing", [&] { std::filesystem::rename(FsPath(settings), FsPath(aside)); },
+         "Settings.ini was not found in '" + folder.path() + "'."},
+        {"a folder",
+         [&] {
+             std::filesystem::rename(FsPath(settings), FsPath(aside));
+             std::filesystem::create_directory(FsPath(settings));
+         },
+         "Settings.ini in '" + folder.path() +
+             "' cannot be read: " + platform::SystemReason(ERROR_ACCESS_DENIED)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The file is looked at when Pitwright attaches to a game.
+        game.reset();
+        c.make();
+        game.emplace("--car FXO");
+        EXPECT_TRUE(app.waitUntil([&] { return ShowsError(app, c.message); })) << Situation(app);
+        EXPECT_FALSE(PitwrightProcess::isVisible(app.control(MainControl::FindAddressesButton)));
+        std::filesystem::remove(FsPath(settings));
+        std::filesystem::rename(FsPath(aside), FsPath(settings));
+        EXPECT_TRUE(app.waitUntil([&] { return ShowsCar(app, "FXO"); })) << Situation(app);
+    }
 }
 
 // Presses a button whose command may show a message box (a sent click would wait for it to

@@ -1,5 +1,7 @@
 #include "tests/win/file_dialog_driver.h"
 
+#include "platform/text.h"
+
 #include <dlgs.h>
 #include <functional>
 #include <stdexcept>
@@ -25,19 +27,20 @@ std::string ClassName(HWND window) {
     return std::string(name, static_cast<std::size_t>(GetClassNameA(window, name, sizeof name)));
 }
 
+// Texts travel in UTF-16, as the dialogs hold them.
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kAnswerTimeoutMs,
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kAnswerTimeoutMs,
                              &result))
         throw std::runtime_error("a dialog did not answer message " + std::to_string(message));
     return static_cast<LRESULT>(result);
 }
 
 std::string Text(HWND window) {
-    std::string text(static_cast<std::size_t>(Send(window, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+    std::wstring text(static_cast<std::size_t>(Send(window, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
         Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-    return text;
+    return platform::Utf8FromWide(text);
 }
 
 BOOL CALLBACK CollectWindow(HWND child, LPARAM list) {
@@ -163,7 +166,7 @@ FileDialogView ReadFileDialog(HWND dialog) {
 void ChooseFile(HWND dialog, const std::string& path) {
     const HWND field = FileNameField(dialog);
     if (!field) throw std::runtime_error("the file dialog has no file-name field");
-    Send(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    Send(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(platform::WideFromUtf8(path).c_str()));
     Press(dialog, IDOK);
 }
 

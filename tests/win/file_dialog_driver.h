@@ -3,7 +3,7 @@
 // The system's common file dialog and message boxes as another process shows them: found among
 // the top-level windows of that process and answered with the window messages that a user's
 // typing and clicks produce. Nothing here waits for an answer from a modal loop, so a dialog that
-// does not close never blocks the test.
+// does not close never blocks the test. Texts and paths are UTF-8.
 #include <optional>
 #include <string>
 #include <vector>

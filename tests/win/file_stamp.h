@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text.h"
+
 #include <string>
 #include <windows.h>
 
@@ -13,8 +15,8 @@ inline void StampAsNew(const std::string& path) {
     }();
     stamp += 10'000'000; // one second
     const FILETIME time{static_cast<DWORD>(stamp), static_cast<DWORD>(stamp >> 32)};
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(platform::WideFromUtf8(path).c_str(), FILE_WRITE_ATTRIBUTES, 0,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     SetFileTime(file, nullptr, nullptr, &time);
     CloseHandle(file);
 }

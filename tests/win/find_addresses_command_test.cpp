@@ -2,9 +2,12 @@
 // real program, from a folder of its own with the default Settings.ini, against the real stand-in,
 // its standard output and error read through pipes. Where each build keeps what comes from
 // stand_in/builds.h and the default Settings.ini, not from the code under test. What the game
-// cannot be made to do, the process seam does, with the command run in this process.
+// cannot be made to do, the process seam does, with the command run in this process. The folder's
+// name is outside the system's code page, as a Polish or Japanese player's may be on an English
+// Windows; the lines that name it come in UTF-8.
 #include "address_finder/address_search.h"
 #include "app/find_addresses_command.h"
+#include "platform/text.h"
 #include "settings/settings_file.h"
 #include "stand_in/builds.h"
 #include "tests/win/file_bytes.h"
@@ -29,6 +32,10 @@
 namespace {
 
 const std::string kSettingsTitle(stand_in::kSettingsBuild.name);
+const std::string kFolder = "Pitwright Łódź 東京";
+// The same in code page 1252, Wine's own and an English Windows'.
+const std::string kFolderInTheCodePage = "\\Pitwright ?\xF3"
+                                         "d? ??\\Settings.ini";
 const std::string kUsage = "Usage: pitwright.exe --find-addresses OUT.ini [--title PATCH]\r\n";
 const std::string kCarChangeRefusal =
     "Only a change of car can confirm where the game keeps the selected car's code: Find "
@@ -89,15 +96,16 @@ struct CommandRun {
 CommandRun RunPitwright(const std::string& folder, const std::string& arguments) {
     Pipe out;
     Pipe error;
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = out.writeEnd();
     startup.hStdError = error.writeEnd();
-    std::string commandLine = "\"" + folder + "\\pitwright.exe\" " + arguments;
+    const std::string commandLine = "\"" + folder + "\\pitwright.exe\" " + arguments;
+    std::wstring wideCommandLine = platform::WideFromUtf8(commandLine);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        folder.c_str(), &startup, &info))
+    if (!CreateProcessW(nullptr, wideCommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        platform::WideFromUtf8(folder).c_str(), &startup, &info))
         throw std::runtime_error("cannot start " + commandLine + ": error " +
                                  std::to_string(GetLastError()));
     const Handle process(info.hProcess, CloseHandle);
@@ -136,28 +144,29 @@ std::string DefaultSettings() {
 
 using Entries = std::map<std::string, std::string>;
 
-// A section's keys and values as the profile functions read them.
+// A section's keys and values as the profile functions read them, in UTF-8.
 Entries Section(const std::string& file, const std::string& section) {
-    std::vector<char> entries(32768);
-    const DWORD length = GetPrivateProfileSectionA(
-        section.c_str(), entries.data(), static_cast<DWORD>(entries.size()), file.c_str());
+    std::vector<wchar_t> entries(32768);
+    const DWORD length = GetPrivateProfileSectionW(
+        platform::WideFromUtf8(section).c_str(), entries.data(), static_cast<DWORD>(entries.size()),
+        platform::WideFromUtf8(file).c_str());
     Entries read;
-    for (const char* entry = entries.data(); entry < entries.data() + length;
-         entry += std::strlen(entry) + 1) {
-        const std::string text = entry;
+    for (const wchar_t* entry = entries.data(); entry < entries.data() + length;
+         entry += std::wcslen(entry) + 1) {
+        const std::string text = platform::Utf8FromWide(entry);
         read[text.substr(0, text.find('='))] = text.substr(text.find('=') + 1);
     }
     return read;
 }
 
 std::vector<std::string> SectionNames(const std::string& file) {
-    std::vector<char> names(32768);
-    const DWORD length = GetPrivateProfileSectionNamesA(
-        names.data(), static_cast<DWORD>(names.size()), file.c_str());
+    std::vector<wchar_t> names(32768);
+    const DWORD length = GetPrivateProfileSectionNamesW(
+        names.data(), static_cast<DWORD>(names.size()), platform::WideFromUtf8(file).c_str());
     std::vector<std::string> sections;
-    for (const char* name = names.data(); name < names.data() + length;
-         name += std::strlen(name) + 1)
-        sections.emplace_back(name);
+    for (const wchar_t* name = names.data(); name < names.data() + length;
+         name += std::wcslen(name) + 1)
+        sections.push_back(platform::Utf8FromWide(name));
     return sections;
 }
 
@@ -219,8 +228,8 @@ std::string FirstLine(const std::string& file) {
 
 std::set<std::string> FilesIn(const std::string& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(folder)))
+        names.insert(Utf8Path(entry.path().filename()));
     return names;
 }
 
@@ -256,13 +265,14 @@ class FindAddressesCommand : public testing::Test {
                            {"CarCodeOffset", Hex(CarCode(build))}}));
         for (const std::string& car : Cars())
             EXPECT_EQ(Section(written, car), ExpectedCar(build, car)) << car;
+        // The file is one of the system's code page: a character of the path that it lacks is '?'.
         const std::string comment = FirstLine(written);
         EXPECT_TRUE(comment.starts_with(";")) << comment;
-        EXPECT_NE(comment.find(file("Settings.ini")), std::string::npos) << comment;
+        EXPECT_NE(comment.find(kFolderInTheCodePage), std::string::npos) << comment;
         EXPECT_NE(comment.find(kSettingsTitle), std::string::npos) << comment;
     }
 
-    const OwnPitwrightFolder folder;
+    const OwnPitwrightFolder folder{kFolder};
     const Bytes settingsBefore = ReadBytes(file("Settings.ini"));
     const std::set<std::string> filesBefore = FilesIn(folder.path());
 };
@@ -272,30 +282,35 @@ class FindAddressesCommand : public testing::Test {
 TEST_F(FindAddressesCommand, SettingsBuildGivesItsOwnAddressesBack) {
     struct Case {
         const char* arguments;
+        std::string out;
         std::string title;
         const char* oldOut; // already at OUT before the run, when not null
     };
     const Case cases[] = {
-        {"new.ini --title 0.7F-republished", "0.7F-republished", nullptr},
-        {"new.ini", kSettingsTitle, "; an earlier try\r\n"},
+        {"new.ini --title 0.7F-republished", "new.ini", "0.7F-republished", nullptr},
+        {"new.ini", "new.ini", kSettingsTitle, "; an earlier try\r\n"},
+        // The title goes into the file in its code page, 1252: ó is F3 there.
+        {"\"nowe Łódź 東京.ini\" --title 0.7F-Kraków", "nowe Łódź 東京.ini", "0.7F-Kraków",
+         nullptr},
     };
     const StandInProcess game("--car FXO");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        std::filesystem::remove(file("new.ini"));
+        const std::string out = file(c.out);
+        std::filesystem::remove(FsPath(out));
         const std::string kept = file("Settings-" + kSettingsTitle + ".ini");
-        std::filesystem::remove(kept);
-        if (c.oldOut) WriteText(file("new.ini"), c.oldOut);
+        std::filesystem::remove(FsPath(kept));
+        if (c.oldOut) WriteText(out, c.oldOut);
 
         const CommandRun result = run(c.arguments);
         EXPECT_EQ(result.exitCode, kWritten);
         EXPECT_EQ(result.error, "");
-        expectSettingsOfBuild(file("new.ini"), stand_in::kSettingsBuild, c.title);
+        expectSettingsOfBuild(out, stand_in::kSettingsBuild, c.title);
         EXPECT_EQ(ReadBytes(file("Settings.ini")), settingsBefore);
 
         EXPECT_TRUE(HasLine(result.out, "The selected car's code is at 668D30.")) << result.out;
-        EXPECT_TRUE(HasLine(result.out, "Wrote the settings for patch " + c.title + " to '" +
-                                            file("new.ini") + "'."))
+        EXPECT_TRUE(
+            HasLine(result.out, "Wrote the settings for patch " + c.title + " to '" + out + "'."))
             << result.out;
         if (c.oldOut) {
             EXPECT_TRUE(HasLine(result.out, "The file that was there is kept as '" + kept + "'."))
@@ -303,9 +318,24 @@ TEST_F(FindAddressesCommand, SettingsBuildGivesItsOwnAddressesBack) {
             const Bytes old = ReadBytes(kept);
             EXPECT_EQ(std::string(old.begin(), old.end()), c.oldOut);
         } else {
-            EXPECT_FALSE(std::filesystem::exists(kept));
+            EXPECT_FALSE(std::filesystem::exists(FsPath(kept)));
         }
     }
+    const Bytes written = ReadBytes(file("nowe Łódź 東京.ini"));
+    EXPECT_NE(std::string(written.begin(), written.end()).find("VersionTitle=0.7F-Krak\xF3w\r\n"),
+              std::string::npos);
+}
+
+// Settings.ini is a file of the system's code page: a patch name that it cannot hold is refused,
+// not written with '?' in it.
+TEST_F(FindAddressesCommand, TitleOutsideTheCodePageIsRefused) {
+    const StandInProcess game("--car FXO");
+    const CommandRun result = run("new.ini --title 0.7F-Łódź");
+    EXPECT_EQ(result.exitCode, kRefused);
+    EXPECT_EQ(result.error, "The patch name '0.7F-Łódź' holds characters that Settings.ini, a file "
+                            "of the system's code page, cannot hold.\r\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(FilesIn(folder.path()), filesBefore);
 }
 
 // Each moved build keeps its car code elsewhere than where the cars' shift moves the old place,
@@ -366,7 +396,7 @@ TEST_F(FindAddressesCommand, MovedBuildWhoseCarCodeMovedWithTheCarsIsFoundWhereI
 
         const StandInProcess game("--build " + title + " --car none");
         game.selectCar("XRT");
-        std::filesystem::remove(file("new.ini"));
+        std::filesystem::remove(FsPath(file("new.ini")));
         const CommandRun result = run("new.ini --title " + title);
         SCOPED_TRACE("Standard output:\n" + result.out);
         EXPECT_EQ(result.exitCode, kWritten);
@@ -489,7 +519,7 @@ TEST(FindAddressesCommandInThisProcess, ARegionTooLargeToHoldIsARefusalWithTheRe
     Pipe error;
     const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
     SetStdHandle(STD_ERROR_HANDLE, error.writeEnd());
-    const char* const arguments[] = {out.c_str()};
+    const std::string arguments[] = {out};
     const int exitCode = app::RunFindAddressesCommand(arguments);
     SetStdHandle(STD_ERROR_HANDLE, standardError);
     error.drain();

@@ -9,6 +9,7 @@
 #include "game_link/game_memory.h"
 #include "game_link/game_platform.h"
 #include "game_link/hex_address.h"
+#include "platform/text.h"
 #include "remote_windows/window_search.h"
 #include "settings/settings_file.h"
 #include "stand_in/builds.h"
@@ -44,7 +45,7 @@ bool ShowsWrongBuild(const PitwrightProcess& app) {
     return PitwrightProcess::isVisible(app.control(MainControl::ErrorPanel)) &&
            app.text(app.control(MainControl::ErrorMessage)) ==
                "Invalid Live for Speed Version, Patch '0.7F-standin' is required." &&
-           PitwrightProcess::isVisible(button) && app.text(button) == "Find Addresses\x85";
+           PitwrightProcess::isVisible(button) && app.text(button) == "Find Addresses\xE2\x80\xA6";
 }
 
 bool ShowsCar(const PitwrightProcess& app, const std::string& car) {
@@ -74,9 +75,11 @@ float SingleAt(const StandInProcess& game, std::uint32_t address) {
 }
 
 std::string Lookup(const std::string& file, const std::string& section, const std::string& key) {
-    char value[256]{};
-    GetPrivateProfileStringA(section.c_str(), key.c_str(), "0", value, sizeof value, file.c_str());
-    return value;
+    wchar_t value[256]{};
+    GetPrivateProfileStringW(platform::WideFromUtf8(section).c_str(),
+                             platform::WideFromUtf8(key).c_str(), L"0", value,
+                             sizeof value / sizeof value[0], platform::WideFromUtf8(file).c_str());
+    return platform::Utf8FromWide(value);
 }
 
 // The finder window, opened from the version message as the player opens it, once its search has
@@ -95,8 +98,10 @@ HWND OpenFinder(const PitwrightProcess& app) {
 }
 
 // Started with the car whose code the stale copy holds too, and asked to select another one.
+// Pitwright's folder is outside the system's code page, as a Polish or Japanese player's may be on
+// an English Windows: the search reads the Settings.ini there, and keeps and writes it there.
 TEST(FinderWindow, FindsTheMovedBuildThroughOneCarChangeAndItsSettingsAttach) {
-    const OwnPitwrightFolder folder;
+    const OwnPitwrightFolder folder("Pitwright Łódź 東京");
     const std::string settings = folder.path() + "\\Settings.ini";
     const Bytes shipped = ReadBytes(settings);
     const StandInProcess game("--build 0.7G-standin --car XRT");

@@ -1,7 +1,9 @@
 #include "tests/win/pitwright_process.h"
 
+#include "platform/text.h"
 #include "remote_windows/window_search.h"
 #include "settings/settings_file.h"
+#include "tests/win/file_bytes.h"
 #include "tests/win/stand_in_process.h"
 
 #include <cstring>
@@ -24,11 +26,12 @@ constexpr std::string_view kRimTitle = " Rim Editor";
 } // namespace
 
 PitwrightProcess::PitwrightProcess(const std::string& folder) {
-    std::string commandLine = "\"" + folder + "\\pitwright.exe\"";
-    STARTUPINFOA startup{};
+    const std::string commandLine = "\"" + folder + "\\pitwright.exe\"";
+    std::wstring wideCommandLine = platform::WideFromUtf8(commandLine);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info_))
+    if (!CreateProcessW(nullptr, wideCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info_))
         throw std::runtime_error("cannot start " + commandLine + ": error " +
                                  std::to_string(GetLastError()));
     try {
@@ -80,20 +83,21 @@ HWND PitwrightProcess::rimControl(rim_editor::RimControl control) const {
     return FindDescendant(rimEditor(), control);
 }
 
+// Texts travel in UTF-16, as the program's controls hold them.
 LRESULT PitwrightProcess::send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {
     DWORD_PTR result = 0;
     if (!window) throw std::invalid_argument("no such window");
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kAnswerTimeoutMs,
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kAnswerTimeoutMs,
                              &result))
         throw std::runtime_error("pitwright.exe did not answer message " + std::to_string(message));
     return static_cast<LRESULT>(result);
 }
 
 std::string PitwrightProcess::text(HWND window) const {
-    std::string text(static_cast<std::size_t>(send(window, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+    std::wstring text(static_cast<std::size_t>(send(window, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
         send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-    return text;
+    return platform::Utf8FromWide(text);
 }
 
 int PitwrightProcess::selectedIndex(HWND list) const {
@@ -105,7 +109,7 @@ bool PitwrightProcess::isChecked(HWND checkBox) const {
 }
 
 void PitwrightProcess::setText(HWND window, const std::string& text) const {
-    send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(platform::WideFromUtf8(text).c_str()));
 }
 
 void PitwrightProcess::select(HWND list, int index) const {
@@ -130,18 +134,20 @@ void PitwrightProcess::stepSliderRight(HWND slider) const {
 
 // The program frees the drop's handle once it has read it. Fixed global memory is addressed by its
 // pointer, so a block written into the program's memory serves as the handle; the room before it
-// is there for the header that freeing looks at.
+// is there for the header that freeing looks at. The names are wide, as the shell gives them.
 void PitwrightProcess::dropFiles(HWND window, const std::vector<std::string>& paths) const {
     constexpr std::size_t kRoomBefore = 64;
-    std::string names;
+    std::wstring names;
     for (const std::string& path : paths)
-        names += path + '\0';
-    names += '\0';
-    std::vector<char> block(kRoomBefore + sizeof(DROPFILES) + names.size());
+        names += platform::WideFromUtf8(path) + L'\0';
+    names += L'\0';
+    const std::size_t namesBytes = names.size() * sizeof(wchar_t);
+    std::vector<char> block(kRoomBefore + sizeof(DROPFILES) + namesBytes);
     DROPFILES header{};
     header.pFiles = sizeof(DROPFILES);
+    header.fWide = TRUE;
     std::memcpy(block.data() + kRoomBefore, &header, sizeof header);
-    std::memcpy(block.data() + kRoomBefore + sizeof header, names.data(), names.size());
+    std::memcpy(block.data() + kRoomBefore + sizeof header, names.data(), namesBytes);
     auto* memory = static_cast<char*>(VirtualAllocEx(info_.hProcess, nullptr, block.size(),
                                                      MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (!memory || !WriteProcessMemory(info_.hProcess, memory, block.data(), block.size(), nullptr))
@@ -160,23 +166,26 @@ bool PitwrightProcess::waitUntil(const std::function<bool()>& condition) const {
     return condition();
 }
 
-OwnPitwrightFolder::OwnPitwrightFolder() : path_(settings::ProgramFolder() + "\\own_settings") {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directory(path_);
+OwnPitwrightFolder::OwnPitwrightFolder(const std::string& name)
+    : path_(settings::ProgramFolder() + "\\" + name) {
+    std::filesystem::remove_all(FsPath(path_));
+    std::filesystem::create_directory(FsPath(path_));
     for (const char* file : {"pitwright.exe", "Settings.ini"})
-        if (!CopyFileA((StandInProcess::binFolder() + "\\" + file).c_str(),
-                       (path_ + "\\" + file).c_str(), FALSE))
+        if (!CopyFileW(platform::WideFromUtf8(StandInProcess::binFolder() + "\\" + file).c_str(),
+                       platform::WideFromUtf8(path_ + "\\" + file).c_str(), FALSE))
             throw std::runtime_error(std::string("cannot copy ") + file);
 }
 
 OwnPitwrightFolder::~OwnPitwrightFolder() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(FsPath(path_), ignored);
 }
 
 void OwnPitwrightFolder::set(const std::string& section, const std::string& key,
                              const std::string& value) const {
-    if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
-                                    (path_ + "\\Settings.ini").c_str()))
+    if (!WritePrivateProfileStringW(platform::WideFromAnsi(section).c_str(),
+                                    platform::WideFromAnsi(key).c_str(),
+                                    platform::WideFromAnsi(value).c_str(),
+                                    platform::WideFromUtf8(path_ + "\\Settings.ini").c_str()))
         throw std::runtime_error("cannot change " + key);
 }

@@ -35,7 +35,7 @@ class PitwrightProcess {
     // The rim editor window, shown or hidden; nullptr when it does not exist.
     HWND rimEditor() const;
 
-    // What the program shows. A drop-down list's text is its selected item's.
+    // What the program shows, in UTF-8. A drop-down list's text is its selected item's.
     std::string text(HWND window) const;
     int selectedIndex(HWND list) const;
     bool isChecked(HWND checkBox) const;
@@ -43,7 +43,7 @@ class PitwrightProcess {
     static bool isVisible(HWND window) { return IsWindowVisible(window) != FALSE; }
     static int sliderPosition(HWND slider) { return GetScrollPos(slider, SB_CTL); }
 
-    // What a user does.
+    // What a user does. Texts and paths are UTF-8.
     void setText(HWND window, const std::string& text) const;
     // Selects the item as a click on it does: the list notifies its parent of the change.
     void select(HWND list, int index) const;
@@ -86,7 +86,8 @@ class PitwrightProcess {
 // Settings.ini changed where a test says; both go when the test ends.
 class OwnPitwrightFolder {
   public:
-    OwnPitwrightFolder();
+    // name: the folder's, in UTF-8.
+    explicit OwnPitwrightFolder(const std::string& name = "own_settings");
     ~OwnPitwrightFolder();
     OwnPitwrightFolder(const OwnPitwrightFolder&) = delete;
     OwnPitwrightFolder& operator=(const OwnPitwrightFolder&) = delete;

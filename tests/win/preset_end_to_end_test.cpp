@@ -127,16 +127,16 @@ std::vector<int> RimFileValues(const Bytes& bytes) {
 }
 
 // A folder of the test's own beside the test program, for the files that it saves; it goes with
-// them when the test ends.
+// them when the test ends. Its name is outside the system's code page, as a player's may be.
 class PresetFolder {
   public:
-    PresetFolder() : path_(settings::ProgramFolder() + "\\" + CurrentTestName()) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directory(path_);
+    PresetFolder() : path_(settings::ProgramFolder() + "\\" + CurrentTestName() + " Łódź 東京") {
+        std::filesystem::remove_all(FsPath(path_));
+        std::filesystem::create_directory(FsPath(path_));
     }
     ~PresetFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(FsPath(path_), ignored);
     }
     PresetFolder(const PresetFolder&) = delete;
     PresetFolder& operator=(const PresetFolder&) = delete;
@@ -144,8 +144,8 @@ class PresetFolder {
     std::string file(const std::string& name) const { return path_ + "\\" + name; }
     std::vector<std::string> names() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(FsPath(path_)))
+            names.push_back(Utf8Path(entry.path().filename()));
         return names;
     }
 
@@ -231,7 +231,10 @@ TEST(PresetEndToEnd, CarPresetThroughTheSystemDialogsComesBackOntoItsOwnCarOnly)
     ASSERT_TRUE(PitwrightProcess::isEnabled(app.control(MainControl::TurboBox)))
         << "XRT has a turbo";
 
-    const std::string comment = "Dry track\r\nshort gears";
+    // The comment goes into the file in the system's code page, as presets shared between players
+    // expect: é is E9 in code page 1252.
+    const std::string comment = "Dry track\r\nshort gears, café";
+    const std::string commentInTheFile = "Dry track\r\nshort gears, caf\xE9";
     app.setText(app.control(MainControl::EngineSizeBox), Number("2", "25"));
     app.setText(app.control(MainControl::PowerBox), Number("301", "5"));
     app.setText(app.control(MainControl::TorqueBox), Number("298", "75"));
@@ -244,11 +247,11 @@ TEST(PresetEndToEnd, CarPresetThroughTheSystemDialogsComesBackOntoItsOwnCarOnly)
     const std::vector<std::string> saved = CarWindow(app);
     ASSERT_EQ(saved.back(), "not ticked");
 
-    const std::string path = folder.file("XR GT Turbo.pwcp");
+    const std::string path = folder.file("XR GT Turbo 東京.pwcp");
     RunPresetCommand(app, app.control(MainControl::SaveButton), path, kCarPresetType);
     ExpectNoMessageBox(app);
     const Bytes file = ReadBytes(path);
-    ASSERT_EQ(file.size(), 27 + comment.size());
+    ASSERT_EQ(file.size(), 27 + commentInTheFile.size());
     EXPECT_EQ(Slice(file, 0, 5), std::string("\x03\x00XRT", 5));
     EXPECT_EQ(file[5], 2) << "drive-train index";
     for (const auto& [offset, value] :
@@ -256,8 +259,8 @@ TEST(PresetEndToEnd, CarPresetThroughTheSystemDialogsComesBackOntoItsOwnCarOnly)
         EXPECT_EQ(FloatAt(file, offset), value) << "the float at " << offset;
     EXPECT_EQ(std::vector<int>(file.begin() + 22, file.begin() + 25), (std::vector<int>{5, 2, 0}))
         << "cylinder index, engine-layout index, turbo";
-    EXPECT_EQ(file[25] | file[26] << 8, static_cast<int>(comment.size()));
-    EXPECT_EQ(Slice(file, 27, comment.size()), comment);
+    EXPECT_EQ(file[25] | file[26] << 8, static_cast<int>(commentInTheFile.size()));
+    EXPECT_EQ(Slice(file, 27, commentInTheFile.size()), commentInTheFile);
 
     app.setText(app.control(MainControl::EngineSizeBox), Number("1", "5"));
     app.setText(app.control(MainControl::PowerBox), "200");
@@ -336,10 +339,10 @@ TEST(PresetEndToEnd, RimPresetSavedOnOneCarLoadsOntoAnotherAndSavingOverItAsksFi
     ASSERT_EQ(saved[moved], before + 1);
 
     // Typed without an extension, the name is used as typed.
-    const std::string path = folder.file("XF GTI rims");
+    const std::string path = folder.file("XF GTI rims Łódź");
     RunPresetCommand(app, app.rimControl(rim_editor::RimControl::SaveButton), path, kRimSaveType);
     ExpectNoMessageBox(app);
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"XF GTI rims"});
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"XF GTI rims Łódź"});
     const Bytes file = ReadBytes(path);
     EXPECT_EQ(file.size(), kRimFileBytes);
     EXPECT_EQ(RimFileValues(file), saved);

@@ -3,6 +3,7 @@
 #include "car_editor/car_preset_file.h"
 #include "game_link/game_memory.h"
 #include "platform/system_reason.h"
+#include "platform/text.h"
 #include "preset_files/preset_file.h"
 #include "rim_editor/rim_preset_file.h"
 #include "settings/settings_file.h"
@@ -87,16 +88,16 @@ BOOL WINAPI WriteAllButOne(HANDLE file, LPCVOID data, DWORD size, LPDWORD writte
     return WriteFile(file, data, size > 0 ? size - 1 : 0, written, overlapped);
 }
 
-HANDLE WINAPI TemporaryWillNotOpen(LPCSTR name, DWORD access, DWORD share,
+HANDLE WINAPI TemporaryWillNotOpen(LPCWSTR name, DWORD access, DWORD share,
                                    LPSECURITY_ATTRIBUTES security, DWORD disposition,
                                    DWORD attributes, HANDLE model) {
-    if (name == g_faults.target)
-        return CreateFileA(name, access, share, security, disposition, attributes, model);
+    if (name == platform::WideFromUtf8(g_faults.target))
+        return CreateFileW(name, access, share, security, disposition, attributes, model);
     SetLastError(g_faults.error);
     return INVALID_HANDLE_VALUE;
 }
 
-UINT WINAPI NoTemporaryName(LPCSTR, LPCSTR, UINT, LPSTR) {
+UINT WINAPI NoTemporaryName(LPCWSTR, LPCWSTR, UINT, LPWSTR) {
     SetLastError(g_faults.error);
     return 0;
 }
@@ -116,22 +117,22 @@ BOOL WINAPI FlushFails(HANDLE) {
     return FALSE;
 }
 
-BOOL WINAPI ReplaceFails(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID) {
+BOOL WINAPI ReplaceFails(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID) {
     SetLastError(g_faults.error);
     return FALSE;
 }
 
-BOOL WINAPI MoveFails(LPCSTR, LPCSTR, DWORD) {
+BOOL WINAPI MoveFails(LPCWSTR, LPCWSTR, DWORD) {
     SetLastError(g_faults.error);
     return FALSE;
 }
 
-// Where ReplaceFileA's failure 1177 leaves the replaced file.
+// Where ReplaceFileW's failure 1177 leaves the replaced file.
 constexpr const char* kRenamedAside = "renamed-aside.bin";
 
-// ReplaceFileA failing half-way, as Windows documents it: with 1176 the replaced file is gone
+// ReplaceFileW failing half-way, as Windows documents it: with 1176 the replaced file is gone
 // and the replacement keeps its name; with 1177 the replaced file has another name.
-BOOL WINAPI ReplaceFailsHalfWay(LPCSTR replaced, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID) {
+BOOL WINAPI ReplaceFailsHalfWay(LPCWSTR replaced, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID) {
     const fs::path target(replaced);
     if (g_faults.error == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
         fs::remove(target);
@@ -141,7 +142,7 @@ BOOL WINAPI ReplaceFailsHalfWay(LPCSTR replaced, LPCSTR, LPCSTR, DWORD, LPVOID, 
     return FALSE;
 }
 
-BOOL WINAPI MoveFailsWithAccessDenied(LPCSTR, LPCSTR, DWORD) {
+BOOL WINAPI MoveFailsWithAccessDenied(LPCWSTR, LPCWSTR, DWORD) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
 }
@@ -153,38 +154,45 @@ struct Placing {
 };
 Placing g_placing;
 
-BOOL WINAPI RecordedReplace(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags,
+BOOL WINAPI RecordedReplace(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
                             LPVOID exclude, LPVOID reserved) {
-    g_placing = {"ReplaceFileA", flags};
-    return ReplaceFileA(replaced, replacement, backup, flags, exclude, reserved);
+    g_placing = {"ReplaceFileW", flags};
+    return ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
 }
 
-BOOL WINAPI RecordedMove(LPCSTR from, LPCSTR to, DWORD flags) {
-    g_placing = {"MoveFileExA", flags};
-    return MoveFileExA(from, to, flags);
+BOOL WINAPI RecordedMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    g_placing = {"MoveFileExW", flags};
+    return MoveFileExW(from, to, flags);
 }
 
-// The files of one test, in a fresh folder under the test program's folder.
+void SetAttributes(const std::string& path, DWORD attributes) {
+    SetFileAttributesW(platform::WideFromUtf8(path).c_str(), attributes);
+}
+
+// The files of one test, in a fresh folder under the test program's folder. Its name is outside
+// every single-byte code page, as a player's folder may be: every file operation and message
+// must carry it as it is.
 class PresetFileTest : public testing::Test {
   protected:
     void SetUp() override {
-        fs::remove_all(folder_);
-        fs::create_directory(folder_);
+        ASSERT_FALSE(platform::FitsAnsi(folder_)) << "the code page has every character of it";
+        fs::remove_all(FsPath(folder_));
+        fs::create_directory(FsPath(folder_));
     }
     void TearDown() override {
         preset_files::g_fileApi = preset_files::kWindowsFileApi;
         g_faults = {};
         g_placing = {};
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove_all(folder_);
+        SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(FsPath(folder_));
     }
 
     Contents FolderContents() const {
         Contents contents;
-        for (const auto& entry : fs::recursive_directory_iterator(folder_))
-            contents[entry.path().lexically_relative(folder_).string()] =
+        for (const auto& entry : fs::recursive_directory_iterator(FsPath(folder_)))
+            contents[Utf8Path(entry.path().lexically_relative(FsPath(folder_)))] =
                 entry.is_directory() ? std::nullopt
-                                     : std::optional<Bytes>(ReadBytes(entry.path().string()));
+                                     : std::optional<Bytes>(ReadBytes(Utf8Path(entry.path())));
         return contents;
     }
 
@@ -203,7 +211,7 @@ class PresetFileTest : public testing::Test {
 
     std::string In(const std::string& name) const { return folder_ + "\\" + name; }
 
-    const std::string folder_ = settings::ProgramFolder() + "\\files";
+    const std::string folder_ = settings::ProgramFolder() + "\\files Łódź 東京";
     const std::string path = In("preset.bin");
 };
 
@@ -229,7 +237,7 @@ TEST_F(PresetFileTest, SaveWritesTheRecordFromTheFirstByteAndKeepsALongerFilesRe
                 expected.insert(expected.end(), old.begin() + std::ssize(expected), old.end());
             saver.save(path);
             EXPECT_EQ(FolderContents(), (Contents{{"preset.bin", expected}}));
-            fs::remove(path);
+            fs::remove(FsPath(path));
         }
     }
 }
@@ -262,28 +270,28 @@ TEST_F(PresetFileTest, ReadGivesTheFileUpToItsLimit) {
 }
 
 TEST_F(PresetFileTest, ExistingFileIsReplacedAndANewOneMovedInWrittenThrough) {
-    preset_files::g_fileApi.ReplaceFileA = RecordedReplace;
-    preset_files::g_fileApi.MoveFileExA = RecordedMove;
+    preset_files::g_fileApi.ReplaceFileW = RecordedReplace;
+    preset_files::g_fileApi.MoveFileExW = RecordedMove;
     for (const Saver& saver : kSavers) {
         SCOPED_TRACE(saver.name);
-        fs::remove(path);
+        fs::remove(FsPath(path));
         saver.save(path);
-        EXPECT_EQ(g_placing.call, "MoveFileExA");
+        EXPECT_EQ(g_placing.call, "MoveFileExW");
         EXPECT_EQ(g_placing.flags, DWORD{MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH});
         g_placing = {};
         saver.save(path);
-        EXPECT_EQ(g_placing.call, "ReplaceFileA");
+        EXPECT_EQ(g_placing.call, "ReplaceFileW");
         EXPECT_EQ(FolderContents(), (Contents{{"preset.bin", saver.record}}));
     }
 }
 
 TEST_F(PresetFileTest, ReplacedFileKeepsItsAttributes) {
     WriteBytes(path, OldFile(10));
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW(platform::WideFromUtf8(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
     for (const Saver& saver : kSavers) {
         SCOPED_TRACE(saver.name);
         saver.save(path);
-        EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN,
+        EXPECT_EQ(GetFileAttributesW(platform::WideFromUtf8(path).c_str()) & FILE_ATTRIBUTE_HIDDEN,
                   DWORD{FILE_ATTRIBUTE_HIDDEN});
         EXPECT_EQ(FolderContents(), (Contents{{"preset.bin", saver.record}}));
     }
@@ -301,11 +309,11 @@ TEST_F(PresetFileTest, FailedStepLeavesEveryFileAsItWasAndSaysWhy) {
     };
     const Case cases[] = {
         {"no temporary file name",
-         [](auto& api) { api.GetTempFileNameA = NoTemporaryName; },
+         [](auto& api) { api.GetTempFileNameW = NoTemporaryName; },
          ERROR_WRITE_PROTECT,
          {kNone, kLonger}},
         {"temporary file will not open",
-         [](auto& api) { api.CreateFileA = TemporaryWillNotOpen; },
+         [](auto& api) { api.CreateFileW = TemporaryWillNotOpen; },
          ERROR_SHARING_VIOLATION,
          {kNone, kLonger}},
         {"disk full inside the record",
@@ -335,11 +343,11 @@ TEST_F(PresetFileTest, FailedStepLeavesEveryFileAsItWasAndSaysWhy) {
          ERROR_IO_DEVICE,
          {kNone, kLonger}},
         {"replace fails before it changes anything",
-         [](auto& api) { api.ReplaceFileA = ReplaceFails; },
+         [](auto& api) { api.ReplaceFileW = ReplaceFails; },
          ERROR_UNABLE_TO_REMOVE_REPLACED,
          {kLonger}},
         {"move fails",
-         [](auto& api) { api.MoveFileExA = MoveFails; },
+         [](auto& api) { api.MoveFileExW = MoveFails; },
          ERROR_ACCESS_DENIED,
          {kNone}},
     };
@@ -348,7 +356,7 @@ TEST_F(PresetFileTest, FailedStepLeavesEveryFileAsItWasAndSaysWhy) {
             for (const Target target : c.targets) {
                 SCOPED_TRACE(std::string(saver.name) + ", " + c.what +
                              (target == kLonger ? ", over a longer file" : ", new file"));
-                fs::remove(path);
+                fs::remove(FsPath(path));
                 if (target == kLonger) WriteBytes(path, OldFile(saver.record.size() + 40));
                 const std::size_t bytesBeforeFull[] = {SIZE_MAX, saver.record.size() / 2,
                                                        saver.record.size() + 3};
@@ -382,8 +390,8 @@ TEST_F(PresetFileTest, ReplaceThatFailsHalfWayNeverLosesTheNewPreset) {
             Bytes saved = saver.record;
             saved.insert(saved.end(), old.begin() + std::ssize(saved), old.end());
             g_faults = {c.error, SIZE_MAX, path};
-            preset_files::g_fileApi.ReplaceFileA = ReplaceFailsHalfWay;
-            if (c.moveFails) preset_files::g_fileApi.MoveFileExA = MoveFailsWithAccessDenied;
+            preset_files::g_fileApi.ReplaceFileW = ReplaceFailsHalfWay;
+            if (c.moveFails) preset_files::g_fileApi.MoveFileExW = MoveFailsWithAccessDenied;
 
             Contents expected;
             if (c.oldKeptAside) expected[kRenamedAside] = old;
@@ -411,7 +419,7 @@ TEST_F(PresetFileTest, ReplaceThatFailsHalfWayNeverLosesTheNewPreset) {
                 }
             }
             preset_files::g_fileApi = preset_files::kWindowsFileApi;
-            for (const auto& entry : fs::directory_iterator(folder_))
+            for (const auto& entry : fs::directory_iterator(FsPath(folder_)))
                 fs::remove(entry.path());
         }
     }
@@ -429,12 +437,13 @@ TEST_F(PresetFileTest, TargetThatCannotBeWrittenIsReportedAndKept) {
         {"read-only file",
          [](const std::string& target) {
              WriteBytes(target, OldFile(100));
-             ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+             ASSERT_TRUE(SetFileAttributesW(platform::WideFromUtf8(target).c_str(),
+                                            FILE_ATTRIBUTE_READONLY));
          },
          ERROR_ACCESS_DENIED},
         {"folder",
          [](const std::string& target) {
-             fs::create_directory(target);
+             fs::create_directory(FsPath(target));
              WriteBytes(target + "\\inside.bin", OldFile(10));
          },
          ERROR_ACCESS_DENIED},
@@ -446,8 +455,8 @@ TEST_F(PresetFileTest, TargetThatCannotBeWrittenIsReportedAndKept) {
             SCOPED_TRACE(std::string(saver.name) + " over a " + c.what);
             c.make(path);
             ExpectRefused(saver, c.error, In(c.name));
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            fs::remove_all(path);
+            SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
+            fs::remove_all(FsPath(path));
         }
     }
 }
@@ -455,8 +464,8 @@ TEST_F(PresetFileTest, TargetThatCannotBeWrittenIsReportedAndKept) {
 TEST_F(PresetFileTest, FileHeldOpenByAnotherProgramIsReportedAndKept) {
     WriteBytes(path, OldFile(100));
     for (const DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
-        const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE held = CreateFileW(platform::WideFromUtf8(path).c_str(), GENERIC_READ, sharing,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         for (const Saver& saver : kSavers) {
             SCOPED_TRACE(std::string(saver.name) + ", sharing " + std::to_string(sharing));

@@ -1,5 +1,7 @@
 #include "tests/win/window_driver.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -45,15 +47,17 @@ void Scroll(HWND slider, WORD code, int thumb) {
 }
 
 void DropFiles(HWND window, const std::vector<std::string>& paths) {
-    std::string names;
+    std::wstring names;
     for (const std::string& path : paths)
-        names += path + '\0';
-    names += '\0';
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
+        names += platform::WideFromUtf8(path) + L'\0';
+    names += L'\0';
+    const std::size_t namesBytes = names.size() * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + namesBytes);
     auto* files = static_cast<DROPFILES*>(GlobalLock(block));
     ASSERT_NE(files, nullptr) << "no memory for the drop";
     files->pFiles = sizeof(DROPFILES);
-    std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(), names.size());
+    files->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(), namesBytes);
     GlobalUnlock(block);
     SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
 }

@@ -22,8 +22,8 @@ void Click(HWND button);
 // A step of a horizontal scroll bar (SB_LINERIGHT, ...; thumb: the position of a drag), as its
 // parent hears of it.
 void Scroll(HWND slider, WORD code, int thumb = 0);
-// Files dropped on window as the shell drops them: WM_DROPFILES with a DROPFILES block in global
-// memory, which the window frees.
+// Files dropped on window as the shell drops them: WM_DROPFILES with a DROPFILES block of wide
+// names in global memory, which the window frees. Paths are UTF-8.
 void DropFiles(HWND window, const std::vector<std::string>& paths);
 // Enter with the focus on focus, through the dialog handling of the program's message loop.
 void PressEnter(HWND window, HWND focus);
