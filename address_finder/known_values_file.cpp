@@ -1,5 +1,6 @@
 #include "address_finder/known_values_file.h"
 
+#include "platform/text.h"
 #include "preset_files/preset_file.h"
 
 #include <windows.h>
@@ -12,7 +13,8 @@ namespace {
 constexpr std::size_t kLongestKnownValues = 16 * 1024 * 1024;
 
 bool IsMissing(const std::string& path) {
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    if (GetFileAttributesW(platform::WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }

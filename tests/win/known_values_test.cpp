@@ -174,7 +174,7 @@ TEST_F(KnownValuesTest, KeepsNothingOfAGameThatIsNotTheBuildSettingsDescribe) {
 }
 
 // What the fault answers: the error a folder that may not be written gives.
-UINT WINAPI NoTemporaryName(LPCSTR, LPCSTR, UINT, LPSTR) {
+UINT WINAPI NoTemporaryName(LPCWSTR, LPCWSTR, UINT, LPWSTR) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
 }
@@ -185,7 +185,7 @@ UINT WINAPI NoTemporaryName(LPCSTR, LPCSTR, UINT, LPSTR) {
 TEST_F(KnownValuesTest, AFolderThatCannotBeWrittenIsNoErrorForThePlayer) {
     const std::pair<const char*, std::function<void()>> faults[] = {
         {"no new file in the folder",
-         [] { preset_files::g_fileApi.GetTempFileNameA = NoTemporaryName; }},
+         [] { preset_files::g_fileApi.GetTempFileNameW = NoTemporaryName; }},
         {"a folder in the file's place",
          [&] { ASSERT_TRUE(std::filesystem::create_directory(path)); }},
     };
