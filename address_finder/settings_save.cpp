@@ -38,8 +38,9 @@ std::string KeepOldFile(const std::string& path, const std::string& oldTitle) {
 // goes again, read-only or not (a copy keeps the attributes of its file). False, with the reason
 // as the last error, when it stays.
 bool RemoveCopy(const std::string& kept) {
-    SetFileAttributesA(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(kept.c_str());
+    const std::wstring path = platform::WideFromUtf8(kept);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(path.c_str());
 }
 
 } // namespace

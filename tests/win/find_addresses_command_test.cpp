@@ -422,8 +422,8 @@ TEST_F(FindAddressesCommand, AWriteThatFailsLeavesNoCopyBehind) {
     WriteText(file("new.ini"), "; an earlier try\r\n");
     const std::set<std::string> files = FilesIn(folder.path());
     const StandInProcess game("--car FXO");
-    const Handle held(CreateFileA(file("new.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr),
+    const Handle held(CreateFileW(platform::WideFromUtf8(file("new.ini")).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
                       CloseHandle);
     ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
 
@@ -450,13 +450,13 @@ TEST_F(FindAddressesCommand, SettingsLongerThanTheLimitAreRefusedNotCut) {
             "; " + std::string(size - settingsBefore.size() - 4, 'x') + "\r\n";
         WriteText(file("Settings.ini"),
                   padding + std::string(settingsBefore.begin(), settingsBefore.end()));
-        ASSERT_EQ(std::filesystem::file_size(file("Settings.ini")), size);
-        std::filesystem::remove(file("new.ini"));
+        ASSERT_EQ(std::filesystem::file_size(FsPath(file("Settings.ini"))), size);
+        std::filesystem::remove(FsPath(file("new.ini")));
 
         const CommandRun result = run("new.ini");
         if (size == kLongest) {
             EXPECT_EQ(result.exitCode, kWritten) << result.error;
-            EXPECT_TRUE(std::filesystem::exists(file("new.ini")));
+            EXPECT_TRUE(std::filesystem::exists(FsPath(file("new.ini"))));
             continue;
         }
         EXPECT_EQ(result.exitCode, kRefused);
@@ -464,7 +464,7 @@ TEST_F(FindAddressesCommand, SettingsLongerThanTheLimitAreRefusedNotCut) {
                                     "' is larger than 16 MiB, more than any Settings.ini holds; "
                                     "no addresses were written.\r\n");
         EXPECT_EQ(result.out, "");
-        EXPECT_FALSE(std::filesystem::exists(file("new.ini")));
+        EXPECT_FALSE(std::filesystem::exists(FsPath(file("new.ini"))));
         EXPECT_EQ(FilesIn(folder.path()), filesBefore);
     }
 }
@@ -513,7 +513,7 @@ TEST(FindAddressesCommandInThisProcess, ARegionTooLargeToHoldIsARefusalWithTheRe
     if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit program has room for any region of the game";
     ASSERT_TRUE(CopyFileA(DefaultSettings().c_str(), settings::SettingsPath().c_str(), FALSE));
     const std::string out = settings::ProgramFolder() + "\\new.ini";
-    std::filesystem::remove(out);
+    std::filesystem::remove(FsPath(out));
     const StandInProcess game("--car FXO");
     const HugeFirstRegion huge;
     Pipe error;
@@ -526,7 +526,7 @@ TEST(FindAddressesCommandInThisProcess, ARegionTooLargeToHoldIsARefusalWithTheRe
     EXPECT_EQ(static_cast<DWORD>(exitCode), kRefused);
     EXPECT_EQ(error.text(), "The game's memory cannot be read: its region at 400000 of 1792 MiB is "
                             "more than Pitwright can hold.\r\n");
-    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(FsPath(out)));
 }
 
 } // namespace

@@ -141,8 +141,8 @@ TEST(FinderWindow, FindsTheMovedBuildThroughOneCarChangeAndItsSettingsAttach) {
     // again.
     {
         const std::unique_ptr<void, decltype(&CloseHandle)> held(
-            CreateFileA(settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                        nullptr),
+            CreateFileW(platform::WideFromUtf8(settings).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                        nullptr, OPEN_EXISTING, 0, nullptr),
             CloseHandle);
         ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
         save();
@@ -150,7 +150,8 @@ TEST(FinderWindow, FindsTheMovedBuildThroughOneCarChangeAndItsSettingsAttach) {
         ASSERT_TRUE(warning) << dialogs::DescribeWindows(app.processId());
         EXPECT_TRUE(warning->text.starts_with("Could not write '" + settings + "':"))
             << warning->text;
-        EXPECT_FALSE(std::filesystem::exists(folder.path() + "\\Settings-0.7F-standin.ini"));
+        EXPECT_FALSE(
+            std::filesystem::exists(FsPath(folder.path() + "\\Settings-0.7F-standin.ini")));
         EXPECT_EQ(ReadBytes(settings), shipped);
         dialogs::Press(warning->window, IDOK);
         ASSERT_TRUE(dialogs::WaitUntilClosed(warning->window));
@@ -246,7 +247,7 @@ TEST(FinderWindow, RefusalSaysWhyAndLeavesSettingsAsTheyWere) {
               "were written.");
     EXPECT_FALSE(PitwrightProcess::isEnabled(FindDescendant(finder, FinderControl::SaveButton)));
     EXPECT_EQ(ReadBytes(settings), before);
-    EXPECT_FALSE(std::filesystem::exists(folder.path() + "\\Settings-0.7F-standin.ini"));
+    EXPECT_FALSE(std::filesystem::exists(FsPath(folder.path() + "\\Settings-0.7F-standin.ini")));
 }
 
 // The windows in this process, with the Settings.ini that describes the stand-in's first build.
