@@ -741,10 +741,13 @@ FoundAddresses FoundFor(const PreviousBuild& build, std::int64_t shift,
     FoundAddresses found{shift,
                          {},
                          static_cast<std::uint32_t>(build.versionOffset + shift),
-                         CarCodeSearch(Snapshot{}, {}, std::nullopt)};
+                         CarCodeSearch(Snapshot{}, {}, std::nullopt),
+                         0,
+                         false,
+                         {}};
     for (std::size_t car = 0; car < build.cars.size(); ++car) {
         const CarSection& old = build.cars[car];
-        CarOutcome outcome{old.section, old.name, {}, {}, "its values fit no place"};
+        CarOutcome outcome{old.section, old.name, {}, {}, "its values fit no place", false, {}};
         if (!leftOut.contains(car)) {
             outcome.shift = shift;
             for (const CarAddress& address : old.addresses)
@@ -849,7 +852,8 @@ TEST(RewriteSettingsTest, SetsTheBuildKeysWhereverTheyStand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FoundAddresses found{0x10, {}, 0x20, CarCodeSearch(Snapshot{}, {}, std::nullopt)};
+        FoundAddresses found{
+            0x10, {}, 0x20, CarCodeSearch(Snapshot{}, {}, std::nullopt), 0, false, {}};
         EXPECT_EQ(RewriteSettings(c.old, found, 0x668D30, "B", "old.ini"), c.rewritten);
     }
 }
@@ -887,6 +891,8 @@ TEST(SummaryTest, TellsWhatWasFoundAndWhatTheSelectedCarShows) {
         SummaryLines(found, 0x669D30, "XRT", moved.image.snapshot());
     const std::vector<std::string> expected = {
         "The car values moved by +0x1000.",
+        "No known values of the build before were found: every car was matched by plausibility "
+        "only.",
         "Cars found (2): Car 0 (XFG), Car 1 (XRT) moved by +0x1010.",
         "Left out and written as unsupported (Name=0): Car 2 (RB4): its values fit no place.",
         "The version marker \"Live for Speed\" is at 600000.",
