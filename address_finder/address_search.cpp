@@ -556,17 +556,17 @@ class KnownTable {
         return most;
     }
 
-    // The shift of the most known cars; at equal numbers, of the most cars that fit; then the
-    // lowest.
+    // The shift of the most known cars; at equal numbers, of the most cars that fit; then that
+    // of the first records, which a car gained or lost further on leaves where they are.
     std::int64_t MainShift(const std::vector<CarTable::KnownCar>& known) const {
         std::map<std::int64_t, std::size_t> cars;
         for (const CarTable::KnownCar& car : known)
             ++cars[car.shift];
-        std::int64_t main = cars.begin()->first;
+        std::int64_t main = known.front().shift;
         std::pair<std::size_t, std::size_t> mainRank{0, 0};
-        for (const auto& [shift, count] : cars) {
-            const std::pair rank{count, Fitting(shift)};
-            if (rank > mainRank) main = shift, mainRank = rank;
+        for (const CarTable::KnownCar& car : known) {
+            const std::pair rank{cars[car.shift], Fitting(car.shift)};
+            if (rank > mainRank) main = car.shift, mainRank = rank;
         }
         return main;
     }

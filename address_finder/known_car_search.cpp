@@ -57,6 +57,11 @@ std::uint32_t WordOf(const std::uint8_t* bytes) {
     return word;
 }
 
+// The byte codes tell little: many cars share their drive train, turbo, layout and cylinders.
+bool Telling(const KnownProbe& probe) {
+    return probe.bytes.size() == 4;
+}
+
 // Where each 4-byte known value that is not zero fill occurs in the image, up to the most that
 // still leads anywhere.
 class Occurrences {
@@ -64,7 +69,7 @@ class Occurrences {
     explicit Occurrences(const std::vector<CarProbes>& cars) : filter_(kFilterBits / 64) {
         for (const CarProbes& car : cars)
             for (const KnownProbe& probe : car.probes)
-                if (probe.bytes.size() == 4 && WordOf(probe.bytes.data()) != 0)
+                if (Telling(probe) && WordOf(probe.bytes.data()) != 0)
                     words_.push_back(WordOf(probe.bytes.data()));
         std::ranges::sort(words_);
         words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
@@ -90,7 +95,7 @@ class Occurrences {
 
     // Where the probe's value occurs; none for a value that is not looked for or too common.
     std::span<const std::uint32_t> Of(const KnownProbe& probe) const {
-        if (probe.bytes.size() != 4) return {};
+        if (!Telling(probe)) return {};
         const auto found = std::ranges::lower_bound(words_, WordOf(probe.bytes.data()));
         if (found == words_.end() || *found != WordOf(probe.bytes.data())) return {};
         return at_[static_cast<std::size_t>(found - words_.begin())];
@@ -118,13 +123,19 @@ class Occurrences {
     std::vector<bool> tooCommon_;                // by word
 };
 
-std::size_t StandingAt(const Snapshot& snapshot, const CarProbes& car, std::int64_t shift) {
-    return static_cast<std::size_t>(std::ranges::count_if(car.probes, [&](const KnownProbe& probe) {
-        return StandsAt(snapshot, probe.address + shift, probe.bytes);
-    }));
+// How many of the car's telling values stand at the shift, and how many it has.
+std::pair<std::size_t, std::size_t> TellingAt(const Snapshot& snapshot, const CarProbes& car,
+                                              std::int64_t shift) {
+    std::size_t standing = 0, telling = 0;
+    for (const KnownProbe& probe : car.probes) {
+        if (!Telling(probe)) continue;
+        ++telling;
+        standing += StandsAt(snapshot, probe.address + shift, probe.bytes) ? 1 : 0;
+    }
+    return {standing, telling};
 }
 
-// The shifts at which more than half of the car's known values stand, one of them a rare one.
+// The shifts at which more than half of the car's telling values stand, one of them a rare one.
 std::vector<std::int64_t> PlacesOf(const Snapshot& snapshot, const CarProbes& car,
                                    const Occurrences& occurrences) {
     std::vector<std::int64_t> shifts;
@@ -134,7 +145,8 @@ std::vector<std::int64_t> PlacesOf(const Snapshot& snapshot, const CarProbes& ca
     std::ranges::sort(shifts);
     shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
     std::erase_if(shifts, [&](std::int64_t shift) {
-        return 2 * StandingAt(snapshot, car, shift) <= car.probes.size();
+        const auto [standing, telling] = TellingAt(snapshot, car, shift);
+        return 2 * standing <= telling;
     });
     return shifts;
 }

@@ -30,8 +30,10 @@ struct KeyPlace {
 // What a car's known values tell of it.
 struct KnownCarPlaces {
     std::size_t car = 0; // an index into PreviousBuild::cars
-    // Each shift, in order, at which more than half of its known values stand together as its
-    // keys were laid out: the car's places.
+    // Each shift, in order, at which more than half of its known values of 4 bytes (those that
+    // tell a car from another: many cars share their byte codes) stand together as its keys were
+    // laid out, one of them a value that is not zero and not common in the image: the car's
+    // places.
     std::vector<std::int64_t> places;
     // At its one place: each address of its section, in the section's order.
     std::vector<KeyPlace> keys;

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <variant>
 
 namespace {
 
@@ -495,6 +496,286 @@ TEST(AddressSearchTest, TheVersionMarkerNearestTheMovedOneWins) {
     }
 }
 
+// ---- The search with known values ----
+
+// A car that the file does not name, added to the table by a patch.
+const game_image::CarValues kNewCar{2.4f, 720, 290, 18000, 1, 12, 2, 8};
+constexpr int kAddedCar = -1;
+constexpr int kEmptyRecord = -2;
+
+// A patch of the build of SettingsText(7): its car table, of records 0x1000 apart that all hold
+// every value as car 0's are laid out, moved by kTableShift.
+struct Patch {
+    std::vector<int> records; // the car whose values each record holds, or kAddedCar, kEmptyRecord
+    // A car whose record moved out of the table, and how far from its old place in the table.
+    std::optional<std::pair<std::size_t, std::int64_t>> apart = {};
+    bool powerAndTorqueSwapped = false;
+    std::optional<std::pair<std::size_t, float>> newPower = {}; // a car whose power changed
+    // A car whose values stand a second time, this far from its record.
+    std::optional<std::pair<std::size_t, std::int64_t>> copy = {};
+    bool fieldBeforePower = false; // 4 bytes more before the power, and every value after it
+};
+
+constexpr std::int64_t kTableShift = 0x12340;
+constexpr std::int64_t kRecord = 0x1000;
+
+// Car 0's section, which every record's values are laid out as: moved to another record, and with
+// power and torque trading places where the patch swapped them.
+CarSection RecordLayout(const PreviousBuild& build, const Patch& patch) {
+    CarSection layout = build.cars[0];
+    const auto at = [&](std::string_view key) {
+        return std::ranges::find(layout.addresses, Key(key), &CarAddress::key);
+    };
+    if (patch.powerAndTorqueSwapped)
+        std::swap(at("Offset_HP")->address, at("Offset_Torque")->address);
+    if (patch.fieldBeforePower)
+        for (auto address = at("Offset_HP"); address != layout.addresses.end(); ++address)
+            address->address += 4;
+    return layout;
+}
+
+game_image::CarValues ValuesOf(int car, const Patch& patch) {
+    if (car == kAddedCar) return kNewCar;
+    game_image::CarValues values = game_image::kCarValues[car];
+    if (patch.newPower && patch.newPower->first == static_cast<std::size_t>(car))
+        values.power = patch.newPower->second;
+    return values;
+}
+
+GameImage PatchedImage(const PreviousBuild& build, const Patch& patch) {
+    GameImage image(91);
+    const CarSection layout = RecordLayout(build, patch);
+    for (std::size_t record = 0; record < patch.records.size(); ++record)
+        if (patch.records[record] != kEmptyRecord)
+            image.PlaceCar(layout, kTableShift + static_cast<std::int64_t>(record) * kRecord,
+                           ValuesOf(patch.records[record], patch));
+    if (patch.apart) {
+        const auto [car, by] = *patch.apart;
+        image.PlaceCar(layout, kTableShift + static_cast<std::int64_t>(car) * kRecord + by,
+                       ValuesOf(static_cast<int>(car), patch));
+    }
+    if (patch.copy) {
+        const auto [car, by] = *patch.copy;
+        image.PlaceCar(layout, kTableShift + static_cast<std::int64_t>(car) * kRecord + by,
+                       ValuesOf(static_cast<int>(car), patch));
+    }
+    image.PlaceBytes(build.versionOffset + kTableShift, kVersionMarker);
+    return image;
+}
+
+// What becomes of one car.
+struct Expected {
+    enum class How { ByKnownValues, ByPlausibility, LeftOut };
+    How how = How::LeftOut;
+    std::int64_t shift = 0;  // from kTableShift, when found
+    std::string reason = {}; // when left out
+};
+
+Expected Known(std::int64_t shift = 0) {
+    return {Expected::How::ByKnownValues, shift};
+}
+Expected Plausible(std::int64_t shift = 0) {
+    return {Expected::How::ByPlausibility, shift};
+}
+Expected Out(std::string reason) {
+    return {Expected::How::LeftOut, 0, std::move(reason)};
+}
+
+const std::string kAmongOthers = "the car table changed, and it does not lie between two cars "
+                                 "found by their known values";
+const std::string kTableRefusal = "The car values fit 2 places equally (the car table may have "
+                                  "gained or lost a car); no addresses were written.";
+const std::string kEngineSizeTwice =
+    "its known Offset_EngineCC stands at more than one place of its record";
+const std::string kNoEngineSize =
+    "the cars found by their known values do not show where its Offset_EngineCC is now";
+const std::vector<MovedKey> kSwapped = {{2, 4}, {3, -4}}; // Offset_HP, Offset_Torque
+
+struct KnownValuesCase {
+    const char* name;
+    Patch patch;
+    std::vector<std::size_t> known; // the cars that Pitwright showed on the build before
+    // The refusal, or what becomes of each car.
+    std::variant<std::string, std::vector<Expected>> result;
+    std::vector<MovedKey> layout = {};       // as found, and as the cars found are moved
+    std::vector<std::size_t> differing = {}; // the keys whose known value differs, of car 1
+    std::int64_t tableShift = 0;             // from kTableShift
+};
+
+const std::vector<int> kEveryCar = {0, 1, 2, 3, 4, 5, 6};
+const Expected kP = Plausible();
+const Expected kK = Known();
+
+const KnownValuesCase kKnownValuesCases[] = {
+    // Car 0's record moved out of the table and left its slot empty: the table one record up fits
+    // as many cars.
+    {"one car apart, no known values",
+     {{kEmptyRecord, 1, 2, 3, 4, 5, 6}, std::pair{0u, 0x5800}},
+     {},
+     kTableRefusal},
+    {"one car apart, known cars around it",
+     {{kEmptyRecord, 1, 2, 3, 4, 5, 6}, std::pair{0u, 0x5800}},
+     {1, 3, 5},
+     std::vector{Plausible(0x5800), kK, kP, kK, kP, kK, kP}},
+    {"one car apart, known itself",
+     {{kEmptyRecord, 1, 2, 3, 4, 5, 6}, std::pair{0u, 0x5800}},
+     {0, 3},
+     std::vector{Known(0x5800), kP, kP, kK, kP, kP, kP}},
+    // Plausibility alone takes each car's torque for its power, and its power for its torque.
+    {"power and torque swapped, no known values",
+     {kEveryCar, {}, true},
+     {},
+     std::vector{kP, kP, kP, kP, kP, kP, kP}},
+    {"power and torque swapped, known cars with rims and without",
+     {kEveryCar, {}, true},
+     {1, 2, 5},
+     std::vector{kP, kK, kK, kP, kP, kK, kP},
+     kSwapped},
+    {"power and torque swapped, no known car shows where the rims are",
+     {kEveryCar, {}, true},
+     {1, 3, 5},
+     std::vector{Out("the cars found by their known values do not show where its Offset_Rims1 "
+                     "is now"),
+                 kK,
+                 Out("the cars found by their known values do not show where its "
+                     "Offset_Rims1 is now"),
+                 kK,
+                 Out("the cars found by their known values do not show where its "
+                     "Offset_Rims1 is now"),
+                 kK,
+                 Out("the cars found by their known values do not show where its "
+                     "Offset_Rims1 is now")},
+     kSwapped},
+    {"a car added in the middle, no known values",
+     {{0, 1, 2, 3, kAddedCar, 4, 5, 6}},
+     {},
+     kTableRefusal},
+    {"a car added in the middle, known cars on either side",
+     {{0, 1, 2, 3, kAddedCar, 4, 5, 6}},
+     {1, 3, 5},
+     std::vector{Out(kAmongOthers), kK, kP, kK,
+                 Out("the car table changed around it: FXO before it moved by +0x12340, FO8 "
+                     "after it by +0x13340"),
+                 Known(kRecord), Out(kAmongOthers)}},
+    {"a car added in the middle, known cars on both sides of each other car",
+     {{0, 1, 2, 3, kAddedCar, 4, 5, 6}},
+     {0, 2, 4, 6},
+     std::vector{kK, kP, kK,
+                 Out("the car table changed around it: RB4 before it moved by +0x12340, FZR "
+                     "after it by +0x13340"),
+                 Known(kRecord), Plausible(kRecord), Known(kRecord)}},
+    {"a car removed, no known values", {{0, 1, 2, 4, 5, 6}}, {}, kTableRefusal},
+    {"a car removed, known cars on either side",
+     {{0, 1, 2, 4, 5, 6}},
+     {1, 5},
+     std::vector{Out(kAmongOthers), kK,
+                 Out("the car table changed around it: XRT before it moved by +0x12340, FO8 "
+                     "after it by +0x11340"),
+                 Out("the car table changed around it: XRT before it moved by +0x12340, FO8 "
+                     "after it by +0x11340"),
+                 Out("the car table changed around it: XRT before it moved by +0x12340, FO8 "
+                     "after it by +0x11340"),
+                 Known(-kRecord), Out(kAmongOthers)}},
+    {"a car removed that was known",
+     {{0, 1, 2, 4, 5, 6}},
+     {0, 2, 3, 4, 6},
+     std::vector{kK, kP, kK,
+                 Out("most of its known values stand together nowhere in the game's memory"),
+                 Known(-kRecord), Plausible(-kRecord), Known(-kRecord)}},
+    {"a known car whose values stand twice",
+     {kEveryCar, {}, false, {}, std::pair{2u, 0x40000}},
+     {1, 2, 5},
+     std::vector{kP, kK, Out("most of its known values stand together at 2 places"), kP, kP, kK,
+                 kP}},
+    {"a known car whose power changed",
+     {kEveryCar, {}, false, std::pair{1u, 252.0f}},
+     {1, 3},
+     std::vector{kP, kK, kP, kK, kP, kP, kP},
+     {},
+     {2}},
+    {"a known car whose power changed, and power and torque swapped",
+     {kEveryCar, {}, true, std::pair{1u, 252.0f}},
+     {1, 2, 3},
+     std::vector{kP, kK, kK, kK, kP, kP, kP},
+     kSwapped,
+     {2}},
+    // With a field inserted between two keys that hold the same value, the place of the one may
+    // be where the other is now: no known car tells where its engine size is.
+    {"a field inserted before the power",
+     {kEveryCar, {}, false, {}, {}, true},
+     {1, 2, 3},
+     std::vector{Out(kNoEngineSize), Out(kEngineSizeTwice), Out(kEngineSizeTwice),
+                 Out(kEngineSizeTwice), Out(kNoEngineSize), Out(kNoEngineSize), Out(kNoEngineSize)},
+     {},
+     {},
+     4},
+};
+
+std::vector<KnownCar> KnownCars(const PreviousBuild& build, const std::vector<std::size_t>& cars) {
+    std::vector<KnownCar> known;
+    for (std::size_t car : cars)
+        known.push_back(game_image::KnownValuesOf(build.cars[car], game_image::kCarValues[car]));
+    return known;
+}
+
+void ExpectCar(const CarOutcome& car, const CarSection& old, const Expected& expected,
+               const std::vector<MovedKey>& layout) {
+    if (expected.how == Expected::How::LeftOut) {
+        EXPECT_FALSE(car.Found()) << car.section;
+        EXPECT_EQ(car.leftOutReason, expected.reason) << car.section;
+        return;
+    }
+    ASSERT_TRUE(car.Found()) << car.section << ": " << car.leftOutReason;
+    EXPECT_EQ(car.byKnownValues, expected.how == Expected::How::ByKnownValues) << car.section;
+    EXPECT_EQ(*car.shift, kTableShift + expected.shift) << car.section;
+    ASSERT_EQ(car.addresses.size(), old.addresses.size());
+    for (std::size_t i = 0; i < old.addresses.size(); ++i) {
+        const auto moved = std::ranges::find(layout, old.addresses[i].key, &MovedKey::key);
+        const std::int64_t by = moved == layout.end() ? 0 : moved->by;
+        EXPECT_EQ(car.addresses[i],
+                  (CarAddress{old.addresses[i].key,
+                              static_cast<std::uint32_t>(old.addresses[i].address + kTableShift +
+                                                         expected.shift + by)}))
+            << car.section << " " << AddressKeys()[old.addresses[i].key].name;
+    }
+}
+
+// Each patch, searched with the known values of a few cars of the build before and without: the
+// known cars are found where their values are, the others only where that is unambiguous, and no
+// car at a place that is not its own.
+TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
+    const PreviousBuild build = Parse(SettingsText(7));
+    for (const KnownValuesCase& c : kKnownValuesCases) {
+        SCOPED_TRACE(c.name);
+        const GameImage image = PatchedImage(build, c.patch);
+        const std::vector<KnownCar> known = KnownCars(build, c.known);
+        const SearchResult result = FindAddresses(image.snapshot(), build, known);
+        if (const auto* refusal = std::get_if<std::string>(&c.result)) {
+            EXPECT_FALSE(result.found);
+            EXPECT_EQ(result.refusal, *refusal);
+            continue;
+        }
+        ASSERT_TRUE(result.found) << result.refusal;
+        const FoundAddresses& found = *result.found;
+        EXPECT_EQ(found.shift, kTableShift + c.tableShift);
+        EXPECT_EQ(found.versionOffset, build.versionOffset + kTableShift);
+        EXPECT_EQ(found.carsWithKnownValues, c.known.size());
+        EXPECT_EQ(found.movedKeys, c.layout);
+        const auto& expected = std::get<std::vector<Expected>>(c.result);
+        EXPECT_EQ(found.tableChanged, std::ranges::any_of(expected, [](const Expected& car) {
+                      return car.how == Expected::How::ByKnownValues && car.shift % kRecord == 0 &&
+                             car.shift != 0;
+                  }));
+        ASSERT_EQ(found.cars.size(), expected.size());
+        for (std::size_t car = 0; car < expected.size(); ++car)
+            ExpectCar(found.cars[car], build.cars[car], expected[car], c.layout);
+        std::vector<std::size_t> differing;
+        for (const KnownValue& value : found.cars[1].differing)
+            differing.push_back(value.key);
+        EXPECT_EQ(differing, c.differing);
+    }
+}
+
 // ---- Narrowing the car code ----
 
 // The game's writable memory as places and the 3 bytes each holds.
@@ -852,8 +1133,8 @@ TEST(RewriteSettingsTest, SetsTheBuildKeysWhereverTheyStand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FoundAddresses found{
-            0x10, {}, 0x20, CarCodeSearch(Snapshot{}, {}, std::nullopt), 0, false, {}};
+        FoundAddresses found{0x10, {},    0x20, CarCodeSearch(Snapshot{}, {}, std::nullopt),
+                             0,    false, {}};
         EXPECT_EQ(RewriteSettings(c.old, found, 0x668D30, "B", "old.ini"), c.rewritten);
     }
 }
@@ -901,6 +1182,66 @@ TEST(SummaryTest, TellsWhatWasFoundAndWhatTheSelectedCarShows) {
         "torque 460, powerband 8000, drive train 1, turbo code 12, engine layout 1, cylinders 6.",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// The summary tells the cars that their known values found from those that plausibility alone
+// did, what the known cars show of the table and of its records, and each value that differs.
+TEST(SummaryTest, TellsWhatTheKnownValuesShowed) {
+    struct Case {
+        const char* name;
+        Patch patch;
+        std::vector<std::size_t> known;
+        std::vector<std::string> lines; // up to the version marker's
+    };
+    const Case cases[] = {
+        {"a power changed, and power and torque swapped",
+         {kEveryCar, {}, true, std::pair{1u, 252.0f}},
+         {1, 2, 3},
+         {"The car values moved by +0x12340.",
+          "Within each car's record the values moved: Offset_HP by +0x4, Offset_Torque by -0x4.",
+          "Cars found by their known values (3): Car 1 (XRT), Car 2 (RB4), Car 3 (FXO).",
+          "Cars found by plausibility only (4): Car 0 (XFG), Car 4 (FZR), Car 5 (FO8), Car 6 "
+          "(UF1).",
+          "Car 1 (XRT) was found by its other known values; these differ: power 252 (known 247).",
+          "No car was left out."}},
+        {"a car added",
+         {{0, 1, 2, 3, kAddedCar, 4, 5, 6}},
+         {0, 5},
+         {"The car values moved by +0x12340.",
+          "The cars found by their known values moved by different shifts: the car table gained, "
+          "lost or reordered cars, and a car without known values is taken only between two of "
+          "them that moved alike.",
+          "Cars found by their known values (2): Car 0 (XFG), Car 5 (FO8) moved by +0x13340.",
+          "Left out and written as unsupported (Name=0): Car 1 (XRT): the car table changed "
+          "around it: XFG before it moved by +0x12340, FO8 after it by +0x13340.",
+          "Left out and written as unsupported (Name=0): Car 2 (RB4): the car table changed "
+          "around it: XFG before it moved by +0x12340, FO8 after it by +0x13340.",
+          "Left out and written as unsupported (Name=0): Car 3 (FXO): the car table changed "
+          "around it: XFG before it moved by +0x12340, FO8 after it by +0x13340.",
+          "Left out and written as unsupported (Name=0): Car 4 (FZR): the car table changed "
+          "around it: XFG before it moved by +0x12340, FO8 after it by +0x13340.",
+          "Left out and written as unsupported (Name=0): Car 6 (UF1): " + kAmongOthers + "."}},
+        {"known values of no car found: the car is gone, its record empty",
+         {{0, 1, 2, kEmptyRecord, 4, 5, 6}},
+         {3},
+         {"The car values moved by +0x12340.", "No car was found by its known values.",
+          "Cars found by plausibility only (6): Car 0 (XFG), Car 1 (XRT), Car 2 (RB4), Car 4 "
+          "(FZR), Car 5 (FO8), Car 6 (UF1).",
+          "Left out and written as unsupported (Name=0): Car 3 (FXO): most of its known values "
+          "stand together nowhere in the game's memory."}},
+    };
+    const PreviousBuild build = Parse(SettingsText(7));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GameImage image = PatchedImage(build, c.patch);
+        const SearchResult result =
+            FindAddresses(image.snapshot(), build, KnownCars(build, c.known));
+        ASSERT_TRUE(result.found) << result.refusal;
+        std::vector<std::string> lines =
+            SummaryLines(*result.found, 0x668D30, "XRT", image.snapshot());
+        lines.resize(c.lines.size());
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST(SummaryTest, ShiftsReadAsSignedHexadecimal) {
