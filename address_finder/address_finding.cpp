@@ -4,6 +4,7 @@
 #include "preset_files/preset_file.h"
 
 #include <new>
+#include <span>
 #include <utility>
 
 namespace address_finder {
@@ -28,6 +29,31 @@ std::optional<std::string> ReadText(const std::string& path, std::string& refusa
                   "addresses were written.";
         return std::nullopt;
     }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Far more than the known values of every car of every build a player meets.
+constexpr std::size_t kLongestKnownValues = 16 * 1024 * 1024;
+
+std::string KnownValuesPath(const std::string& settingsPath) {
+    const std::size_t separator = settingsPath.find_last_of("\\/");
+    const std::string folder =
+        separator == std::string::npos ? "" : settingsPath.substr(0, separator + 1);
+    return folder + std::string(kKnownValuesFileName);
+}
+
+// The text of the known values at path; "" when there is no such file. A file that cannot be
+// read, or one longer than any such file, throws: writing beside it would lose what it holds.
+std::string ReadKnownValues(const std::string& path) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+        return "";
+    const std::vector<std::uint8_t> bytes =
+        preset_files::ReadFileStart(path, kLongestKnownValues + 1);
+    if (bytes.size() > kLongestKnownValues)
+        throw preset_files::PresetFileError("'" + path +
+                                            "' is larger than 16 MiB, more than any known values "
+                                            "hold.");
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -62,17 +88,28 @@ void AddressFinding::Search(std::uint32_t gameProcessId) {
         return;
     }
     previous_ = std::move(*parsed.build);
+    ReadKnownCars();
     game_ = GameImage::Open(gameProcessId, refusal_);
     if (!game_) return;
     std::optional<Snapshot> snapshot = game_->TakeSnapshot(refusal_, GameImage::Regions::All);
     if (!snapshot) return;
     snapshot_ = std::move(*snapshot);
-    SearchResult result = FindAddresses(snapshot_, previous_);
+    SearchResult result = FindAddresses(snapshot_, previous_, knownCars_);
     if (!result.found) {
         refusal_ = result.refusal;
         return;
     }
     found_ = std::move(result.found);
+}
+
+// Known values that cannot be read are none: the search goes on by plausibility, and says why.
+void AddressFinding::ReadKnownCars() {
+    try {
+        knownCars_ = KnownCarsOf(ReadKnownValues(KnownValuesPath(settingsPath_)),
+                                 {previous_.versionTitle, previous_.versionOffset});
+    } catch (const preset_files::PresetFileError& error) {
+        knownValuesUnread_ = error.what();
+    }
 }
 
 CarCodeStatus AddressFinding::CarCode() const {
@@ -109,11 +146,52 @@ std::uint32_t AddressFinding::CarCodeAddress() const {
 }
 
 std::vector<std::string> AddressFinding::Summary() const {
-    return SummaryLines(*found_, CarCodeAddress(), game_->ReadCarCode(CarCodeAddress()), snapshot_);
+    std::vector<std::string> lines =
+        SummaryLines(*found_, CarCodeAddress(), game_->ReadCarCode(CarCodeAddress()), snapshot_);
+    if (!knownValuesUnread_.empty())
+        lines.insert(lines.begin() + 1, knownValuesUnread_ + "\r\nNo known values were used.");
+    return lines;
 }
 
 std::string AddressFinding::NewSettings(const std::string& title) const {
     return RewriteSettings(oldText_, *found_, CarCodeAddress(), title, settingsPath_);
+}
+
+// What the search read at the new addresses of each car found.
+std::vector<KnownCar> AddressFinding::ValuesFound() const {
+    std::vector<KnownCar> cars;
+    for (const CarOutcome& car : found_->cars) {
+        const std::optional<std::string> code = CarCodeOf(car.section);
+        if (!car.Found() || !code) continue;
+        KnownCar values{*code, {}};
+        for (const CarAddress& address : car.addresses)
+            if (const auto bytes =
+                    snapshot_.Bytes(address.address, ValueWidth(AddressKeys()[address.key].kind)))
+                values.values.push_back({address.key, {bytes->begin(), bytes->end()}});
+        cars.push_back(std::move(values));
+    }
+    return cars;
+}
+
+std::string AddressFinding::SaveKnownValues(const std::string& settingsPath,
+                                            const std::string& title) const {
+    const std::string path = KnownValuesPath(settingsPath);
+    try {
+        const ParsedSettings written = ParseSettings(NewSettings(title));
+        const BuildName build{written.build->versionTitle, written.build->versionOffset};
+        const std::vector<KnownCar> cars = ValuesFound();
+        if (cars.empty()) return "No car was found: no values were kept.";
+        const std::optional<std::string> text = AddKnownCars(ReadKnownValues(path), build, cars);
+        if (!text) return "'" + path + "' already holds the values of the cars found.";
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
+        preset_files::WriteWholeFile(path, std::span(bytes, text->size()));
+        return "The values of the cars found are kept in '" + path + "' for patch " +
+               build.versionTitle + ", so that the next patch finds them by their values.";
+    } catch (const std::exception& error) {
+        return std::string(error.what()) +
+               "\r\nThe values of the cars found were not kept; the settings are saved all the "
+               "same.";
+    }
 }
 
 } // namespace address_finder

@@ -9,7 +9,7 @@
 #include <map>
 #include <random>
 #include <set>
-#include <variant>
+#include <span>
 
 namespace {
 
@@ -506,7 +506,8 @@ constexpr int kEmptyRecord = -2;
 // A patch of the build of SettingsText(7): its car table, of records 0x1000 apart that all hold
 // every value as car 0's are laid out, moved by kTableShift.
 struct Patch {
-    std::vector<int> records; // the car whose values each record holds, or kAddedCar, kEmptyRecord
+    std::span<const int> records; // the car whose values each record holds, or kAddedCar,
+                                  // kEmptyRecord
     // A car whose record moved out of the table, and how far from its old place in the table.
     std::optional<std::pair<std::size_t, std::int64_t>> apart = {};
     bool powerAndTorqueSwapped = false;
@@ -585,6 +586,10 @@ const std::string kAmongOthers = "the car table changed, and it does not lie bet
                                  "found by their known values";
 const std::string kTableRefusal = "The car values fit 2 places equally (the car table may have "
                                   "gained or lost a car); no addresses were written.";
+const std::string kNoRims =
+    "the cars found by their known values do not show where its Offset_Rims1 is now";
+const std::string kBetweenXrtAndFo8 =
+    "the car table changed around it: XRT before it moved by +0x12340, FO8 after it by +0x11340";
 const std::string kEngineSizeTwice =
     "its known Offset_EngineCC stands at more than one place of its record";
 const std::string kNoEngineSize =
@@ -592,124 +597,24 @@ const std::string kNoEngineSize =
 const std::vector<MovedKey> kSwapped = {{2, 4}, {3, -4}}; // Offset_HP, Offset_Torque
 
 struct KnownValuesCase {
-    const char* name;
-    Patch patch;
-    std::vector<std::size_t> known; // the cars that Pitwright showed on the build before
-    // The refusal, or what becomes of each car.
-    std::variant<std::string, std::vector<Expected>> result;
+    const char* name = "";
+    Patch patch = {};
+    std::vector<std::size_t> known = {};     // the cars that Pitwright showed on the build before
+    std::string refusal = {};                // when nothing is found
+    std::vector<Expected> cars = {};         // else what becomes of each car
     std::vector<MovedKey> layout = {};       // as found, and as the cars found are moved
     std::vector<std::size_t> differing = {}; // the keys whose known value differs, of car 1
     std::int64_t tableShift = 0;             // from kTableShift
 };
 
-const std::vector<int> kEveryCar = {0, 1, 2, 3, 4, 5, 6};
+// The new build's car table, record by record.
+constexpr int kEveryCar[] = {0, 1, 2, 3, 4, 5, 6};
+constexpr int kFirstCarApart[] = {kEmptyRecord, 1, 2, 3, 4, 5, 6};
+constexpr int kCarAdded[] = {0, 1, 2, 3, kAddedCar, 4, 5, 6};
+constexpr int kCarRemoved[] = {0, 1, 2, 4, 5, 6};
+constexpr int kCarGone[] = {0, 1, 2, kEmptyRecord, 4, 5, 6};
 const Expected kP = Plausible();
 const Expected kK = Known();
-
-const KnownValuesCase kKnownValuesCases[] = {
-    // Car 0's record moved out of the table and left its slot empty: the table one record up fits
-    // as many cars.
-    {"one car apart, no known values",
-     {{kEmptyRecord, 1, 2, 3, 4, 5, 6}, std::pair{0u, 0x5800}},
-     {},
-     kTableRefusal},
-    {"one car apart, known cars around it",
-     {{kEmptyRecord, 1, 2, 3, 4, 5, 6}, std::pair{0u, 0x5800}},
-     {1, 3, 5},
-     std::vector{Plausible(0x5800), kK, kP, kK, kP, kK, kP}},
-    {"one car apart, known itself",
-     {{kEmptyRecord, 1, 2, 3, 4, 5, 6}, std::pair{0u, 0x5800}},
-     {0, 3},
-     std::vector{Known(0x5800), kP, kP, kK, kP, kP, kP}},
-    // Plausibility alone takes each car's torque for its power, and its power for its torque.
-    {"power and torque swapped, no known values",
-     {kEveryCar, {}, true},
-     {},
-     std::vector{kP, kP, kP, kP, kP, kP, kP}},
-    {"power and torque swapped, known cars with rims and without",
-     {kEveryCar, {}, true},
-     {1, 2, 5},
-     std::vector{kP, kK, kK, kP, kP, kK, kP},
-     kSwapped},
-    {"power and torque swapped, no known car shows where the rims are",
-     {kEveryCar, {}, true},
-     {1, 3, 5},
-     std::vector{Out("the cars found by their known values do not show where its Offset_Rims1 "
-                     "is now"),
-                 kK,
-                 Out("the cars found by their known values do not show where its "
-                     "Offset_Rims1 is now"),
-                 kK,
-                 Out("the cars found by their known values do not show where its "
-                     "Offset_Rims1 is now"),
-                 kK,
-                 Out("the cars found by their known values do not show where its "
-                     "Offset_Rims1 is now")},
-     kSwapped},
-    {"a car added in the middle, no known values",
-     {{0, 1, 2, 3, kAddedCar, 4, 5, 6}},
-     {},
-     kTableRefusal},
-    {"a car added in the middle, known cars on either side",
-     {{0, 1, 2, 3, kAddedCar, 4, 5, 6}},
-     {1, 3, 5},
-     std::vector{Out(kAmongOthers), kK, kP, kK,
-                 Out("the car table changed around it: FXO before it moved by +0x12340, FO8 "
-                     "after it by +0x13340"),
-                 Known(kRecord), Out(kAmongOthers)}},
-    {"a car added in the middle, known cars on both sides of each other car",
-     {{0, 1, 2, 3, kAddedCar, 4, 5, 6}},
-     {0, 2, 4, 6},
-     std::vector{kK, kP, kK,
-                 Out("the car table changed around it: RB4 before it moved by +0x12340, FZR "
-                     "after it by +0x13340"),
-                 Known(kRecord), Plausible(kRecord), Known(kRecord)}},
-    {"a car removed, no known values", {{0, 1, 2, 4, 5, 6}}, {}, kTableRefusal},
-    {"a car removed, known cars on either side",
-     {{0, 1, 2, 4, 5, 6}},
-     {1, 5},
-     std::vector{Out(kAmongOthers), kK,
-                 Out("the car table changed around it: XRT before it moved by +0x12340, FO8 "
-                     "after it by +0x11340"),
-                 Out("the car table changed around it: XRT before it moved by +0x12340, FO8 "
-                     "after it by +0x11340"),
-                 Out("the car table changed around it: XRT before it moved by +0x12340, FO8 "
-                     "after it by +0x11340"),
-                 Known(-kRecord), Out(kAmongOthers)}},
-    {"a car removed that was known",
-     {{0, 1, 2, 4, 5, 6}},
-     {0, 2, 3, 4, 6},
-     std::vector{kK, kP, kK,
-                 Out("most of its known values stand together nowhere in the game's memory"),
-                 Known(-kRecord), Plausible(-kRecord), Known(-kRecord)}},
-    {"a known car whose values stand twice",
-     {kEveryCar, {}, false, {}, std::pair{2u, 0x40000}},
-     {1, 2, 5},
-     std::vector{kP, kK, Out("most of its known values stand together at 2 places"), kP, kP, kK,
-                 kP}},
-    {"a known car whose power changed",
-     {kEveryCar, {}, false, std::pair{1u, 252.0f}},
-     {1, 3},
-     std::vector{kP, kK, kP, kK, kP, kP, kP},
-     {},
-     {2}},
-    {"a known car whose power changed, and power and torque swapped",
-     {kEveryCar, {}, true, std::pair{1u, 252.0f}},
-     {1, 2, 3},
-     std::vector{kP, kK, kK, kK, kP, kP, kP},
-     kSwapped,
-     {2}},
-    // With a field inserted between two keys that hold the same value, the place of the one may
-    // be where the other is now: no known car tells where its engine size is.
-    {"a field inserted before the power",
-     {kEveryCar, {}, false, {}, {}, true},
-     {1, 2, 3},
-     std::vector{Out(kNoEngineSize), Out(kEngineSizeTwice), Out(kEngineSizeTwice),
-                 Out(kEngineSizeTwice), Out(kNoEngineSize), Out(kNoEngineSize), Out(kNoEngineSize)},
-     {},
-     {},
-     4},
-};
 
 std::vector<KnownCar> KnownCars(const PreviousBuild& build, const std::vector<std::size_t>& cars) {
     std::vector<KnownCar> known;
@@ -744,15 +649,102 @@ void ExpectCar(const CarOutcome& car, const CarSection& old, const Expected& exp
 // known cars are found where their values are, the others only where that is unambiguous, and no
 // car at a place that is not its own.
 TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
+    const std::vector<KnownValuesCase> cases = {
+        // Car 0's record moved out of the table and left its slot empty: the table one record up
+        // fits as many cars.
+        {.name = "one car apart, no known values",
+         .patch = {.records = kFirstCarApart, .apart = std::pair{0u, 0x5800}},
+         .refusal = kTableRefusal},
+        {.name = "one car apart, known cars around it",
+         .patch = {.records = kFirstCarApart, .apart = std::pair{0u, 0x5800}},
+         .known = {1, 3, 5},
+         .cars = {Plausible(0x5800), kK, kP, kK, kP, kK, kP}},
+        {.name = "one car apart, known itself",
+         .patch = {.records = kFirstCarApart, .apart = std::pair{0u, 0x5800}},
+         .known = {0, 3},
+         .cars = {Known(0x5800), kP, kP, kK, kP, kP, kP}},
+        // Plausibility alone takes each car's torque for its power, and its power for its torque.
+        {.name = "power and torque swapped, no known values",
+         .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},
+         .cars = {kP, kP, kP, kP, kP, kP, kP}},
+        {.name = "power and torque swapped, known cars with rims and without",
+         .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},
+         .known = {1, 2, 5},
+         .cars = {kP, kK, kK, kP, kP, kK, kP},
+         .layout = kSwapped},
+        {.name = "power and torque swapped, no known car shows where the rims are",
+         .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},
+         .known = {1, 3, 5},
+         .cars = {Out(kNoRims), kK, Out(kNoRims), kK, Out(kNoRims), kK, Out(kNoRims)},
+         .layout = kSwapped},
+        {.name = "a car added in the middle, no known values",
+         .patch = {.records = kCarAdded},
+         .refusal = kTableRefusal},
+        {.name = "a car added in the middle, known cars on either side",
+         .patch = {.records = kCarAdded},
+         .known = {1, 3, 5},
+         .cars = {Out(kAmongOthers), kK, kP, kK,
+                  Out("the car table changed around it: FXO before it moved by +0x12340, FO8 "
+                      "after it by +0x13340"),
+                  Known(kRecord), Out(kAmongOthers)}},
+        {.name = "a car added in the middle, known cars on both sides of each other car",
+         .patch = {.records = kCarAdded},
+         .known = {0, 2, 4, 6},
+         .cars = {kK, kP, kK,
+                  Out("the car table changed around it: RB4 before it moved by +0x12340, FZR "
+                      "after it by +0x13340"),
+                  Known(kRecord), Plausible(kRecord), Known(kRecord)}},
+        {.name = "a car removed, no known values",
+         .patch = {.records = kCarRemoved},
+         .refusal = kTableRefusal},
+        {.name = "a car removed, known cars on either side",
+         .patch = {.records = kCarRemoved},
+         .known = {1, 5},
+         .cars = {Out(kAmongOthers), kK, Out(kBetweenXrtAndFo8), Out(kBetweenXrtAndFo8),
+                  Out(kBetweenXrtAndFo8), Known(-kRecord), Out(kAmongOthers)}},
+        {.name = "a car removed that was known",
+         .patch = {.records = kCarRemoved},
+         .known = {0, 2, 3, 4, 6},
+         .cars = {kK, kP, kK,
+                  Out("most of its known values stand together nowhere in the game's memory"),
+                  Known(-kRecord), Plausible(-kRecord), Known(-kRecord)}},
+        {.name = "a known car whose values stand twice",
+         .patch = {.records = kEveryCar, .copy = std::pair{2u, 0x40000}},
+         .known = {1, 2, 5},
+         .cars = {kP, kK, Out("most of its known values stand together at 2 places"), kP, kP, kK,
+                  kP}},
+        {.name = "a known car whose power changed",
+         .patch = {.records = kEveryCar, .newPower = std::pair{1u, 252.0f}},
+         .known = {1, 3},
+         .cars = {kP, kK, kP, kK, kP, kP, kP},
+         .differing = {2}},
+        {.name = "a known car whose power changed, and power and torque swapped",
+         .patch = {.records = kEveryCar,
+                   .powerAndTorqueSwapped = true,
+                   .newPower = std::pair{1u, 252.0f}},
+         .known = {1, 2, 3},
+         .cars = {kP, kK, kK, kK, kP, kP, kP},
+         .layout = kSwapped,
+         .differing = {2}},
+        // With a field inserted between two keys that hold the same value, the place of the one may
+        // be where the other is now: no known car tells where its engine size is.
+        {.name = "a field inserted before the power",
+         .patch = {.records = kEveryCar, .fieldBeforePower = true},
+         .known = {1, 2, 3},
+         .cars = {Out(kNoEngineSize), Out(kEngineSizeTwice), Out(kEngineSizeTwice),
+                  Out(kEngineSizeTwice), Out(kNoEngineSize), Out(kNoEngineSize),
+                  Out(kNoEngineSize)},
+         .tableShift = 4},
+    };
     const PreviousBuild build = Parse(SettingsText(7));
-    for (const KnownValuesCase& c : kKnownValuesCases) {
+    for (const KnownValuesCase& c : cases) {
         SCOPED_TRACE(c.name);
         const GameImage image = PatchedImage(build, c.patch);
         const std::vector<KnownCar> known = KnownCars(build, c.known);
         const SearchResult result = FindAddresses(image.snapshot(), build, known);
-        if (const auto* refusal = std::get_if<std::string>(&c.result)) {
+        if (!c.refusal.empty()) {
             EXPECT_FALSE(result.found);
-            EXPECT_EQ(result.refusal, *refusal);
+            EXPECT_EQ(result.refusal, c.refusal);
             continue;
         }
         ASSERT_TRUE(result.found) << result.refusal;
@@ -761,7 +753,7 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         EXPECT_EQ(found.versionOffset, build.versionOffset + kTableShift);
         EXPECT_EQ(found.carsWithKnownValues, c.known.size());
         EXPECT_EQ(found.movedKeys, c.layout);
-        const auto& expected = std::get<std::vector<Expected>>(c.result);
+        const std::vector<Expected>& expected = c.cars;
         EXPECT_EQ(found.tableChanged, std::ranges::any_of(expected, [](const Expected& car) {
                       return car.how == Expected::How::ByKnownValues && car.shift % kRecord == 0 &&
                              car.shift != 0;
@@ -1195,7 +1187,7 @@ TEST(SummaryTest, TellsWhatTheKnownValuesShowed) {
     };
     const Case cases[] = {
         {"a power changed, and power and torque swapped",
-         {kEveryCar, {}, true, std::pair{1u, 252.0f}},
+         {.records = kEveryCar, .powerAndTorqueSwapped = true, .newPower = std::pair{1u, 252.0f}},
          {1, 2, 3},
          {"The car values moved by +0x12340.",
           "Within each car's record the values moved: Offset_HP by +0x4, Offset_Torque by -0x4.",
@@ -1205,7 +1197,7 @@ TEST(SummaryTest, TellsWhatTheKnownValuesShowed) {
           "Car 1 (XRT) was found by its other known values; these differ: power 252 (known 247).",
           "No car was left out."}},
         {"a car added",
-         {{0, 1, 2, 3, kAddedCar, 4, 5, 6}},
+         {.records = kCarAdded},
          {0, 5},
          {"The car values moved by +0x12340.",
           "The cars found by their known values moved by different shifts: the car table gained, "
@@ -1222,7 +1214,7 @@ TEST(SummaryTest, TellsWhatTheKnownValuesShowed) {
           "around it: XFG before it moved by +0x12340, FO8 after it by +0x13340.",
           "Left out and written as unsupported (Name=0): Car 6 (UF1): " + kAmongOthers + "."}},
         {"known values of no car found: the car is gone, its record empty",
-         {{0, 1, 2, kEmptyRecord, 4, 5, 6}},
+         {.records = kCarGone},
          {3},
          {"The car values moved by +0x12340.", "No car was found by its known values.",
           "Cars found by plausibility only (6): Car 0 (XFG), Car 1 (XRT), Car 2 (RB4), Car 4 "

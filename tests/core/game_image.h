@@ -71,15 +71,14 @@ inline std::string SettingsText(std::size_t cars, std::uint32_t tableBase = 0x60
 
 // The bytes of one value of the car as the game holds them; a rim's value tells the car and the
 // rim apart.
-inline std::string ValueBytes(std::size_t key, const CarValues& values) {
+inline std::vector<std::uint8_t> ValueBytes(std::size_t key, const CarValues& values) {
     const auto floatBytes = [](float value) {
         const auto bits = std::bit_cast<std::uint32_t>(value);
-        std::string bytes(4, '\0');
+        std::vector<std::uint8_t> bytes;
         for (int i = 0; i < 4; ++i)
-            bytes[static_cast<std::size_t>(i)] = static_cast<char>(bits >> (8 * i));
+            bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
         return bytes;
     };
-    const auto byte = [](std::uint8_t value) { return std::string(1, static_cast<char>(value)); };
     switch (AddressKeys()[key].kind) {
     case ValueKind::EngineSize:
         return floatBytes(values.engineSize);
@@ -90,13 +89,13 @@ inline std::string ValueBytes(std::size_t key, const CarValues& values) {
     case ValueKind::Powerband:
         return floatBytes(values.powerband);
     case ValueKind::DriveTrain:
-        return byte(values.driveTrain);
+        return {values.driveTrain};
     case ValueKind::Turbo:
-        return byte(values.turbo);
+        return {values.turbo};
     case ValueKind::EngineLayout:
-        return byte(values.layout);
+        return {values.layout};
     case ValueKind::Cylinders:
-        return byte(values.cylinders);
+        return {values.cylinders};
     case ValueKind::Rim:
         break;
     }
@@ -106,10 +105,8 @@ inline std::string ValueBytes(std::size_t key, const CarValues& values) {
 // What Pitwright keeps of a car that it showed: its values where the file places them.
 inline address_finder::KnownCar KnownValuesOf(const CarSection& car, const CarValues& values) {
     address_finder::KnownCar known{car.section, {}};
-    for (const address_finder::CarAddress& address : car.addresses) {
-        const std::string bytes = ValueBytes(address.key, values);
-        known.values.push_back({address.key, {bytes.begin(), bytes.end()}});
-    }
+    for (const address_finder::CarAddress& address : car.addresses)
+        known.values.push_back({address.key, ValueBytes(address.key, values)});
     return known;
 }
 
@@ -134,8 +131,11 @@ class GameImage {
     }
 
     void PlaceCar(const CarSection& car, std::int64_t shift, const CarValues& values) {
-        for (const address_finder::CarAddress& address : car.addresses)
-            PlaceBytes(address.address + shift, ValueBytes(address.key, values));
+        for (const address_finder::CarAddress& address : car.addresses) {
+            const std::vector<std::uint8_t> bytes = ValueBytes(address.key, values);
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                At(address.address + shift + static_cast<std::int64_t>(i)) = bytes[i];
+        }
     }
 
     // Every car of the build at the shift, with the values of the stand-in's cars in turn, and
