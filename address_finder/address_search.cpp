@@ -450,6 +450,9 @@ std::string UnclearKeyReason(std::size_t key) {
 // whose values the patch changed where the layout puts them.
 CarOutcome KnownCarOutcome(const Snapshot& snapshot, const CarSection& section,
                            const KnownCarPlaces& known, const RecordLayout& layout) {
+    if (!known.traceable)
+        return LeftOut(section, "its known values are too few, or too common in the game's "
+                                "memory, to tell its place");
     if (known.places.empty())
         return LeftOut(section, "most of its known values stand together nowhere in the game's "
                                 "memory");

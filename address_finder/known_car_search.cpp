@@ -57,20 +57,22 @@ std::uint32_t WordOf(const std::uint8_t* bytes) {
     return word;
 }
 
-// The byte codes tell little: many cars share their drive train, turbo, layout and cylinders.
-bool Telling(const KnownProbe& probe) {
-    return probe.bytes.size() == 4;
+// The engine's values of 4 bytes tell a car from another: many cars share their byte codes, and
+// a car's rims, or its power, torque and powerband side by side, may stand elsewhere too, in a
+// table that the game copies the car's values from.
+bool OfTheEngine(const KnownProbe& probe) {
+    const ValueKind kind = AddressKeys()[probe.key].kind;
+    return ValueWidth(kind) == 4 && kind != ValueKind::Rim;
 }
 
-// Where each 4-byte known value that is not zero fill occurs in the image, up to the most that
-// still leads anywhere.
+// Where each known engine value occurs in the image, up to the most that still leads anywhere. A
+// plausible engine value is never zero fill.
 class Occurrences {
   public:
     explicit Occurrences(const std::vector<CarProbes>& cars) : filter_(kFilterBits / 64) {
         for (const CarProbes& car : cars)
             for (const KnownProbe& probe : car.probes)
-                if (Telling(probe) && WordOf(probe.bytes.data()) != 0)
-                    words_.push_back(WordOf(probe.bytes.data()));
+                if (OfTheEngine(probe)) words_.push_back(WordOf(probe.bytes.data()));
         std::ranges::sort(words_);
         words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
         for (std::uint32_t word : words_)
@@ -93,12 +95,17 @@ class Occurrences {
         }
     }
 
-    // Where the probe's value occurs; none for a value that is not looked for or too common.
+    // Whether the engine value was looked for and is not too common to lead anywhere.
+    bool Rare(const KnownProbe& probe) const {
+        const std::optional<std::size_t> index = IndexOf(probe);
+        return index && !tooCommon_[*index];
+    }
+
+    // Where the engine value occurs; none for one that is too common.
     std::span<const std::uint32_t> Of(const KnownProbe& probe) const {
-        if (!Telling(probe)) return {};
-        const auto found = std::ranges::lower_bound(words_, WordOf(probe.bytes.data()));
-        if (found == words_.end() || *found != WordOf(probe.bytes.data())) return {};
-        return at_[static_cast<std::size_t>(found - words_.begin())];
+        const std::optional<std::size_t> index = IndexOf(probe);
+        if (!index) return {};
+        return at_[*index];
     }
 
   private:
@@ -106,15 +113,24 @@ class Occurrences {
 
     static std::uint32_t Slot(std::uint32_t word) { return (word * 0x9E3779B1u) >> 16; }
 
-    void Add(std::uint32_t word, std::uint32_t address) {
+    std::optional<std::size_t> IndexOf(const KnownProbe& probe) const {
+        if (!OfTheEngine(probe)) return std::nullopt;
+        return IndexOf(WordOf(probe.bytes.data()));
+    }
+
+    std::optional<std::size_t> IndexOf(std::uint32_t word) const {
         const auto found = std::ranges::lower_bound(words_, word);
-        if (found == words_.end() || *found != word) return;
-        const auto index = static_cast<std::size_t>(found - words_.begin());
-        if (tooCommon_[index]) return;
-        at_[index].push_back(address);
-        if (at_[index].size() <= kMostOccurrences) return;
-        tooCommon_[index] = true;
-        at_[index] = {};
+        if (found == words_.end() || *found != word) return std::nullopt;
+        return static_cast<std::size_t>(found - words_.begin());
+    }
+
+    void Add(std::uint32_t word, std::uint32_t address) {
+        const std::optional<std::size_t> index = IndexOf(word);
+        if (!index || tooCommon_[*index]) return;
+        at_[*index].push_back(address);
+        if (at_[*index].size() <= kMostOccurrences) return;
+        tooCommon_[*index] = true;
+        at_[*index] = {};
     }
 
     std::vector<std::uint32_t> words_; // sorted
@@ -123,19 +139,33 @@ class Occurrences {
     std::vector<bool> tooCommon_;                // by word
 };
 
-// How many of the car's telling values stand at the shift, and how many it has.
-std::pair<std::size_t, std::size_t> TellingAt(const Snapshot& snapshot, const CarProbes& car,
-                                              std::int64_t shift) {
-    std::size_t standing = 0, telling = 0;
+// Whether more than half of the car's engine values stand at the shift, and more than half of all
+// its known values.
+bool IsPlace(const Snapshot& snapshot, const CarProbes& car, std::int64_t shift) {
+    std::size_t engine = 0, engineStanding = 0, standing = 0;
     for (const KnownProbe& probe : car.probes) {
-        if (!Telling(probe)) continue;
-        ++telling;
-        standing += StandsAt(snapshot, probe.address + shift, probe.bytes) ? 1 : 0;
+        const bool stands = StandsAt(snapshot, probe.address + shift, probe.bytes);
+        standing += stands ? 1 : 0;
+        if (!OfTheEngine(probe)) continue;
+        ++engine;
+        engineStanding += stands ? 1 : 0;
     }
-    return {standing, telling};
+    return 2 * engineStanding > engine && 2 * standing > car.probes.size();
 }
 
-// The shifts at which more than half of the car's telling values stand, one of them a rare one.
+// Where more than half of its engine values stand, one of them at least does that is not too
+// common: those lead to every place once they are at least half of them.
+bool Traceable(const CarProbes& car, const Occurrences& occurrences) {
+    std::size_t engine = 0, rare = 0;
+    for (const KnownProbe& probe : car.probes) {
+        engine += OfTheEngine(probe) ? 1 : 0;
+        rare += occurrences.Rare(probe) ? 1 : 0;
+    }
+    return engine > 0 && 2 * rare >= engine;
+}
+
+// The shifts at which the car's rare engine values stand, where the car's values stand as its
+// place's do.
 std::vector<std::int64_t> PlacesOf(const Snapshot& snapshot, const CarProbes& car,
                                    const Occurrences& occurrences) {
     std::vector<std::int64_t> shifts;
@@ -144,10 +174,7 @@ std::vector<std::int64_t> PlacesOf(const Snapshot& snapshot, const CarProbes& ca
             shifts.push_back(std::int64_t{address} - probe.address);
     std::ranges::sort(shifts);
     shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
-    std::erase_if(shifts, [&](std::int64_t shift) {
-        const auto [standing, telling] = TellingAt(snapshot, car, shift);
-        return 2 * standing <= telling;
-    });
+    std::erase_if(shifts, [&](std::int64_t shift) { return !IsPlace(snapshot, car, shift); });
     return shifts;
 }
 
@@ -287,7 +314,8 @@ std::vector<KnownCarPlaces> PlaceKnownCars(const Snapshot& snapshot, const Previ
     occurrences.Find(snapshot);
     std::vector<KnownCarPlaces> placed;
     for (const CarProbes& car : cars) {
-        KnownCarPlaces places{car.car, PlacesOf(snapshot, car, occurrences), {}, car.known};
+        KnownCarPlaces places{car.car, Traceable(car, occurrences), {}, {}, car.known};
+        if (places.traceable) places.places = PlacesOf(snapshot, car, occurrences);
         if (places.places.size() == 1)
             places.keys =
                 KeyPlacing(snapshot, previous.cars[car.car], car, places.places.front(), recordSize)

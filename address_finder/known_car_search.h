@@ -30,10 +30,11 @@ struct KeyPlace {
 // What a car's known values tell of it.
 struct KnownCarPlaces {
     std::size_t car = 0; // an index into PreviousBuild::cars
-    // Each shift, in order, at which more than half of its known values of 4 bytes (those that
-    // tell a car from another: many cars share their byte codes) stand together as its keys were
-    // laid out, one of them a value that is not zero and not common in the image: the car's
-    // places.
+    // Whether its engine values (engine size, power, torque, powerband: those that tell a car from
+    // another) are known and rare enough in the image to lead to its places.
+    bool traceable = false;
+    // Each shift, in order, at which more than half of its engine values and more than half of
+    // all its known values stand together as its keys were laid out: the car's places.
     std::vector<std::int64_t> places;
     // At its one place: each address of its section, in the section's order.
     std::vector<KeyPlace> keys;

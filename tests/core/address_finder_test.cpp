@@ -515,6 +515,9 @@ struct Patch {
     // A car whose values stand a second time, this far from its record.
     std::optional<std::pair<std::size_t, std::int64_t>> copy = {};
     bool fieldBeforePower = false; // 4 bytes more before the power, and every value after it
+    // A table elsewhere of each car's power, torque and powerband side by side, and of its rims,
+    // as a game keeps the values that it copies into the cars' records.
+    bool valuesTable = false;
 };
 
 constexpr std::int64_t kTableShift = 0x12340;
@@ -543,6 +546,23 @@ game_image::CarValues ValuesOf(int car, const Patch& patch) {
     return values;
 }
 
+void PlaceValuesTable(GameImage& image) {
+    for (std::size_t car = 0; car < std::size(game_image::kCarValues); ++car) {
+        const auto place = [&](std::int64_t at, std::string_view key) {
+            const std::vector<std::uint8_t> bytes =
+                game_image::ValueBytes(Key(key), game_image::kCarValues[car]);
+            image.PlaceBytes(at, std::string(bytes.begin(), bytes.end()));
+        };
+        const auto engine = 0x6A0000 + static_cast<std::int64_t>(car) * 0x40;
+        place(engine, "Offset_HP");
+        place(engine + 4, "Offset_Torque");
+        place(engine + 8, "Offset_PB");
+        for (int rim = 1; rim <= 29; ++rim)
+            place(0x6B0000 + static_cast<std::int64_t>(car) * 0x80 + 4 * (rim - 1),
+                  "Offset_Rims" + std::to_string(rim));
+    }
+}
+
 GameImage PatchedImage(const PreviousBuild& build, const Patch& patch) {
     GameImage image(91);
     const CarSection layout = RecordLayout(build, patch);
@@ -560,6 +580,7 @@ GameImage PatchedImage(const PreviousBuild& build, const Patch& patch) {
         image.PlaceCar(layout, kTableShift + static_cast<std::int64_t>(car) * kRecord + by,
                        ValuesOf(static_cast<int>(car), patch));
     }
+    if (patch.valuesTable) PlaceValuesTable(image);
     image.PlaceBytes(build.versionOffset + kTableShift, kVersionMarker);
     return image;
 }
@@ -663,6 +684,12 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
          .patch = {.records = kFirstCarApart, .apart = std::pair{0u, 0x5800}},
          .known = {0, 3},
          .cars = {Known(0x5800), kP, kP, kK, kP, kP, kP}},
+        // Where a car's rims stand elsewhere, or its power, torque and powerband side by side,
+        // most of its values are not there.
+        {.name = "a table elsewhere of each car's values, side by side",
+         .patch = {.records = kEveryCar, .valuesTable = true},
+         .known = {0, 1, 3},
+         .cars = {kK, kK, kP, kK, kP, kP, kP}},
         // Plausibility alone takes each car's torque for its power, and its power for its torque.
         {.name = "power and torque swapped, no known values",
          .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},

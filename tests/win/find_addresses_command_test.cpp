@@ -543,8 +543,13 @@ TEST_F(FindAddressesCommand, KnownValuesThatCannotBeKeptAreSaidSoAndTheSettingsS
     const CommandRun result = run("new.ini");
     EXPECT_EQ(result.exitCode, kWritten);
     EXPECT_TRUE(std::filesystem::exists(file("new.ini")));
-    EXPECT_TRUE(HasLine(result.out, "Could not read '" + knownValues + "':")) << result.out;
+    // Once for the search, once for keeping the values found.
+    EXPECT_EQ(std::ranges::count(Lines(result.out), "Could not read '" + knownValues + "':"), 2)
+        << result.out;
     EXPECT_TRUE(HasLine(result.out, "No known values were used.")) << result.out;
+    EXPECT_TRUE(HasLine(result.out, "The values of the cars found were not kept; the settings are "
+                                    "saved all the same."))
+        << result.out;
     EXPECT_TRUE(std::filesystem::is_directory(knownValues));
     std::filesystem::remove(knownValues);
 }
