@@ -179,8 +179,11 @@ class CarList {
                    value.bytes.size() != ValueWidth(keys[value.key].kind);
         });
         std::ranges::stable_sort(values, {}, &KnownValue::key);
-        const auto [first, last] = std::ranges::unique(values, {}, &KnownValue::key);
-        values.erase(first, last);
+        // std::ranges::unique's result is beyond clang 14 with libstdc++ 12, the fuzz build's.
+        values.erase(
+            std::unique(values.begin(), values.end(),
+                        [](const KnownValue& a, const KnownValue& b) { return a.key == b.key; }),
+            values.end());
     }
 
     std::vector<KnownBuildCar> cars_;
