@@ -1,10 +1,12 @@
 #include "address_finder/address_finding.h"
 
+#include "address_finder/known_values_file.h"
 #include "address_finder/summary.h"
 #include "platform/text.h"
 #include "preset_files/preset_file.h"
 
 #include <new>
+#include <span>
 #include <utility>
 
 namespace address_finder {
@@ -30,6 +32,15 @@ std::optional<std::string> ReadText(const std::string& path, std::string& refusa
         return std::nullopt;
     }
     return std::string(bytes.begin(), bytes.end());
+}
+
+// The text of the known values at path; "" when there is none. One that cannot be read throws:
+// writing beside it would lose what it holds.
+std::string KnownValuesText(const std::string& path) {
+    if (auto text = ReadKnownValues(path)) return *text;
+    throw preset_files::PresetFileError("'" + path +
+                                        "' cannot be read, or is longer than 16 MiB, more than "
+                                        "any known values hold.");
 }
 
 // Runs a step of the search: what it throws becomes the refusal.
@@ -77,17 +88,28 @@ void AddressFinding::Search(std::uint32_t gameProcessId) {
         return;
     }
     previous_ = std::move(*parsed.build);
+    ReadKnownCars();
     game_ = GameImage::Open(gameProcessId, refusal_);
     if (!game_) return;
     std::optional<Snapshot> snapshot = game_->TakeSnapshot(refusal_, GameImage::Regions::All);
     if (!snapshot) return;
     snapshot_ = std::move(*snapshot);
-    SearchResult result = FindAddresses(snapshot_, previous_);
+    SearchResult result = FindAddresses(snapshot_, previous_, knownCars_);
     if (!result.found) {
         refusal_ = result.refusal;
         return;
     }
     found_ = std::move(result.found);
+}
+
+// Known values that cannot be read are none: the search goes on by plausibility, and says why.
+void AddressFinding::ReadKnownCars() {
+    try {
+        knownCars_ = KnownCarsOf(KnownValuesText(KnownValuesPath(settingsPath_)),
+                                 {previous_.versionTitle, previous_.versionOffset});
+    } catch (const preset_files::PresetFileError& error) {
+        knownValuesUnread_ = error.what();
+    }
 }
 
 CarCodeStatus AddressFinding::CarCode() const {
@@ -128,6 +150,9 @@ std::vector<std::string> AddressFinding::Summary() const {
         SummaryLines(*found_, CarCodeAddress(), game_->ReadCarCode(CarCodeAddress()), snapshot_);
     for (std::string& line : lines)
         line = Utf8FromFileText(line);
+    // A path, and so UTF-8 already.
+    if (!knownValuesUnread_.empty())
+        lines.insert(lines.begin() + 1, knownValuesUnread_ + "\r\nNo known values were used.");
     return lines;
 }
 
@@ -146,6 +171,43 @@ std::string AddressFinding::NewSettings(const std::string& title) const {
 
 std::string AddressFinding::OldTitle() const {
     return Utf8FromFileText(previous_.versionTitle);
+}
+
+// What the search read at the new addresses of each car found.
+std::vector<KnownCar> AddressFinding::ValuesFound() const {
+    std::vector<KnownCar> cars;
+    for (const CarOutcome& car : found_->cars) {
+        const std::optional<std::string> code = CarCodeOf(car.section);
+        if (!car.Found() || !code) continue;
+        KnownCar values{*code, {}};
+        for (const CarAddress& address : car.addresses)
+            if (const auto bytes =
+                    snapshot_.Bytes(address.address, ValueWidth(AddressKeys()[address.key].kind)))
+                values.values.push_back({address.key, {bytes->begin(), bytes->end()}});
+        cars.push_back(std::move(values));
+    }
+    return cars;
+}
+
+std::string AddressFinding::SaveKnownValues(const std::string& settingsPath,
+                                            const std::string& title) const {
+    const std::string path = KnownValuesPath(settingsPath);
+    try {
+        const ParsedSettings written = ParseSettings(NewSettings(title));
+        const BuildName build{written.build->versionTitle, written.build->versionOffset};
+        const std::vector<KnownCar> cars = ValuesFound();
+        if (cars.empty()) return "No car was found: no values were kept.";
+        const std::optional<std::string> text = AddKnownCars(KnownValuesText(path), build, cars);
+        if (!text) return "'" + path + "' already holds the values of the cars found.";
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
+        preset_files::WriteWholeFile(path, std::span(bytes, text->size()));
+        return "The values of the cars found are kept in '" + path + "' for patch " +
+               build.versionTitle + ", so that the next patch finds them by their values.";
+    } catch (const std::exception& error) {
+        return std::string(error.what()) +
+               "\r\nThe values of the cars found were not kept; the settings are saved all the "
+               "same.";
+    }
 }
 
 } // namespace address_finder

@@ -2,6 +2,7 @@
 
 #include "address_finder/address_search.h"
 #include "address_finder/game_image.h"
+#include "address_finder/known_values.h"
 #include "address_finder/settings_text.h"
 
 #include <cstdint>
@@ -39,17 +40,24 @@ class AddressFinding {
     // The new file: the old one with the found addresses and the new patch name, which
     // TitleProblem accepts.
     std::string NewSettings(const std::string& title) const;
+    // After the new file was written at settingsPath: adds the values read at the new addresses
+    // of every car found to the known values beside it, under the build that the new file names,
+    // in one step. Gives the line that says what became of them; what keeps them from being
+    // written (a file that cannot be read or replaced) is said there, and undoes nothing.
+    std::string SaveKnownValues(const std::string& settingsPath, const std::string& title) const;
     std::string OldTitle() const;
     const std::string& SettingsPath() const { return settingsPath_; }
 
   private:
     void Search(std::uint32_t gameProcessId);
+    void ReadKnownCars();
     void Look();
     void LookForNewPlaces();
     std::uint32_t CarCodeAddress() const;
     bool Utf8File() const;
     std::string Utf8FromFileText(const std::string& text) const;
     std::string FileTextFromUtf8(const std::string& text) const;
+    std::vector<KnownCar> ValuesFound() const;
 
     std::string settingsPath_;
     std::string refusal_;
@@ -57,6 +65,10 @@ class AddressFinding {
     Snapshot snapshot_;
     std::string oldText_;
     PreviousBuild previous_;
+    std::vector<KnownCar> knownCars_; // of the previous build
+    // Why the known values beside the file could not be read; empty when they could, or when
+    // there are none.
+    std::string knownValuesUnread_;
     std::optional<FoundAddresses> found_;
     // When the writable memory may be read again, in GetTickCount64's milliseconds.
     std::uint64_t nextLookForNewPlaces_ = 0;

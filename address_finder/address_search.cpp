@@ -1,5 +1,8 @@
 #include "address_finder/address_search.h"
 
+#include "address_finder/known_car_search.h"
+#include "address_finder/summary.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -28,9 +31,9 @@ constexpr std::string_view kUnorderedSnapshot =
 // values are too common (only rims, say, which zero fill fits everywhere).
 constexpr std::size_t kMostFits = 4096;
 
-// One value of a car: where the old build kept it and what it is.
+// One value of a car: where the new build keeps it if the car moved by no shift, and what it is.
 struct Probe {
-    std::uint32_t address = 0;
+    std::int64_t address = 0;
     ValueKind kind = ValueKind::Rim;
 };
 
@@ -53,10 +56,64 @@ int Telling(ValueKind kind) {
     return static_cast<int>(std::ranges::find(kMostTellingFirst, kind) - kMostTellingFirst.begin());
 }
 
-Constellation ConstellationOf(std::size_t car, const CarSection& section) {
+// Where each key stands in a car's record of the new build, as the cars found by their known
+// values show it: a key moved where they agree that it moved; unclear where they disagree, where
+// its place is ambiguous in one of them, or, once any key is unclear or moved, where none of them
+// shows it. Without them, every key stands where it was laid out.
+class RecordLayout {
+  public:
+    explicit RecordLayout(const std::vector<KnownCarPlaces>& known) {
+        std::set<std::size_t> unclear;
+        std::map<std::size_t, std::set<std::int64_t>> seen;
+        for (const KnownCarPlaces& car : known)
+            for (const KeyPlace& key : car.keys) {
+                if (key.finding == KeyFinding::Ambiguous) unclear.insert(key.key);
+                if (key.finding == KeyFinding::AtPlace) seen[key.key].insert(0);
+                if (key.finding == KeyFinding::Moved) seen[key.key].insert(key.moved);
+            }
+        for (const auto& [key, moves] : seen)
+            if (moves.size() > 1) unclear.insert(key);
+        for (const auto& [key, moves] : seen)
+            if (!unclear.contains(key)) moved_[key] = *moves.begin();
+        changed_ = !unclear.empty() ||
+                   std::ranges::any_of(moved_, [](const auto& moved) { return moved.second != 0; });
+    }
+
+    // How far the key moved from where it was laid out; nullopt when that is unclear.
+    std::optional<std::int64_t> Moved(std::size_t key) const {
+        const auto found = moved_.find(key);
+        if (found != moved_.end()) return found->second;
+        if (changed_) return std::nullopt;
+        return 0;
+    }
+
+    // The keys that moved, in key order.
+    std::vector<MovedKey> Changes() const {
+        std::vector<MovedKey> changes;
+        for (const auto& [key, by] : moved_)
+            if (by != 0) changes.push_back({key, by});
+        return changes;
+    }
+
+    // The first of the section's keys whose place is unclear.
+    std::optional<std::size_t> UnclearKey(const CarSection& section) const {
+        for (const CarAddress& address : section.addresses)
+            if (!Moved(address.key)) return address.key;
+        return std::nullopt;
+    }
+
+  private:
+    std::map<std::size_t, std::int64_t> moved_;
+    bool changed_ = false;
+};
+
+// An unclear key is counted where it was laid out: the car is left out in the end.
+Constellation ConstellationOf(std::size_t car, const CarSection& section,
+                              const RecordLayout& layout) {
     Constellation constellation{car, {}, {}, false};
     for (const CarAddress& address : section.addresses)
-        constellation.probes.push_back({address.address, AddressKeys()[address.key].kind});
+        constellation.probes.push_back({address.address + layout.Moved(address.key).value_or(0),
+                                        AddressKeys()[address.key].kind});
     std::ranges::stable_sort(constellation.probes, {},
                              [](const Probe& probe) { return Telling(probe.kind); });
     return constellation;
@@ -367,23 +424,174 @@ PlacesNear NearPlaces(const Constellation& constellation, std::int64_t common,
     return near;
 }
 
-CarOutcome Moved(const CarSection& section, std::int64_t shift) {
-    CarOutcome outcome{section.section, section.name, shift, {}, {}};
+// The car's addresses moved by the shift, each key as the layout moved it.
+CarOutcome Moved(const CarSection& section, std::int64_t shift, const RecordLayout& layout) {
+    CarOutcome outcome{section.section, section.name, shift, {}, {}, false, {}};
     for (const CarAddress& address : section.addresses)
         outcome.addresses.push_back(
-            {address.key, static_cast<std::uint32_t>(address.address + shift)});
+            {address.key, static_cast<std::uint32_t>(address.address + shift +
+                                                     layout.Moved(address.key).value_or(0))});
     return outcome;
 }
 
 CarOutcome LeftOut(const CarSection& section, std::string reason) {
-    return {section.section, section.name, std::nullopt, {}, std::move(reason)};
+    return {section.section, section.name, std::nullopt, {}, std::move(reason), false, {}};
 }
 
-// The cars that do not fit at the common shift, and where each fits near it.
+std::string KeyName(std::size_t key) {
+    return std::string(AddressKeys()[key].name);
+}
+
+std::string UnclearKeyReason(std::size_t key) {
+    return "the cars found by their known values do not show where its " + KeyName(key) + " is now";
+}
+
+bool Holds(const Snapshot& snapshot, std::int64_t address, std::span<const std::uint8_t> bytes) {
+    const auto held = snapshot.Bytes(static_cast<std::uint64_t>(address), bytes.size());
+    return held && std::ranges::equal(*held, bytes);
+}
+
+// A car with known values: where they stand, each key where its own value stands, and the keys
+// whose values the patch changed where the layout puts them.
+CarOutcome KnownCarOutcome(const Snapshot& snapshot, const CarSection& section,
+                           const KnownCarPlaces& known, const RecordLayout& layout) {
+    if (!known.traceable)
+        return LeftOut(section, "its known values are too few, or too common in the game's "
+                                "memory, to tell its place");
+    if (known.places.empty())
+        return LeftOut(section, "most of its known values stand together nowhere in the game's "
+                                "memory");
+    if (known.places.size() > 1)
+        return LeftOut(section, "most of its known values stand together at " +
+                                    std::to_string(known.places.size()) + " places");
+    const std::int64_t shift = known.places.front();
+    CarOutcome outcome{section.section, section.name, shift, {}, {}, true, {}};
+    for (std::size_t i = 0; i < section.addresses.size(); ++i) {
+        const CarAddress& old = section.addresses[i];
+        const KeyPlace& place = known.keys[i];
+        if (place.finding == KeyFinding::Ambiguous)
+            return LeftOut(section, "its known " + KeyName(place.key) +
+                                        " stands at more than one place of its record");
+        std::optional<std::int64_t> moved = place.moved;
+        if (place.finding == KeyFinding::AtPlace) moved = 0;
+        if (place.finding == KeyFinding::Differs || place.finding == KeyFinding::NotKnown)
+            moved = layout.Moved(place.key);
+        if (!moved) return LeftOut(section, UnclearKeyReason(place.key));
+        const std::int64_t address = old.address + shift + *moved;
+        if (!PlausibleAt(snapshot, address, AddressKeys()[place.key].kind))
+            return LeftOut(section, "its " + KeyName(place.key) +
+                                        " holds no value the game could have where the cars "
+                                        "found by their known values show it");
+        outcome.addresses.push_back({place.key, static_cast<std::uint32_t>(address)});
+        // Where the layout puts a key beyond the car's record, its value may stand there still.
+        const auto value = std::ranges::find(known.known, place.key, &KnownValue::key);
+        if (place.finding == KeyFinding::Differs && !Holds(snapshot, address, value->bytes))
+            outcome.differing.push_back(*value);
+    }
+    return outcome;
+}
+
+// The car table as the cars found by their known values show it. The cars of one table sit a
+// whole number of records apart; a car whose record moved out of the table sits elsewhere.
+struct CarTable {
+    // A known car of the table: where its values were laid out, and how far they moved.
+    struct KnownCar {
+        std::int64_t position = 0; // its lowest old address
+        std::int64_t shift = 0;
+        const CarSection* section = nullptr;
+    };
+
+    std::int64_t shift = 0;
+    std::vector<KnownCar> known; // by position
+    bool Changed() const {
+        return std::ranges::any_of(known, [&](const KnownCar& car) { return car.shift != shift; });
+    }
+};
+
+std::int64_t LowestAddress(const CarSection& section) {
+    return std::ranges::min(section.addresses, {}, &CarAddress::address).address;
+}
+
+// What tells a shift's table: its place within a record.
+std::int64_t TableOf(std::int64_t shift, std::int64_t recordSize) {
+    if (recordSize <= 0) return shift;
+    return (shift % recordSize + recordSize) % recordSize;
+}
+
+// Which known cars make the car table, and its shift.
+class KnownTable {
+  public:
+    KnownTable(const Snapshot& snapshot, const std::vector<Constellation>& constellations,
+               std::int64_t recordSize)
+        : snapshot_(snapshot), constellations_(constellations), recordSize_(recordSize) {}
+
+    // The table of the most known cars; at equal numbers, that of the most cars that fit. Where
+    // that too is equal, every known car counts as one of the table.
+    CarTable Of(const PreviousBuild& previous, const std::vector<KnownCarPlaces>& known) const {
+        std::map<std::int64_t, std::vector<CarTable::KnownCar>> tables;
+        for (const KnownCarPlaces& car : known)
+            if (car.places.size() == 1) {
+                const CarSection& section = previous.cars[car.car];
+                tables[TableOf(car.places.front(), recordSize_)].push_back(
+                    {LowestAddress(section), car.places.front(), &section});
+            }
+        std::vector<const std::vector<CarTable::KnownCar>*> best;
+        std::pair<std::size_t, std::size_t> bestRank{0, 0};
+        for (const auto& [ignored, cars] : tables) {
+            const std::pair rank{cars.size(), MostFitting(cars)};
+            if (rank > bestRank) best.clear(), bestRank = rank;
+            if (rank == bestRank) best.push_back(&cars);
+        }
+        CarTable table;
+        for (const auto& [ignored, cars] : tables)
+            if (best.size() > 1 || best.front() == &cars)
+                table.known.insert(table.known.end(), cars.begin(), cars.end());
+        std::ranges::sort(table.known, {}, &CarTable::KnownCar::position);
+        table.shift = MainShift(table.known);
+        return table;
+    }
+
+  private:
+    std::size_t Fitting(std::int64_t shift) const {
+        return static_cast<std::size_t>(std::ranges::count_if(
+            constellations_, [&](const Constellation& c) { return Fits(snapshot_, c, shift); }));
+    }
+
+    // How many cars fit at the shift of any of the known cars, at most.
+    std::size_t MostFitting(const std::vector<CarTable::KnownCar>& cars) const {
+        std::size_t most = 0;
+        for (const CarTable::KnownCar& car : cars)
+            most = std::max(most, Fitting(car.shift));
+        return most;
+    }
+
+    // The shift of the most known cars; at equal numbers, of the most cars that fit; then that
+    // of the first records, which a car gained or lost further on leaves where they are.
+    std::int64_t MainShift(const std::vector<CarTable::KnownCar>& known) const {
+        std::map<std::int64_t, std::size_t> cars;
+        for (const CarTable::KnownCar& car : known)
+            ++cars[car.shift];
+        std::int64_t main = known.front().shift;
+        std::pair<std::size_t, std::size_t> mainRank{0, 0};
+        for (const CarTable::KnownCar& car : known) {
+            const std::pair rank{cars[car.shift], Fitting(car.shift)};
+            if (rank > mainRank) main = car.shift, mainRank = rank;
+        }
+        return main;
+    }
+
+    const Snapshot& snapshot_;
+    const std::vector<Constellation>& constellations_;
+    std::int64_t recordSize_;
+};
+
+// The cars that do not fit at the table's shift, and where each fits near it.
 class CarsApart {
   public:
-    CarsApart(const PreviousBuild& previous, std::vector<const Constellation*> searched)
-        : previous_(previous), searched_(std::move(searched)), near_(previous.cars.size()) {}
+    CarsApart(const PreviousBuild& previous, std::vector<const Constellation*> searched,
+              const RecordLayout& layout)
+        : previous_(previous), searched_(std::move(searched)), layout_(layout),
+          near_(previous.cars.size()) {}
 
     void Add(std::size_t car, PlacesNear near) { near_[car] = std::move(near); }
 
@@ -408,7 +616,7 @@ class CarsApart {
             return LeftOut(section, "its values fit one place near the other cars, where the "
                                     "values of " +
                                         other->section + " fit too");
-        return Moved(section, shifts.front());
+        return Moved(section, shifts.front(), layout_);
     }
 
   private:
@@ -416,7 +624,7 @@ class CarsApart {
     // whichever of them the file names first.
     const CarSection* AlsoFitting(std::size_t car, std::int64_t shift) const {
         TakenBytes place;
-        place.Add(Moved(previous_.cars[car], shift));
+        place.Add(Moved(previous_.cars[car], shift, layout_));
         for (std::size_t other = 0; other < near_.size(); ++other) {
             if (other == car || !near_[other]) continue;
             const std::vector<std::int64_t>& shifts = near_[other]->shifts;
@@ -428,34 +636,106 @@ class CarsApart {
     }
 
     const PreviousBuild& previous_;
-    std::vector<const Constellation*> searched_;  // by car; nullptr where it cannot be searched
+    std::vector<const Constellation*> searched_; // by car; nullptr where it cannot be searched
+    const RecordLayout& layout_;
     std::vector<std::optional<PlacesNear>> near_; // by car, for those searched apart
 };
 
-// Every car's outcome: the cars at the common shift, then the others at a place of their own
-// near it that no other car takes or may take.
-std::vector<CarOutcome> CarOutcomes(const Snapshot& snapshot, const PreviousBuild& previous,
-                                    const std::vector<Constellation>& constellations,
-                                    std::int64_t common, std::int64_t recordSize) {
-    std::vector<const Constellation*> searched(previous.cars.size(), nullptr);
-    for (const Constellation& constellation : constellations)
-        searched[constellation.car] = &constellation;
-    std::vector<std::optional<CarOutcome>> outcomes(previous.cars.size());
-    TakenBytes taken;
-    for (const Constellation& constellation : constellations) {
-        if (!Fits(snapshot, constellation, common)) continue;
-        outcomes[constellation.car] = Moved(previous.cars[constellation.car], common);
-        taken.Add(*outcomes[constellation.car]);
+// Every car's outcome, decided in turn: the cars with known values where those stand; the cars
+// without at the table's shift, or, where the table changed, only between two known cars at one
+// shift; then the others at a place of their own near the table that no other car takes or may
+// take.
+class CarPlacement {
+  public:
+    CarPlacement(const Snapshot& snapshot, const PreviousBuild& previous,
+                 const std::vector<Constellation>& constellations, const RecordLayout& layout)
+        : snapshot_(snapshot), previous_(previous), constellations_(constellations),
+          layout_(layout), outcomes_(previous.cars.size()) {}
+
+    void PlaceKnownCars(const std::vector<KnownCarPlaces>& known) {
+        for (const KnownCarPlaces& car : known) {
+            Take(KnownCarOutcome(snapshot_, previous_.cars[car.car], car, layout_), car.car);
+            if (outcomes_[car.car]->Found()) knownBytes_.Add(*outcomes_[car.car]);
+        }
     }
-    CarsApart apart(previous, searched);
-    for (const Constellation& constellation : constellations)
-        if (!outcomes[constellation.car] && !constellation.fitsTooOften)
-            apart.Add(constellation.car, NearPlaces(constellation, common, recordSize, taken));
-    std::vector<CarOutcome> cars;
-    for (std::size_t car = 0; car < previous.cars.size(); ++car)
-        cars.push_back(outcomes[car] ? std::move(*outcomes[car]) : apart.Outcome(car));
-    return cars;
-}
+
+    // Each car without known values whose values fit at the shift, where no known car is.
+    void PlaceAtShift(std::int64_t shift) {
+        for (const Constellation& constellation : constellations_) {
+            const std::size_t car = constellation.car;
+            if (outcomes_[car]) continue;
+            if (const auto key = layout_.UnclearKey(previous_.cars[car])) {
+                Take(LeftOut(previous_.cars[car], UnclearKeyReason(*key)), car);
+                continue;
+            }
+            if (Fits(snapshot_, constellation, shift) &&
+                !knownBytes_.AnyTaken(constellation, shift))
+                Take(Moved(previous_.cars[car], shift, layout_), car);
+        }
+    }
+
+    // Each car without known values, where the table changed: only between two known cars of the
+    // table at one shift.
+    void PlaceBetweenKnownCars(const CarTable& table) {
+        for (const Constellation& constellation : constellations_)
+            if (!outcomes_[constellation.car])
+                Take(BetweenKnownCars(constellation, table), constellation.car);
+    }
+
+    std::vector<CarOutcome> Outcomes(std::int64_t shift, std::int64_t recordSize) {
+        std::vector<const Constellation*> searched(previous_.cars.size(), nullptr);
+        for (const Constellation& constellation : constellations_)
+            searched[constellation.car] = &constellation;
+        CarsApart apart(previous_, searched, layout_);
+        for (const Constellation& constellation : constellations_)
+            if (!outcomes_[constellation.car] && !constellation.fitsTooOften)
+                apart.Add(constellation.car, NearPlaces(constellation, shift, recordSize, taken_));
+        std::vector<CarOutcome> cars;
+        for (std::size_t car = 0; car < previous_.cars.size(); ++car)
+            cars.push_back(outcomes_[car] ? std::move(*outcomes_[car]) : apart.Outcome(car));
+        return cars;
+    }
+
+  private:
+    void Take(CarOutcome outcome, std::size_t car) {
+        if (outcome.Found()) taken_.Add(outcome);
+        outcomes_[car] = std::move(outcome);
+    }
+
+    CarOutcome BetweenKnownCars(const Constellation& constellation, const CarTable& table) const {
+        const CarSection& section = previous_.cars[constellation.car];
+        const std::int64_t position = LowestAddress(section);
+        const auto above = std::ranges::find_if(
+            table.known, [&](const CarTable::KnownCar& car) { return car.position > position; });
+        const auto below = std::ranges::find_if(
+            table.known.rbegin(), table.known.rend(),
+            [&](const CarTable::KnownCar& car) { return car.position < position; });
+        if (above == table.known.end() || below == table.known.rend())
+            return LeftOut(section, "the car table changed, and it does not lie between two cars "
+                                    "found by their known values");
+        if (above->shift != below->shift)
+            return LeftOut(section, "the car table changed around it: " + below->section->section +
+                                        " before it moved by " + ShiftText(below->shift) + ", " +
+                                        above->section->section + " after it by " +
+                                        ShiftText(above->shift));
+        if (const auto key = layout_.UnclearKey(section))
+            return LeftOut(section, UnclearKeyReason(*key));
+        if (!Fits(snapshot_, constellation, below->shift) ||
+            knownBytes_.AnyTaken(constellation, below->shift))
+            return LeftOut(section, "its values do not fit between " + below->section->section +
+                                        " and " + above->section->section + ", which moved by " +
+                                        ShiftText(below->shift));
+        return Moved(section, below->shift, layout_);
+    }
+
+    const Snapshot& snapshot_;
+    const PreviousBuild& previous_;
+    const std::vector<Constellation>& constellations_;
+    const RecordLayout& layout_;
+    std::vector<std::optional<CarOutcome>> outcomes_; // by car, once decided
+    TakenBytes knownBytes_;                           // of the cars found by their known values
+    TakenBytes taken_;                                // of every car found
+};
 
 // The place that holds the version marker nearest to where it is expected; at equal distance the
 // lower one.
@@ -496,6 +776,10 @@ std::vector<std::string> SectionNames(const PreviousBuild& previous) {
     return names;
 }
 
+bool Searchable(const CarSection& section) {
+    return section.fault.empty() && !section.addresses.empty();
+}
+
 SearchResult Refusal(std::string_view reason) {
     return {std::nullopt, std::string(reason)};
 }
@@ -508,33 +792,56 @@ bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind)
     return bytes && PlausibleBytes(kind, *bytes);
 }
 
-SearchResult FindAddresses(const Snapshot& snapshot, const PreviousBuild& previous) {
+SearchResult FindAddresses(const Snapshot& snapshot, const PreviousBuild& previous,
+                           std::span<const KnownCar> known) {
     if (!IsWellFormed(snapshot)) return Refusal(kUnorderedSnapshot);
-    std::vector<Constellation> constellations;
-    for (std::size_t car = 0; car < previous.cars.size(); ++car) {
-        const CarSection& section = previous.cars[car];
-        if (section.fault.empty() && !section.addresses.empty())
-            constellations.push_back(ConstellationOf(car, section));
-    }
-    if (constellations.empty()) return Refusal(kNoCarAddresses);
-
-    FindFits(snapshot, constellations);
-    if (std::ranges::all_of(constellations, &Constellation::fitsTooOften))
-        return Refusal(kFitsTooOften);
+    if (std::ranges::none_of(previous.cars, Searchable)) return Refusal(kNoCarAddresses);
     const std::int64_t recordSize = RecordSize(previous);
-    const auto common =
-        CommonShift(CountCars(snapshot, constellations), constellations.size(), recordSize);
-    if (const auto* refusal = std::get_if<std::string>(&common)) return Refusal(*refusal);
-    const std::int64_t shift = std::get<std::int64_t>(common);
+    const std::vector<KnownCarPlaces> knownCars =
+        PlaceKnownCars(snapshot, previous, known, recordSize);
+    const RecordLayout layout(knownCars);
+    std::vector<Constellation> constellations;
+    for (std::size_t car = 0; car < previous.cars.size(); ++car)
+        if (Searchable(previous.cars[car]))
+            constellations.push_back(ConstellationOf(car, previous.cars[car], layout));
+    FindFits(snapshot, constellations);
+
+    CarPlacement placement(snapshot, previous, constellations, layout);
+    placement.PlaceKnownCars(knownCars);
+    std::int64_t shift = 0;
+    bool tableChanged = false;
+    if (std::ranges::any_of(knownCars,
+                            [](const KnownCarPlaces& car) { return car.places.size() == 1; })) {
+        const CarTable table =
+            KnownTable(snapshot, constellations, recordSize).Of(previous, knownCars);
+        shift = table.shift;
+        tableChanged = table.Changed();
+        if (tableChanged)
+            placement.PlaceBetweenKnownCars(table);
+        else
+            placement.PlaceAtShift(shift);
+    } else {
+        if (std::ranges::all_of(constellations, &Constellation::fitsTooOften))
+            return Refusal(kFitsTooOften);
+        const auto common =
+            CommonShift(CountCars(snapshot, constellations), constellations.size(), recordSize);
+        if (const auto* refusal = std::get_if<std::string>(&common)) return Refusal(*refusal);
+        shift = std::get<std::int64_t>(common);
+        placement.PlaceAtShift(shift);
+    }
 
     const std::optional<std::uint32_t> marker =
         NearestMarker(snapshot, std::int64_t{previous.versionOffset} + shift);
     if (!marker) return Refusal(kNoMarker);
 
-    FoundAddresses found{shift, CarOutcomes(snapshot, previous, constellations, shift, recordSize),
+    FoundAddresses found{shift,
+                         placement.Outcomes(shift, recordSize),
                          *marker,
                          CarCodeSearch(snapshot, SectionNames(previous),
-                                       MovedAddress(previous.carCodeOffset, shift))};
+                                       MovedAddress(previous.carCodeOffset, shift)),
+                         knownCars.size(),
+                         tableChanged,
+                         layout.Changes()};
     return {std::move(found), {}};
 }
 

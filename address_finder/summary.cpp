@@ -41,15 +41,87 @@ std::string Joined(const std::vector<std::string>& parts) {
     return text;
 }
 
-std::string FoundCarsLine(const FoundAddresses& found) {
+std::string ValueShown(const Snapshot& memory, std::uint32_t address, ValueKind kind) {
+    if (ValueWidth(kind) == 1) {
+        const auto byte = memory.Byte(address);
+        return byte ? std::to_string(*byte) : "unreadable";
+    }
+    const auto value = memory.Float(address);
+    return value ? car_editor::ValueText(*value, ".") : "unreadable";
+}
+
+// The cars that were found alike, each with its shift where that is not the table's.
+std::vector<std::string> CarsFound(const FoundAddresses& found, bool byKnownValues) {
     std::vector<std::string> cars;
     for (const CarOutcome& car : found.cars) {
-        if (!car.Found()) continue;
+        if (!car.Found() || car.byKnownValues != byKnownValues) continue;
         cars.push_back(CarLabel(car));
         if (*car.shift != found.shift) cars.back() += " moved by " + ShiftText(*car.shift);
     }
-    if (cars.empty()) return "No car was found.";
-    return "Cars found (" + std::to_string(cars.size()) + "): " + Joined(cars) + ".";
+    return cars;
+}
+
+std::string Counted(const std::string& what, const std::vector<std::string>& cars) {
+    return what + " (" + std::to_string(cars.size()) + "): " + Joined(cars) + ".";
+}
+
+std::vector<std::string> FoundCarsLines(const FoundAddresses& found) {
+    const std::vector<std::string> known = CarsFound(found, true);
+    const std::vector<std::string> plausible = CarsFound(found, false);
+    if (found.carsWithKnownValues == 0)
+        return {"No known values of the build before were found: every car was matched by "
+                "plausibility only.",
+                plausible.empty() ? "No car was found." : Counted("Cars found", plausible)};
+    std::vector<std::string> lines = {known.empty()
+                                          ? "No car was found by its known values."
+                                          : Counted("Cars found by their known values", known)};
+    if (!plausible.empty()) lines.push_back(Counted("Cars found by plausibility only", plausible));
+    return lines;
+}
+
+// What the player calls a value: the label the summary shows it by, else its key.
+std::string ValueLabel(std::size_t key) {
+    const std::string_view name = AddressKeys()[key].name;
+    const auto shown = std::ranges::find(kShownValues, name, &ShownValue::key);
+    return shown == std::end(kShownValues) ? std::string(name) : shown->label;
+}
+
+std::string KnownValueText(const KnownValue& value) {
+    if (value.bytes.size() == 1) return std::to_string(value.bytes[0]);
+    return car_editor::ValueText(FloatFromBytes(value.bytes), ".");
+}
+
+std::vector<std::string> DifferingLines(const FoundAddresses& found, const Snapshot& memory) {
+    std::vector<std::string> lines;
+    for (const CarOutcome& car : found.cars) {
+        if (!car.Found() || car.differing.empty()) continue;
+        std::vector<std::string> values;
+        for (const KnownValue& known : car.differing) {
+            const CarAddress& address =
+                *std::ranges::find(car.addresses, known.key, &CarAddress::key);
+            values.push_back(ValueLabel(known.key) + " " +
+                             ValueShown(memory, address.address, AddressKeys()[known.key].kind) +
+                             " (known " + KnownValueText(known) + ")");
+        }
+        lines.push_back(CarLabel(car) + " was found by its other known values; these differ: " +
+                        Joined(values) + ".");
+    }
+    return lines;
+}
+
+// What the cars found by their known values show of the table and of its records.
+std::vector<std::string> TableLines(const FoundAddresses& found) {
+    std::vector<std::string> lines;
+    if (found.tableChanged)
+        lines.push_back("The cars found by their known values moved by different shifts: the car "
+                        "table gained, lost or reordered cars, and a car without known values is "
+                        "taken only between two of them that moved alike.");
+    std::vector<std::string> moves;
+    for (const MovedKey& moved : found.movedKeys)
+        moves.push_back(std::string(AddressKeys()[moved.key].name) + " by " + ShiftText(moved.by));
+    if (!moves.empty())
+        lines.push_back("Within each car's record the values moved: " + Joined(moves) + ".");
+    return lines;
 }
 
 std::vector<std::string> LeftOutLines(const FoundAddresses& found) {
@@ -60,15 +132,6 @@ std::vector<std::string> LeftOutLines(const FoundAddresses& found) {
                             ": " + car.leftOutReason + ".");
     if (lines.empty()) lines.push_back("No car was left out.");
     return lines;
-}
-
-std::string ValueShown(const Snapshot& memory, std::uint32_t address, ValueKind kind) {
-    if (ValueWidth(kind) == 1) {
-        const auto byte = memory.Byte(address);
-        return byte ? std::to_string(*byte) : "unreadable";
-    }
-    const auto value = memory.Float(address);
-    return value ? car_editor::ValueText(*value, ".") : "unreadable";
 }
 
 std::string SelectedCarLine(const FoundAddresses& found, const std::string& selectedCode,
@@ -101,10 +164,10 @@ std::string ShiftText(std::int64_t shift) {
 
 std::vector<std::string> SummaryLines(const FoundAddresses& found, std::uint32_t carCodeAddress,
                                       const std::string& selectedCode, const Snapshot& memory) {
-    std::vector<std::string> lines = {"The car values moved by " + ShiftText(found.shift) + ".",
-                                      FoundCarsLine(found)};
-    for (std::string& line : LeftOutLines(found))
-        lines.push_back(std::move(line));
+    std::vector<std::string> lines = {"The car values moved by " + ShiftText(found.shift) + "."};
+    for (auto&& part : {TableLines(found), FoundCarsLines(found), DifferingLines(found, memory),
+                        LeftOutLines(found)})
+        lines.insert(lines.end(), part.begin(), part.end());
     lines.push_back("The version marker \"Live for Speed\" is at " +
                     AddressText(found.versionOffset) + ".");
     lines.push_back("The selected car's code is at " + AddressText(carCodeAddress) + ".");

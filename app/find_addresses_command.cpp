@@ -134,12 +134,15 @@ int Refuse(const StandardStreams& streams, const std::string& reason) {
     return kRefused;
 }
 
-// The file is written whether or not the lines that say so can be shown.
-int Written(const StandardStreams& streams, std::vector<std::string>& lines,
-            const std::string& title, const std::string& out, const std::string& kept) {
+// The file is written whether or not the lines that say so can be shown, and whether or not the
+// values of the cars found could be kept beside it.
+int Written(const StandardStreams& streams, const address_finder::AddressFinding& finding,
+            std::vector<std::string>& lines, const std::string& title, const std::string& out,
+            const std::string& kept) {
     try {
         lines.push_back("Wrote the settings for patch " + title + " to '" + out + "'.");
         if (!kept.empty()) lines.push_back("The file that was there is kept as '" + kept + "'.");
+        lines.push_back(finding.SaveKnownValues(out, title));
         if (!streams.Out(lines))
             streams.Error(
                 {"The summary could not be shown: " + platform::SystemReason(GetLastError())});
@@ -199,7 +202,7 @@ int FindAndWrite(const Request& request, const StandardStreams& streams) {
     } catch (const preset_files::PresetFileError& error) {
         return Refuse(streams, error.what());
     }
-    return Written(streams, lines, title, *out, kept);
+    return Written(streams, finding, lines, title, *out, kept);
 }
 
 // The arguments after the program's name and the option, in UTF-8: OUT.ini may name a folder

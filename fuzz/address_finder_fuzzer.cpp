@@ -1,18 +1,25 @@
-// Any small snapshot of game memory and any Settings.ini: the address finder's answer is checked
-// against a plain count of the cars that fit at every shift, a success names only addresses in
-// the snapshot whose values are plausible, a car found apart from the others takes neither
-// another record of their table nor a byte of another car's values, and the rewritten file reads
-// back as what was found.
+// Any small snapshot of game memory, any Settings.ini and known values of any of its cars: without
+// known values the address finder's answer is checked against a plain count of the cars that fit
+// at every shift, and a car found apart from the others takes neither another record of their
+// table nor a byte of another car's values. Always, a success names only addresses in the snapshot
+// whose values are plausible, each moved by its car's shift as the record layout found moves it; a
+// car found by its known values has most of them at its addresses, every one there but those said
+// to differ, and a car found by plausibility takes no byte of it; and the rewritten file reads back
+// as what was found.
 //
 // Input: a count of regions; per region its base (4 bytes), size (2 bytes) and whether it is
 // writable (1 byte); the length of the settings text (2 bytes) and the text; then the regions'
-// bytes, zeros where the input ends.
+// bytes, zeros where the input ends; then per car section, while the input lasts, whether its
+// values are known (1 byte, odd: known), and if so where in the snapshot they are read from (a
+// region, 1 byte, and an offset in it, 2 bytes) and which of them the patch changed since (1 byte,
+// a bit for each of the first eight).
 #include "address_finder/address_search.h"
 #include "fuzz/fuzz_check.h"
 
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 
 namespace {
@@ -82,6 +89,43 @@ void FillRegions(Input& input, Snapshot& snapshot) {
     for (MemoryRegion& region : snapshot.regions)
         for (std::uint8_t& byte : region.bytes)
             byte = input.Byte();
+}
+
+// The values of a car as they stand somewhere in the snapshot, as the build before kept them: a
+// few of them changed since.
+std::optional<KnownCar> KnownValuesOf(Input& input, const Snapshot& snapshot,
+                                      const CarSection& car) {
+    const bool known = input.Byte() % 2 == 1;
+    const std::size_t region = input.Byte();
+    const std::size_t offset = static_cast<std::size_t>(input.Number(2));
+    const std::uint8_t changed = input.Byte();
+    const std::optional<std::string> code = CarCodeOf(car.section);
+    if (!known || !code || car.addresses.empty() || snapshot.regions.empty()) return std::nullopt;
+    const MemoryRegion& from = snapshot.regions[region % snapshot.regions.size()];
+    const std::int64_t shift = std::int64_t{from.base} +
+                               static_cast<std::int64_t>(offset % (from.bytes.size() + 1)) -
+                               car.addresses.front().address;
+    KnownCar values{*code, {}};
+    for (std::size_t i = 0; i < car.addresses.size(); ++i) {
+        const CarAddress& address = car.addresses[i];
+        const std::int64_t at = address.address + shift;
+        const auto bytes = at < 0 ? std::nullopt
+                                  : snapshot.Bytes(static_cast<std::uint64_t>(at),
+                                                   ValueWidth(AddressKeys()[address.key].kind));
+        if (!bytes) continue;
+        KnownValue value{address.key, {bytes->begin(), bytes->end()}};
+        if (i < 8 && (changed >> i & 1) != 0) value.bytes.front() ^= 1;
+        values.values.push_back(std::move(value));
+    }
+    return values;
+}
+
+std::vector<KnownCar> KnownCars(Input& input, const Snapshot& snapshot,
+                                const PreviousBuild& build) {
+    std::vector<KnownCar> known;
+    for (const CarSection& car : build.cars)
+        if (auto values = KnownValuesOf(input, snapshot, car)) known.push_back(std::move(*values));
+    return known;
 }
 
 bool FitsAt(const Snapshot& snapshot, const CarSection& car, std::int64_t shift) {
@@ -218,9 +262,54 @@ void CheckCarsApart(const PreviousBuild& build, const FoundAddresses& found) {
     }
 }
 
-void CheckFound(const Snapshot& snapshot, const PreviousBuild& build, const FoundAddresses& found) {
+// How far the record layout found moved a key.
+std::int64_t MovedBy(const FoundAddresses& found, std::size_t key) {
+    const auto moved = std::ranges::find(found.movedKeys, key, &MovedKey::key);
+    return moved == found.movedKeys.end() ? 0 : moved->by;
+}
+
+bool Holds(const Snapshot& snapshot, std::uint32_t address,
+           const std::vector<std::uint8_t>& bytes) {
+    const auto held = snapshot.Bytes(address, bytes.size());
+    return held && std::ranges::equal(*held, bytes);
+}
+
+// A car found by its known values has them at its addresses, but for those said to differ, and
+// more than half of them; a car found by plausibility takes no byte of it.
+void CheckKnownCars(const Snapshot& snapshot, const FoundAddresses& found,
+                    std::span<const KnownCar> known) {
+    for (const CarOutcome& car : found.cars) {
+        if (!car.Found() || !car.byKnownValues) continue;
+        const KnownCar* values = FindKnownCar(known, car.section);
+        Require(values != nullptr, "a car found by its known values has known values");
+        std::size_t count = 0, standing = 0;
+        for (const CarAddress& address : car.addresses) {
+            const auto value = std::ranges::find(values->values, address.key, &KnownValue::key);
+            if (value == values->values.end() ||
+                !PlausibleBytes(AddressKeys()[address.key].kind, value->bytes))
+                continue;
+            ++count;
+            const bool differs = std::ranges::find(car.differing, *value) != car.differing.end();
+            const bool holds = Holds(snapshot, address.address, value->bytes);
+            Require(holds != differs,
+                    "a known value stands at its car's address, unless it is said to differ");
+            standing += holds ? 1 : 0;
+        }
+        Require(2 * standing > count, "most of a car's known values stand where it was found");
+        const std::set<std::int64_t> bytes = BytesOf(car);
+        for (const CarOutcome& other : found.cars)
+            if (other.Found() && !other.byKnownValues)
+                for (std::int64_t byte : BytesOf(other))
+                    Require(!bytes.contains(byte),
+                            "a car found by plausibility takes no byte of one found by its values");
+    }
+}
+
+void CheckFound(const Snapshot& snapshot, const PreviousBuild& build, const FoundAddresses& found,
+                std::span<const KnownCar> known) {
     Require(found.cars.size() == build.cars.size(), "every car section has its outcome");
-    CheckCarsApart(build, found);
+    if (known.empty()) CheckCarsApart(build, found);
+    CheckKnownCars(snapshot, found, known);
     for (std::size_t car = 0; car < build.cars.size(); ++car) {
         const CarOutcome& outcome = found.cars[car];
         const CarSection& old = build.cars[car];
@@ -230,15 +319,17 @@ void CheckFound(const Snapshot& snapshot, const PreviousBuild& build, const Foun
             continue;
         }
         const std::int64_t shift = *outcome.shift;
-        Require(shift == found.shift || (shift >= found.shift - kOwnShiftReach &&
-                                         shift <= found.shift + kOwnShiftReach),
-                "a car's own shift lies near the common one");
+        Require(
+            outcome.byKnownValues || shift == found.shift ||
+                (shift >= found.shift - kOwnShiftReach && shift <= found.shift + kOwnShiftReach),
+            "a car's own shift lies near the common one");
         Require(outcome.addresses.size() == old.addresses.size(), "every address is moved");
         for (std::size_t i = 0; i < old.addresses.size(); ++i) {
             const CarAddress& address = outcome.addresses[i];
-            Require(address.key == old.addresses[i].key &&
-                        address.address == old.addresses[i].address + shift,
-                    "each address moves by the car's shift");
+            Require(address.key == old.addresses[i].key, "every key keeps its place in the car");
+            Require(outcome.byKnownValues || address.address == old.addresses[i].address + shift +
+                                                                    MovedBy(found, address.key),
+                    "each address moves by the car's shift, as the record layout found moves it");
             Require(PlausibleAt(snapshot, address.address, AddressKeys()[address.key].kind),
                     "a found address is in the snapshot and holds a plausible value");
         }
@@ -293,11 +384,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(!parsed.refusal.empty(), "a file that cannot serve says why");
         return 0;
     }
-    const SearchResult result = FindAddresses(snapshot, *parsed.build);
+    const std::vector<KnownCar> known = KnownCars(input, snapshot, *parsed.build);
+    const SearchResult result = FindAddresses(snapshot, *parsed.build, known);
     Require(result.found.has_value() == result.refusal.empty(), "an answer or a refusal");
-    CheckAgainstCount(snapshot, *parsed.build, result);
+    if (known.empty()) CheckAgainstCount(snapshot, *parsed.build, result);
     if (!result.found) return 0;
-    CheckFound(snapshot, *parsed.build, *result.found);
+    CheckFound(snapshot, *parsed.build, *result.found, known);
     CheckRewritten(text, *parsed.build, *result.found);
     return 0;
 }

@@ -20,10 +20,26 @@ constexpr std::uint32_t Moved(std::uint32_t address, Shift shift) {
     return address + static_cast<std::uint32_t>(shift);
 }
 
-// A car whose values moved apart from the other cars', by a shift of its own.
+// A car whose values moved by a shift of their own: apart from the other cars', or a whole
+// number of records along the car table, where the build gained or lost a car before it.
 struct CarApart {
     std::string_view car; // its section in the settings file
     Shift shift;
+};
+
+// A value that every record of the car table keeps elsewhere than the settings file's build does:
+// the build laid its records out anew (a field added before it, two fields swapped).
+struct MovedField {
+    std::string_view key; // such as "Offset_HP"
+    Shift shift;          // within the record
+};
+
+// A car that the build has and the settings file does not name, as a game's car table holds cars
+// that no settings file supports: in a record laid out as another car's.
+struct AddedCar {
+    std::string_view car;       // its code, one of the stand-in's cars
+    std::string_view laidOutAs; // the section of the settings file whose addresses it takes
+    Shift shift;                // from those addresses
 };
 
 // A value that the build starts at another value than the settings file's build does.
@@ -52,11 +68,40 @@ struct Build {
     std::span<const CarApart> carsApart;
     std::span<const ChangedValue> changedValues;
     std::optional<Decoy> decoy;
+    std::span<const MovedField> movedFields = {};
+    std::span<const std::string_view> removedCars = {}; // sections of cars the build no longer has
+    std::span<const AddedCar> addedCars = {};
 
     constexpr Shift CarShift(std::string_view car) const {
         for (const CarApart& apart : carsApart)
             if (apart.car == car) return apart.shift;
         return carTable;
+    }
+
+    constexpr Shift FieldShift(std::string_view key) const {
+        for (const MovedField& field : movedFields)
+            if (field.key == key) return field.shift;
+        return 0;
+    }
+
+    constexpr bool Removed(std::string_view car) const {
+        for (std::string_view removed : removedCars)
+            if (removed == car) return true;
+        return false;
+    }
+
+    // Where the build keeps the value of a car that the settings file places at address; nothing
+    // for a car the build no longer has.
+    constexpr std::optional<std::uint32_t> Place(std::string_view car, std::string_view key,
+                                                 std::uint32_t address) const {
+        if (Removed(car)) return std::nullopt;
+        return Moved(address, CarShift(car) + FieldShift(key));
+    }
+
+    // Whether the build keeps the settings file's car table as it was, moved: no car gained or
+    // lost, and every record laid out as before. Plausibility alone finds such a build.
+    constexpr bool KeepsTheTable() const {
+        return movedFields.empty() && removedCars.empty() && addedCars.empty();
     }
 };
 
@@ -72,12 +117,55 @@ inline constexpr ChangedValue k07HChangedValues[] = {
     {"FZR", "Offset_PB", 8200},
 };
 
+// The builds after 0.7H change the table itself, each as the next build after the settings
+// file's (the cars' records are 0x1000 apart, XFG to UF1): RB4's record moved out of the table,
+// leaving its slot empty, with BF1 after UF1, so that the table one record up fits as many cars;
+// power and torque swapped in every record; BF1 added after FXO, the cars after it one record
+// further; FZR removed, the cars after it one record back.
+inline constexpr CarApart k07ICarsApart[] = {{"RB4", 0x8980}};
+inline constexpr AddedCar k07IAddedCars[] = {{"BF1", "UF1", 0x4100}};
+inline constexpr MovedField k07JMovedFields[] = {{"Offset_HP", 4}, {"Offset_Torque", -4}};
+inline constexpr CarApart k07KCarsApart[] = {{"FZR", 0x2400}, {"FO8", 0x2400}, {"UF1", 0x2400}};
+inline constexpr AddedCar k07KAddedCars[] = {{"BF1", "FXO", 0x2400}};
+inline constexpr CarApart k07LCarsApart[] = {{"FO8", 0x1800}, {"UF1", 0x1800}};
+inline constexpr std::string_view k07LRemovedCars[] = {"FZR"};
+
 // Every shift keeps the default Settings.ini's addresses well inside the stand-in's memory.
 inline constexpr Build kBuilds[] = {
     {"0.7F-standin", 0, 0, 0, {}, {}, std::nullopt},
     {"0.7G-standin", -0x180, 0x40, 0x2340, {}, k07GChangedValues, Decoy{"FXO", 0x40000, 0x1C0}},
     {"0.7H-standin", 0x220, -0x90, 0x1180, k07HCarsApart, k07HChangedValues,
      Decoy{"FZR", 0x3A000, -0x5A0}},
+    {"0.7I-standin",
+     0x300,
+     0x60,
+     0x3100,
+     k07ICarsApart,
+     {},
+     Decoy{"XFG", 0x50000, 0x200},
+     {},
+     {},
+     k07IAddedCars},
+    {"0.7J-standin", -0x240, 0x30, 0x2200, {}, {}, Decoy{"UF1", 0x60000, -0x300}, k07JMovedFields},
+    {"0.7K-standin",
+     0x1A0,
+     -0x20,
+     0x1400,
+     k07KCarsApart,
+     {},
+     Decoy{"XFG", 0x70000, 0x150},
+     {},
+     {},
+     k07KAddedCars},
+    {"0.7L-standin",
+     -0x120,
+     0x90,
+     0x2800,
+     k07LCarsApart,
+     {},
+     Decoy{"XFG", 0x58000, 0x240},
+     {},
+     k07LRemovedCars},
 };
 
 // The build that the settings file describes.

@@ -143,13 +143,15 @@ class SettingsFile {
     std::string path_;
 };
 
-CarPlacement PlaceCar(const SettingsFile& settings, const Car& car, const stand_in::Build& build) {
+// The car's values where the settings file places those of the section `laidOutAs`, moved by the
+// shift and as the build moved each field within its records.
+CarPlacement PlaceCar(const SettingsFile& settings, const Car& car, const stand_in::Build& build,
+                      const std::string& laidOutAs, stand_in::Shift shift) {
     CarPlacement placement{&car, {}};
-    const std::string section = Section(car);
     for (const StartingValue& start : StartingValues(car, build)) {
         const auto* byte = std::get_if<std::uint8_t>(&start.value);
         const auto address =
-            settings.Place(section, start.key, byte ? 1 : 4, build.CarShift(section));
+            settings.Place(laidOutAs, start.key, byte ? 1 : 4, shift + build.FieldShift(start.key));
         if (!address) continue;
         if (byte)
             game_memory::WriteByte(*address, *byte);
@@ -244,7 +246,16 @@ GameLayout SetUpGameMemory(const Options& options) {
         game_memory::WriteBytes(*marker, options.wrongBuild ? "live for speed" : "Live for Speed");
     GameLayout layout{CarCodeAddress(settings, build), {}};
     for (const Car& car : Cars())
-        if (settings.Supports(car)) layout.cars.push_back(PlaceCar(settings, car, build));
+        if (settings.Supports(car) && !build.Removed(Section(car)))
+            layout.cars.push_back(
+                PlaceCar(settings, car, build, Section(car), build.CarShift(Section(car))));
+    for (const stand_in::AddedCar& added : build.addedCars) {
+        const Car* car = FindCar(added.car);
+        if (!car)
+            throw StartError("build " + std::string(build.name) + " adds no car '" +
+                             std::string(added.car) + "'");
+        PlaceCar(settings, *car, build, std::string(added.laidOutAs), added.shift);
+    }
     game_memory::WriteBytes(layout.carCodeAddress, options.car);
     if (build.decoy) PlaceDecoys(build, layout, options.lastCar.value_or(options.car));
     return layout;

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 
 namespace {
 
@@ -500,6 +501,305 @@ TEST(AddressSearchTest, TheVersionMarkerNearestTheMovedOneWins) {
     }
 }
 
+// ---- The search with known values ----
+
+// A car that the file does not name, added to the table by a patch.
+const game_image::CarValues kNewCar{2.4f, 720, 290, 18000, 1, 12, 2, 8};
+constexpr int kAddedCar = -1;
+constexpr int kEmptyRecord = -2;
+
+// A patch of the build of SettingsText(7): its car table, of records 0x1000 apart that all hold
+// every value as car 0's are laid out, moved by kTableShift.
+struct Patch {
+    std::span<const int> records; // the car whose values each record holds, or kAddedCar,
+                                  // kEmptyRecord
+    // A car whose record moved out of the table, and how far from its old place in the table.
+    std::optional<std::pair<std::size_t, std::int64_t>> apart = {};
+    bool powerAndTorqueSwapped = false;
+    std::optional<std::pair<std::size_t, float>> newPower = {}; // a car whose power changed
+    // A car whose values stand a second time, this far from its record.
+    std::optional<std::pair<std::size_t, std::int64_t>> copy = {};
+    bool fieldBeforePower = false; // 4 bytes more before the power, and every value after it
+    // A table elsewhere of each car's power, torque and powerband side by side, and of its rims,
+    // as a game keeps the values that it copies into the cars' records.
+    bool valuesTable = false;
+};
+
+constexpr std::int64_t kTableShift = 0x12340;
+constexpr std::int64_t kRecord = 0x1000;
+
+// Car 0's section, which every record's values are laid out as: moved to another record, and with
+// power and torque trading places where the patch swapped them.
+CarSection RecordLayout(const PreviousBuild& build, const Patch& patch) {
+    CarSection layout = build.cars[0];
+    const auto at = [&](std::string_view key) {
+        return std::ranges::find(layout.addresses, Key(key), &CarAddress::key);
+    };
+    if (patch.powerAndTorqueSwapped)
+        std::swap(at("Offset_HP")->address, at("Offset_Torque")->address);
+    if (patch.fieldBeforePower)
+        for (auto address = at("Offset_HP"); address != layout.addresses.end(); ++address)
+            address->address += 4;
+    return layout;
+}
+
+game_image::CarValues ValuesOf(int car, const Patch& patch) {
+    if (car == kAddedCar) return kNewCar;
+    game_image::CarValues values = game_image::kCarValues[car];
+    if (patch.newPower && patch.newPower->first == static_cast<std::size_t>(car))
+        values.power = patch.newPower->second;
+    return values;
+}
+
+void PlaceValuesTable(GameImage& image) {
+    for (std::size_t car = 0; car < std::size(game_image::kCarValues); ++car) {
+        const auto place = [&](std::int64_t at, std::string_view key) {
+            const std::vector<std::uint8_t> bytes =
+                game_image::ValueBytes(Key(key), game_image::kCarValues[car]);
+            image.PlaceBytes(at, std::string(bytes.begin(), bytes.end()));
+        };
+        const auto engine = 0x6A0000 + static_cast<std::int64_t>(car) * 0x40;
+        place(engine, "Offset_HP");
+        place(engine + 4, "Offset_Torque");
+        place(engine + 8, "Offset_PB");
+        for (int rim = 1; rim <= 29; ++rim)
+            place(0x6B0000 + static_cast<std::int64_t>(car) * 0x80 + 4 * (rim - 1),
+                  "Offset_Rims" + std::to_string(rim));
+    }
+}
+
+GameImage PatchedImage(const PreviousBuild& build, const Patch& patch) {
+    GameImage image(91);
+    const CarSection layout = RecordLayout(build, patch);
+    for (std::size_t record = 0; record < patch.records.size(); ++record)
+        if (patch.records[record] != kEmptyRecord)
+            image.PlaceCar(layout, kTableShift + static_cast<std::int64_t>(record) * kRecord,
+                           ValuesOf(patch.records[record], patch));
+    if (patch.apart) {
+        const auto [car, by] = *patch.apart;
+        image.PlaceCar(layout, kTableShift + static_cast<std::int64_t>(car) * kRecord + by,
+                       ValuesOf(static_cast<int>(car), patch));
+    }
+    if (patch.copy) {
+        const auto [car, by] = *patch.copy;
+        image.PlaceCar(layout, kTableShift + static_cast<std::int64_t>(car) * kRecord + by,
+                       ValuesOf(static_cast<int>(car), patch));
+    }
+    if (patch.valuesTable) PlaceValuesTable(image);
+    image.PlaceBytes(build.versionOffset + kTableShift, kVersionMarker);
+    return image;
+}
+
+// What becomes of one car.
+struct Expected {
+    enum class How { ByKnownValues, ByPlausibility, LeftOut };
+    How how = How::LeftOut;
+    std::int64_t shift = 0;  // from kTableShift, when found
+    std::string reason = {}; // when left out
+};
+
+Expected Known(std::int64_t shift = 0) {
+    return {Expected::How::ByKnownValues, shift};
+}
+Expected Plausible(std::int64_t shift = 0) {
+    return {Expected::How::ByPlausibility, shift};
+}
+Expected Out(std::string reason) {
+    return {Expected::How::LeftOut, 0, std::move(reason)};
+}
+
+const std::string kAmongOthers = "the car table changed, and it does not lie between two cars "
+                                 "found by their known values";
+const std::string kTableRefusal = "The car values fit 2 places equally (the car table may have "
+                                  "gained or lost a car); no addresses were written.";
+const std::string kNoRims =
+    "the cars found by their known values do not show where its Offset_Rims1 is now";
+const std::string kBetweenXrtAndFo8 =
+    "the car table changed around it: XRT before it moved by +0x12340, FO8 after it by +0x11340";
+const std::string kEngineSizeTwice =
+    "its known Offset_EngineCC stands at more than one place of its record";
+const std::string kNoEngineSize =
+    "the cars found by their known values do not show where its Offset_EngineCC is now";
+const std::vector<MovedKey> kSwapped = {{2, 4}, {3, -4}}; // Offset_HP, Offset_Torque
+
+struct KnownValuesCase {
+    const char* name = "";
+    Patch patch = {};
+    std::vector<std::size_t> known = {};     // the cars that Pitwright showed on the build before
+    std::string refusal = {};                // when nothing is found
+    std::vector<Expected> cars = {};         // else what becomes of each car
+    std::vector<MovedKey> layout = {};       // as found, and as the cars found are moved
+    std::vector<std::size_t> differing = {}; // the keys whose known value differs, of car 1
+    std::int64_t tableShift = 0;             // from kTableShift
+};
+
+// The new build's car table, record by record.
+constexpr int kEveryCar[] = {0, 1, 2, 3, 4, 5, 6};
+constexpr int kFirstCarApart[] = {kEmptyRecord, 1, 2, 3, 4, 5, 6};
+constexpr int kCarAdded[] = {0, 1, 2, 3, kAddedCar, 4, 5, 6};
+constexpr int kCarRemoved[] = {0, 1, 2, 4, 5, 6};
+constexpr int kCarGone[] = {0, 1, 2, kEmptyRecord, 4, 5, 6};
+const Expected kP = Plausible();
+const Expected kK = Known();
+
+std::vector<KnownCar> KnownCars(const PreviousBuild& build, const std::vector<std::size_t>& cars) {
+    std::vector<KnownCar> known;
+    for (std::size_t car : cars)
+        known.push_back(game_image::KnownValuesOf(build.cars[car], game_image::kCarValues[car]));
+    return known;
+}
+
+void ExpectCar(const CarOutcome& car, const CarSection& old, const Expected& expected,
+               const std::vector<MovedKey>& layout) {
+    if (expected.how == Expected::How::LeftOut) {
+        EXPECT_FALSE(car.Found()) << car.section;
+        EXPECT_EQ(car.leftOutReason, expected.reason) << car.section;
+        return;
+    }
+    ASSERT_TRUE(car.Found()) << car.section << ": " << car.leftOutReason;
+    EXPECT_EQ(car.byKnownValues, expected.how == Expected::How::ByKnownValues) << car.section;
+    EXPECT_EQ(*car.shift, kTableShift + expected.shift) << car.section;
+    ASSERT_EQ(car.addresses.size(), old.addresses.size());
+    for (std::size_t i = 0; i < old.addresses.size(); ++i) {
+        const auto moved = std::ranges::find(layout, old.addresses[i].key, &MovedKey::key);
+        const std::int64_t by = moved == layout.end() ? 0 : moved->by;
+        EXPECT_EQ(car.addresses[i],
+                  (CarAddress{old.addresses[i].key,
+                              static_cast<std::uint32_t>(old.addresses[i].address + kTableShift +
+                                                         expected.shift + by)}))
+            << car.section << " " << AddressKeys()[old.addresses[i].key].name;
+    }
+}
+
+// Each patch, searched with the known values of a few cars of the build before and without: the
+// known cars are found where their values are, the others only where that is unambiguous, and no
+// car at a place that is not its own.
+TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
+    const std::vector<KnownValuesCase> cases = {
+        // Car 0's record moved out of the table and left its slot empty: the table one record up
+        // fits as many cars.
+        {.name = "one car apart, no known values",
+         .patch = {.records = kFirstCarApart, .apart = std::pair{0u, 0x5800}},
+         .refusal = kTableRefusal},
+        {.name = "one car apart, known cars around it",
+         .patch = {.records = kFirstCarApart, .apart = std::pair{0u, 0x5800}},
+         .known = {1, 3, 5},
+         .cars = {Plausible(0x5800), kK, kP, kK, kP, kK, kP}},
+        {.name = "one car apart, known itself",
+         .patch = {.records = kFirstCarApart, .apart = std::pair{0u, 0x5800}},
+         .known = {0, 3},
+         .cars = {Known(0x5800), kP, kP, kK, kP, kP, kP}},
+        // Where a car's rims stand elsewhere, or its power, torque and powerband side by side,
+        // most of its values are not there.
+        {.name = "a table elsewhere of each car's values, side by side",
+         .patch = {.records = kEveryCar, .valuesTable = true},
+         .known = {0, 1, 3},
+         .cars = {kK, kK, kP, kK, kP, kP, kP}},
+        // Plausibility alone takes each car's torque for its power, and its power for its torque.
+        {.name = "power and torque swapped, no known values",
+         .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},
+         .cars = {kP, kP, kP, kP, kP, kP, kP}},
+        {.name = "power and torque swapped, known cars with rims and without",
+         .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},
+         .known = {1, 2, 5},
+         .cars = {kP, kK, kK, kP, kP, kK, kP},
+         .layout = kSwapped},
+        {.name = "power and torque swapped, no known car shows where the rims are",
+         .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},
+         .known = {1, 3, 5},
+         .cars = {Out(kNoRims), kK, Out(kNoRims), kK, Out(kNoRims), kK, Out(kNoRims)},
+         .layout = kSwapped},
+        {.name = "a car added in the middle, no known values",
+         .patch = {.records = kCarAdded},
+         .refusal = kTableRefusal},
+        {.name = "a car added in the middle, known cars on either side",
+         .patch = {.records = kCarAdded},
+         .known = {1, 3, 5},
+         .cars = {Out(kAmongOthers), kK, kP, kK,
+                  Out("the car table changed around it: FXO before it moved by +0x12340, FO8 "
+                      "after it by +0x13340"),
+                  Known(kRecord), Out(kAmongOthers)}},
+        {.name = "a car added in the middle, known cars on both sides of each other car",
+         .patch = {.records = kCarAdded},
+         .known = {0, 2, 4, 6},
+         .cars = {kK, kP, kK,
+                  Out("the car table changed around it: RB4 before it moved by +0x12340, FZR "
+                      "after it by +0x13340"),
+                  Known(kRecord), Plausible(kRecord), Known(kRecord)}},
+        {.name = "a car removed, no known values",
+         .patch = {.records = kCarRemoved},
+         .refusal = kTableRefusal},
+        {.name = "a car removed, known cars on either side",
+         .patch = {.records = kCarRemoved},
+         .known = {1, 5},
+         .cars = {Out(kAmongOthers), kK, Out(kBetweenXrtAndFo8), Out(kBetweenXrtAndFo8),
+                  Out(kBetweenXrtAndFo8), Known(-kRecord), Out(kAmongOthers)}},
+        {.name = "a car removed that was known",
+         .patch = {.records = kCarRemoved},
+         .known = {0, 2, 3, 4, 6},
+         .cars = {kK, kP, kK,
+                  Out("most of its known values stand together nowhere in the game's memory"),
+                  Known(-kRecord), Plausible(-kRecord), Known(-kRecord)}},
+        {.name = "a known car whose values stand twice",
+         .patch = {.records = kEveryCar, .copy = std::pair{2u, 0x40000}},
+         .known = {1, 2, 5},
+         .cars = {kP, kK, Out("most of its known values stand together at 2 places"), kP, kP, kK,
+                  kP}},
+        {.name = "a known car whose power changed",
+         .patch = {.records = kEveryCar, .newPower = std::pair{1u, 252.0f}},
+         .known = {1, 3},
+         .cars = {kP, kK, kP, kK, kP, kP, kP},
+         .differing = {2}},
+        {.name = "a known car whose power changed, and power and torque swapped",
+         .patch = {.records = kEveryCar,
+                   .powerAndTorqueSwapped = true,
+                   .newPower = std::pair{1u, 252.0f}},
+         .known = {1, 2, 3},
+         .cars = {kP, kK, kK, kK, kP, kP, kP},
+         .layout = kSwapped,
+         .differing = {2}},
+        // With a field inserted between two keys that hold the same value, the place of the one may
+        // be where the other is now: no known car tells where its engine size is.
+        {.name = "a field inserted before the power",
+         .patch = {.records = kEveryCar, .fieldBeforePower = true},
+         .known = {1, 2, 3},
+         .cars = {Out(kNoEngineSize), Out(kEngineSizeTwice), Out(kEngineSizeTwice),
+                  Out(kEngineSizeTwice), Out(kNoEngineSize), Out(kNoEngineSize),
+                  Out(kNoEngineSize)},
+         .tableShift = 4},
+    };
+    const PreviousBuild build = Parse(SettingsText(7));
+    for (const KnownValuesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GameImage image = PatchedImage(build, c.patch);
+        const std::vector<KnownCar> known = KnownCars(build, c.known);
+        const SearchResult result = FindAddresses(image.snapshot(), build, known);
+        if (!c.refusal.empty()) {
+            EXPECT_FALSE(result.found);
+            EXPECT_EQ(result.refusal, c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(result.found) << result.refusal;
+        const FoundAddresses& found = *result.found;
+        EXPECT_EQ(found.shift, kTableShift + c.tableShift);
+        EXPECT_EQ(found.versionOffset, build.versionOffset + kTableShift);
+        EXPECT_EQ(found.carsWithKnownValues, c.known.size());
+        EXPECT_EQ(found.movedKeys, c.layout);
+        const std::vector<Expected>& expected = c.cars;
+        EXPECT_EQ(found.tableChanged, std::ranges::any_of(expected, [](const Expected& car) {
+                      return car.how == Expected::How::ByKnownValues && car.shift % kRecord == 0 &&
+                             car.shift != 0;
+                  }));
+        ASSERT_EQ(found.cars.size(), expected.size());
+        for (std::size_t car = 0; car < expected.size(); ++car)
+            ExpectCar(found.cars[car], build.cars[car], expected[car], c.layout);
+        std::vector<std::size_t> differing;
+        for (const KnownValue& value : found.cars[1].differing)
+            differing.push_back(value.key);
+        EXPECT_EQ(differing, c.differing);
+    }
+}
+
 // ---- Narrowing the car code ----
 
 // The game's writable memory as places and the 3 bytes each holds.
@@ -746,10 +1046,13 @@ FoundAddresses FoundFor(const PreviousBuild& build, std::int64_t shift,
     FoundAddresses found{shift,
                          {},
                          static_cast<std::uint32_t>(build.versionOffset + shift),
-                         CarCodeSearch(Snapshot{}, {}, std::nullopt)};
+                         CarCodeSearch(Snapshot{}, {}, std::nullopt),
+                         0,
+                         false,
+                         {}};
     for (std::size_t car = 0; car < build.cars.size(); ++car) {
         const CarSection& old = build.cars[car];
-        CarOutcome outcome{old.section, old.name, {}, {}, "its values fit no place"};
+        CarOutcome outcome{old.section, old.name, {}, {}, "its values fit no place", false, {}};
         if (!leftOut.contains(car)) {
             outcome.shift = shift;
             for (const CarAddress& address : old.addresses)
@@ -866,7 +1169,8 @@ TEST(RewriteSettingsTest, SetsTheBuildKeysWhereverTheyStand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FoundAddresses found{0x10, {}, 0x20, CarCodeSearch(Snapshot{}, {}, std::nullopt)};
+        FoundAddresses found{0x10, {},    0x20, CarCodeSearch(Snapshot{}, {}, std::nullopt),
+                             0,    false, {}};
         EXPECT_EQ(RewriteSettings(c.old, found, 0x668D30, "B", "old.ini"), c.rewritten);
     }
 }
@@ -904,6 +1208,8 @@ TEST(SummaryTest, TellsWhatWasFoundAndWhatTheSelectedCarShows) {
         SummaryLines(found, 0x669D30, "XRT", moved.image.snapshot());
     const std::vector<std::string> expected = {
         "The car values moved by +0x1000.",
+        "No known values of the build before were found: every car was matched by plausibility "
+        "only.",
         "Cars found (2): Car 0 (XFG), Car 1 (XRT) moved by +0x1010.",
         "Left out and written as unsupported (Name=0): Car 2 (RB4): its values fit no place.",
         "The version marker \"Live for Speed\" is at 600000.",
@@ -912,6 +1218,66 @@ TEST(SummaryTest, TellsWhatWasFoundAndWhatTheSelectedCarShows) {
         "torque 460, powerband 8000, drive train 1, turbo code 12, engine layout 1, cylinders 6.",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// The summary tells the cars that their known values found from those that plausibility alone
+// did, what the known cars show of the table and of its records, and each value that differs.
+TEST(SummaryTest, TellsWhatTheKnownValuesShowed) {
+    struct Case {
+        const char* name;
+        Patch patch;
+        std::vector<std::size_t> known;
+        std::vector<std::string> lines; // up to the version marker's
+    };
+    const Case cases[] = {
+        {"a power changed, and power and torque swapped",
+         {.records = kEveryCar, .powerAndTorqueSwapped = true, .newPower = std::pair{1u, 252.0f}},
+         {1, 2, 3},
+         {"The car values moved by +0x12340.",
+          "Within each car's record the values moved: Offset_HP by +0x4, Offset_Torque by -0x4.",
+          "Cars found by their known values (3): Car 1 (XRT), Car 2 (RB4), Car 3 (FXO).",
+          "Cars found by plausibility only (4): Car 0 (XFG), Car 4 (FZR), Car 5 (FO8), Car 6 "
+          "(UF1).",
+          "Car 1 (XRT) was found by its other known values; these differ: power 252 (known 247).",
+          "No car was left out."}},
+        {"a car added",
+         {.records = kCarAdded},
+         {0, 5},
+         {"The car values moved by +0x12340.",
+          "The cars found by their known values moved by different shifts: the car table gained, "
+          "lost or reordered cars, and a car without known values is taken only between two of "
+          "them that moved alike.",
+          "Cars found by their known values (2): Car 0 (XFG), Car 5 (FO8) moved by +0x13340.",
+          "Left out and written as unsupported (Name=0): Car 1 (XRT): the car table changed "
+          "around it: XFG before it moved by +0x12340, FO8 after it by +0x13340.",
+          "Left out and written as unsupported (Name=0): Car 2 (RB4): the car table changed "
+          "around it: XFG before it moved by +0x12340, FO8 after it by +0x13340.",
+          "Left out and written as unsupported (Name=0): Car 3 (FXO): the car table changed "
+          "around it: XFG before it moved by +0x12340, FO8 after it by +0x13340.",
+          "Left out and written as unsupported (Name=0): Car 4 (FZR): the car table changed "
+          "around it: XFG before it moved by +0x12340, FO8 after it by +0x13340.",
+          "Left out and written as unsupported (Name=0): Car 6 (UF1): " + kAmongOthers + "."}},
+        {"known values of no car found: the car is gone, its record empty",
+         {.records = kCarGone},
+         {3},
+         {"The car values moved by +0x12340.", "No car was found by its known values.",
+          "Cars found by plausibility only (6): Car 0 (XFG), Car 1 (XRT), Car 2 (RB4), Car 4 "
+          "(FZR), Car 5 (FO8), Car 6 (UF1).",
+          "Left out and written as unsupported (Name=0): Car 3 (FXO): most of its known values "
+          "stand together nowhere in the game's memory."}},
+    };
+    const PreviousBuild build = Parse(SettingsText(7));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GameImage image = PatchedImage(build, c.patch);
+        const SearchResult result =
+            FindAddresses(image.snapshot(), build, KnownCars(build, c.known));
+        ASSERT_TRUE(result.found) << result.refusal;
+        std::vector<std::string> lines =
+            SummaryLines(*result.found, 0x668D30, "XRT", image.snapshot());
+        lines.resize(c.lines.size());
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST(SummaryTest, ShiftsReadAsSignedHexadecimal) {

@@ -3,6 +3,7 @@
 // Synthetic game memory for the address finder: the previous build's cars, version marker and car
 // code placed at a shift, in noise of random bytes and zero-filled pages.
 #include "address_finder/car_values.h"
+#include "address_finder/known_values.h"
 #include "address_finder/settings_text.h"
 #include "address_finder/snapshot.h"
 
@@ -68,6 +69,47 @@ inline std::string SettingsText(std::size_t cars, std::uint32_t tableBase = 0x60
     return withEnds;
 }
 
+// The bytes of one value of the car as the game holds them; a rim's value tells the car and the
+// rim apart.
+inline std::vector<std::uint8_t> ValueBytes(std::size_t key, const CarValues& values) {
+    const auto floatBytes = [](float value) {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        std::vector<std::uint8_t> bytes;
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+        return bytes;
+    };
+    switch (AddressKeys()[key].kind) {
+    case ValueKind::EngineSize:
+        return floatBytes(values.engineSize);
+    case ValueKind::Power:
+        return floatBytes(values.power);
+    case ValueKind::Torque:
+        return floatBytes(values.torque);
+    case ValueKind::Powerband:
+        return floatBytes(values.powerband);
+    case ValueKind::DriveTrain:
+        return {values.driveTrain};
+    case ValueKind::Turbo:
+        return {values.turbo};
+    case ValueKind::EngineLayout:
+        return {values.layout};
+    case ValueKind::Cylinders:
+        return {values.cylinders};
+    case ValueKind::Rim:
+        break;
+    }
+    return floatBytes(values.power / 8 + static_cast<float>(key));
+}
+
+// What Pitwright keeps of a car that it showed: its values where the file places them.
+inline address_finder::KnownCar KnownValuesOf(const CarSection& car, const CarValues& values) {
+    address_finder::KnownCar known{car.section, {}};
+    for (const address_finder::CarAddress& address : car.addresses)
+        known.values.push_back({address.key, ValueBytes(address.key, values)});
+    return known;
+}
+
 // A read-only code region and a writable data region, filled with pages of random bytes and
 // zero-filled pages.
 class GameImage {
@@ -90,36 +132,9 @@ class GameImage {
 
     void PlaceCar(const CarSection& car, std::int64_t shift, const CarValues& values) {
         for (const address_finder::CarAddress& address : car.addresses) {
-            const std::int64_t at = address.address + shift;
-            switch (AddressKeys()[address.key].kind) {
-            case ValueKind::EngineSize:
-                PlaceFloat(at, values.engineSize);
-                break;
-            case ValueKind::Power:
-                PlaceFloat(at, values.power);
-                break;
-            case ValueKind::Torque:
-                PlaceFloat(at, values.torque);
-                break;
-            case ValueKind::Powerband:
-                PlaceFloat(at, values.powerband);
-                break;
-            case ValueKind::DriveTrain:
-                At(at) = values.driveTrain;
-                break;
-            case ValueKind::Turbo:
-                At(at) = values.turbo;
-                break;
-            case ValueKind::EngineLayout:
-                At(at) = values.layout;
-                break;
-            case ValueKind::Cylinders:
-                At(at) = values.cylinders;
-                break;
-            case ValueKind::Rim:
-                PlaceFloat(at, 10.0f + static_cast<float>(address.key));
-                break;
-            }
+            const std::vector<std::uint8_t> bytes = ValueBytes(address.key, values);
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                At(address.address + shift + static_cast<std::int64_t>(i)) = bytes[i];
         }
     }
 
@@ -151,12 +166,6 @@ class GameImage {
             if (address >= region.base && address < static_cast<std::int64_t>(region.End()))
                 return region.bytes[static_cast<std::size_t>(address - region.base)];
         throw std::out_of_range("the test image does not hold " + std::to_string(address));
-    }
-
-    void PlaceFloat(std::int64_t address, float value) {
-        const auto bits = std::bit_cast<std::uint32_t>(value);
-        for (int i = 0; i < 4; ++i)
-            At(address + i) = static_cast<std::uint8_t>(bits >> (8 * i));
     }
 
     std::mt19937 random_;

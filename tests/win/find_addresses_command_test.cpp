@@ -6,6 +6,8 @@
 // name is outside the system's code page, as a Polish or Japanese player's may be on an English
 // Windows; the lines that name it come in UTF-8.
 #include "address_finder/address_search.h"
+#include "address_finder/car_values.h"
+#include "address_finder/known_values.h"
 #include "app/find_addresses_command.h"
 #include "platform/text.h"
 #include "settings/settings_file.h"
@@ -213,10 +215,11 @@ std::uint32_t CarCode(const stand_in::Build& build) {
     return stand_in::Moved(0x668D30, build.carCode);
 }
 
-std::vector<const stand_in::Build*> MovedBuilds() {
+// The builds that moved the settings file's car table as it was: plausibility alone finds them.
+std::vector<const stand_in::Build*> BuildsThatKeepTheTable() {
     std::vector<const stand_in::Build*> builds;
     for (const stand_in::Build& build : stand_in::kBuilds)
-        if (&build != &stand_in::kSettingsBuild) builds.push_back(&build);
+        if (&build != &stand_in::kSettingsBuild && build.KeepsTheTable()) builds.push_back(&build);
     return builds;
 }
 
@@ -338,12 +341,12 @@ TEST_F(FindAddressesCommand, TitleOutsideTheCodePageIsRefused) {
     EXPECT_EQ(FilesIn(folder.path()), filesBefore);
 }
 
-// Each moved build keeps its car code elsewhere than where the cars' shift moves the old place,
-// and keeps a stale copy of it that holds the car of the game's last session: the selected car
-// when the game started, unless it started with none. Only a change of car, which the command
-// line cannot watch, confirms the real place, neither the only place that holds a code nor the
-// stale copy when no car is selected. Even with OUT set to Settings.ini itself, nothing is
-// written.
+// Each build that moved the table keeps its car code elsewhere than where the cars' shift moves
+// the old place, and keeps a stale copy of it that holds the car of the game's last session: the
+// selected car when the game started, unless it started with none. Only a change of car, which
+// the command line cannot watch, confirms the real place, neither the only place that holds a
+// code nor the stale copy when no car is selected. Even with OUT set to Settings.ini itself,
+// nothing is written.
 TEST_F(FindAddressesCommand, MovedBuildIsRefusedWhereOnlyAChangeOfCarConfirmsTheCarCode) {
     struct Case {
         const char* standIn;     // after --build NAME
@@ -357,7 +360,7 @@ TEST_F(FindAddressesCommand, MovedBuildIsRefusedWhereOnlyAChangeOfCarConfirmsThe
         {"--car none --last-car FXO", "XRT", kCarChangeRefusal},
         {"--car none", nullptr, kNoCarRefusal},
     };
-    for (const stand_in::Build* build : MovedBuilds()) {
+    for (const stand_in::Build* build : BuildsThatKeepTheTable()) {
         ASSERT_TRUE(build->decoy);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(build->name) + " " + c.standIn + " then " +
@@ -379,7 +382,7 @@ TEST_F(FindAddressesCommand, MovedBuildIsRefusedWhereOnlyAChangeOfCarConfirmsThe
 // found where it moved, but for a car that its decoy copies near the others. With the start car
 // still selected, the stale copy holds its code too.
 TEST_F(FindAddressesCommand, MovedBuildWhoseCarCodeMovedWithTheCarsIsFoundWhereItMoved) {
-    for (const stand_in::Build* build : MovedBuilds()) {
+    for (const stand_in::Build* build : BuildsThatKeepTheTable()) {
         SCOPED_TRACE(build->name);
         const std::string title(build->name);
         folder.set("Settings", "CarCodeOffset", Hex(CarCode(*build) - build->carTable));
@@ -414,6 +417,171 @@ TEST_F(FindAddressesCommand, MovedBuildWhoseCarCodeMovedWithTheCarsIsFoundWhereI
             EXPECT_EQ(HasLine(result.out, leftOut), CopiedNearTheOthers(*build, car)) << car;
         }
     }
+}
+
+// The cars that a player viewed in Pitwright on the settings file's build: it kept their values
+// as it first read them.
+const std::vector<std::string> kViewedCars = {"XRT", "FXO", "FO8"};
+
+// The stand-in's memory, read without the game link.
+class RawMemory {
+  public:
+    explicit RawMemory(const StandInProcess& game)
+        : process_(OpenProcess(PROCESS_VM_READ, FALSE, game.processId()), CloseHandle) {
+        if (!process_) throw std::runtime_error("cannot open the stand-in");
+    }
+
+    std::vector<std::uint8_t> bytes(std::uint32_t address, std::size_t size) const {
+        std::vector<std::uint8_t> bytes(size);
+        SIZE_T read = 0;
+        if (!ReadProcessMemory(process_.get(), reinterpret_cast<LPCVOID>(std::uintptr_t{address}),
+                               bytes.data(), size, &read) ||
+            read != size)
+            throw std::runtime_error("cannot read the stand-in at " + Hex(address));
+        return bytes;
+    }
+
+  private:
+    Handle process_{nullptr, CloseHandle};
+};
+
+// A car's values in the stand-in's memory at the addresses of its section in a settings file.
+address_finder::KnownCar ValuesAt(const RawMemory& memory, const std::string& settings,
+                                  const std::string& car) {
+    address_finder::KnownCar values{car, {}};
+    for (const auto& [key, value] : Section(settings, car)) {
+        const auto index = address_finder::FindAddressKey(key);
+        if (!index || value == "0") continue;
+        const std::size_t width =
+            address_finder::ValueWidth(address_finder::AddressKeys()[*index].kind);
+        values.values.push_back({*index, memory.bytes(Address(value), width)});
+    }
+    std::ranges::sort(values.values, {}, &address_finder::KnownValue::key);
+    return values;
+}
+
+// The known values that Pitwright kept of the viewed cars on the settings file's build.
+std::string KnownValuesOfViewedCars() {
+    const StandInProcess game("--car XRT");
+    const RawMemory memory(game);
+    std::vector<address_finder::KnownBuildCar> cars;
+    for (const std::string& car : kViewedCars)
+        cars.push_back({{kSettingsTitle, VersionMarker(stand_in::kSettingsBuild)},
+                        ValuesAt(memory, DefaultSettings(), car)});
+    return address_finder::FormatKnownValues(cars);
+}
+
+// The cars that each build that changed the table gives the addresses of, with the known values
+// of the viewed cars; every other car is left out. A car without known values is taken only
+// between two viewed cars that moved alike: in 0.7K and 0.7L neither XFG, before them, nor UF1,
+// after them, nor FZR, between FXO and FO8, which moved by different shifts.
+const std::map<std::string, std::set<std::string>> kCarsFoundByBuild = {
+    {"0.7I-standin", {"XFG", "XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
+    {"0.7J-standin", {"XFG", "XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
+    {"0.7K-standin", {"XRT", "RB4", "FXO", "FO8"}},
+    {"0.7L-standin", {"XRT", "RB4", "FXO", "FO8"}},
+};
+
+// What the default Settings.ini says of a car, each address where the build keeps its value.
+Entries PlacedCar(const stand_in::Build& build, const std::string& car) {
+    Entries entries = Section(DefaultSettings(), car);
+    for (auto& [key, value] : entries)
+        if (key.starts_with("Offset_") && value != "0")
+            value = Hex(*build.Place(car, key, Address(value)));
+    return entries;
+}
+
+// A player used Pitwright on the settings file's build and viewed three cars; then came a build
+// whose car table changed: one car's record moved out of it, power and torque swapped places in
+// every record, a car added in the middle, one removed. The viewed cars are found where their
+// values are; every other car is found where the build keeps it, or written as unsupported; none
+// is ever written at another car's place. The values read at the new addresses are kept for the
+// next patch, under the new build.
+TEST_F(FindAddressesCommand, KnownValuesFindTheCarsOfAChangedTableOrLeaveThemOut) {
+    WriteText(file("KnownValues.ini"), KnownValuesOfViewedCars());
+    const Entries usual = Section(file("Settings.ini"), "XRT");
+    for (const stand_in::Build& build : stand_in::kBuilds) {
+        if (build.KeepsTheTable()) continue;
+        SCOPED_TRACE(build.name);
+        ASSERT_TRUE(kCarsFoundByBuild.contains(std::string(build.name)));
+        const std::set<std::string>& found = kCarsFoundByBuild.at(std::string(build.name));
+        const std::string title(build.name);
+        // The place of the car code, moved as the table moved, needs no change of car.
+        folder.set("Settings", "CarCodeOffset", Hex(CarCode(build) - build.carTable));
+        const StandInProcess game("--build " + title + " --car none");
+        game.selectCar("XRT");
+        std::filesystem::remove(file("new.ini"));
+
+        const CommandRun result = run("new.ini --title " + title);
+        SCOPED_TRACE("Standard output:\n" + result.out);
+        ASSERT_EQ(result.exitCode, kWritten) << result.error;
+        EXPECT_EQ(Section(file("new.ini"), "Settings").at("VersionOffset"),
+                  Hex(VersionMarker(build)));
+        for (const std::string& car : Cars()) {
+            Entries expected = Section(DefaultSettings(), car);
+            if (found.contains(car))
+                expected = PlacedCar(build, car);
+            else
+                expected["Name"] = "0";
+            EXPECT_EQ(Section(file("new.ini"), car), expected) << car;
+        }
+        const std::vector<std::string> lines = Lines(result.out);
+        EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& line) {
+            return line.starts_with("Cars found by their known values (3): XR GT Turbo (XRT), "
+                                    "FXO Turbo (FXO), Formula V8 (FO8)");
+        })) << result.out;
+
+        const Bytes known = ReadBytes(file("KnownValues.ini"));
+        const std::vector<address_finder::KnownCar> kept = address_finder::KnownCarsOf(
+            std::string(known.begin(), known.end()), {title, VersionMarker(build)});
+        const RawMemory memory(game);
+        ASSERT_EQ(kept.size(), found.size());
+        for (const address_finder::KnownCar& car : kept) {
+            EXPECT_TRUE(found.contains(car.carCode)) << car.carCode;
+            EXPECT_EQ(car, ValuesAt(memory, file("new.ini"), car.carCode)) << car.carCode;
+        }
+    }
+    EXPECT_EQ(Section(file("Settings.ini"), "XRT"), usual);
+}
+
+// The values of the cars found are kept beside the file written, but where they cannot be, that
+// is said, and the settings stay written: a known values file held open by another program cannot
+// be replaced, and one that is a folder cannot be read, so no known values were used either.
+TEST_F(FindAddressesCommand, KnownValuesThatCannotBeKeptAreSaidSoAndTheSettingsStayWritten) {
+    const StandInProcess game("--car FXO");
+    const std::string knownValues = file("KnownValues.ini");
+    {
+        WriteText(knownValues, "; kept before\r\n");
+        const Handle held(CreateFileA(knownValues.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr),
+                          CloseHandle);
+        ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+        const CommandRun result = run("new.ini");
+        EXPECT_EQ(result.exitCode, kWritten);
+        EXPECT_EQ(result.error, "");
+        EXPECT_TRUE(std::filesystem::exists(file("new.ini")));
+        EXPECT_TRUE(HasLine(result.out, "Could not write '" + knownValues + "':")) << result.out;
+        EXPECT_TRUE(HasLine(result.out, "The values of the cars found were not kept; the settings "
+                                        "are saved all the same."))
+            << result.out;
+        const Bytes kept = ReadBytes(knownValues);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "; kept before\r\n");
+    }
+    std::filesystem::remove(knownValues);
+    std::filesystem::remove(file("new.ini"));
+    std::filesystem::create_directory(knownValues);
+    const CommandRun result = run("new.ini");
+    EXPECT_EQ(result.exitCode, kWritten);
+    EXPECT_TRUE(std::filesystem::exists(file("new.ini")));
+    // Once for the search, once for keeping the values found.
+    EXPECT_EQ(std::ranges::count(Lines(result.out), "Could not read '" + knownValues + "':"), 2)
+        << result.out;
+    EXPECT_TRUE(HasLine(result.out, "No known values were used.")) << result.out;
+    EXPECT_TRUE(HasLine(result.out, "The values of the cars found were not kept; the settings are "
+                                    "saved all the same."))
+        << result.out;
+    EXPECT_TRUE(std::filesystem::is_directory(knownValues));
+    std::filesystem::remove(knownValues);
 }
 
 // The file at OUT cannot be replaced while another program holds it open: the copy of it that was
@@ -452,6 +620,7 @@ TEST_F(FindAddressesCommand, SettingsLongerThanTheLimitAreRefusedNotCut) {
                   padding + std::string(settingsBefore.begin(), settingsBefore.end()));
         ASSERT_EQ(std::filesystem::file_size(FsPath(file("Settings.ini"))), size);
         std::filesystem::remove(FsPath(file("new.ini")));
+        std::filesystem::remove(FsPath(file("KnownValues.ini")));
 
         const CommandRun result = run("new.ini");
         if (size == kLongest) {

@@ -2,8 +2,10 @@
 // playing a later build. The player finds the new addresses in the window that the version
 // message offers, selects cars when asked, saves the new Settings.ini, and edits the car. What
 // the game cannot be made to do, the seams do, with the windows in this process.
+#include "address_finder/car_values.h"
 #include "address_finder/finder_controls.h"
 #include "address_finder/finder_window.h"
+#include "address_finder/known_values.h"
 #include "car_editor/main_controls.h"
 #include "car_editor/main_window.h"
 #include "game_link/game_memory.h"
@@ -22,6 +24,7 @@
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -104,6 +107,7 @@ TEST(FinderWindow, FindsTheMovedBuildThroughOneCarChangeAndItsSettingsAttach) {
     const OwnPitwrightFolder folder("Pitwright Łódź 東京");
     const std::string settings = folder.path() + "\\Settings.ini";
     const Bytes shipped = ReadBytes(settings);
+    const std::string knownValues = folder.path() + "\\KnownValues.ini";
     const StandInProcess game("--build 0.7G-standin --car XRT");
     PitwrightProcess app(folder.path());
     ASSERT_TRUE(app.waitUntil([&] { return ShowsWrongBuild(app); }));
@@ -152,6 +156,7 @@ TEST(FinderWindow, FindsTheMovedBuildThroughOneCarChangeAndItsSettingsAttach) {
             << warning->text;
         EXPECT_FALSE(
             std::filesystem::exists(FsPath(folder.path() + "\\Settings-0.7F-standin.ini")));
+        EXPECT_FALSE(std::filesystem::exists(FsPath(knownValues)));
         EXPECT_EQ(ReadBytes(settings), shipped);
         dialogs::Press(warning->window, IDOK);
         ASSERT_TRUE(dialogs::WaitUntilClosed(warning->window));
@@ -175,6 +180,25 @@ TEST(FinderWindow, FindsTheMovedBuildThroughOneCarChangeAndItsSettingsAttach) {
         << std::string(saved.begin(), saved.end());
     EXPECT_EQ(game_link::ParseHexAddress(Lookup(settings, "FXO", "Offset_HP")),
               MovedAddress("FXO", "Offset_HP"));
+
+    // The values of the cars found are kept beside it, for the next patch, under the new build.
+    const std::string afterSave = app.text(control(FinderControl::Summary));
+    EXPECT_NE(afterSave.find("\r\nThe values of the cars found are kept in '" + knownValues +
+                             "' for patch 0.7G-standin"),
+              std::string::npos)
+        << afterSave;
+    const Bytes keptValues = ReadBytes(knownValues);
+    const std::vector<address_finder::KnownCar> known = address_finder::KnownCarsOf(
+        std::string(keptValues.begin(), keptValues.end()),
+        {"0.7G-standin",
+         game_link::ParseHexAddress(Lookup(settings, "Settings", "VersionOffset"))});
+    const address_finder::KnownCar* fxo = address_finder::FindKnownCar(known, "FXO");
+    ASSERT_TRUE(fxo) << std::string(keptValues.begin(), keptValues.end());
+    const auto power = std::ranges::find(fxo->values, *address_finder::FindAddressKey("Offset_HP"),
+                                         &address_finder::KnownValue::key);
+    ASSERT_NE(power, fxo->values.end());
+    EXPECT_EQ(address_finder::FloatFromBytes(power->bytes),
+              SingleAt(game, MovedAddress("FXO", "Offset_HP")));
 
     ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "FXO"); }));
     app.setText(app.control(MainControl::PowerBox), "321");

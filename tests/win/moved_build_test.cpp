@@ -150,10 +150,19 @@ TEST(MovedBuild, StandInHoldsEveryValueWhereTheBuildMovedIt) {
                     expected = BytesOf(change.value);
                     ++changed;
                 }
-                EXPECT_EQ(after.bytes(stand_in::Moved(address, build->CarShift(car)), width),
-                          expected)
-                    << car << " " << key;
+                const auto place = build->Place(car, key, address);
+                if (!place) continue;
+                EXPECT_EQ(after.bytes(*place, width), expected) << car << " " << key;
             }
+        }
+        // A car that the settings file does not name has a power in the record it was given.
+        for (const stand_in::AddedCar& added : build->addedCars) {
+            const std::string laidOutAs(added.laidOutAs);
+            const std::uint32_t power = game_link::ParseHexAddress(Setting(laidOutAs, "Offset_HP"));
+            EXPECT_GT(
+                after.single(stand_in::Moved(power, added.shift + build->FieldShift("Offset_HP"))),
+                0.0f)
+                << added.car;
         }
         EXPECT_EQ(changed, build->changedValues.size()) << "a change names no value";
 
@@ -179,7 +188,7 @@ TEST(MovedBuild, StandInHoldsDecoysThatDoNotFollowTheGame) {
 
         const std::string copied(decoy.copiedCar);
         for (const auto& [key, address] : ValueAddresses(copied)) {
-            const std::uint32_t at = stand_in::Moved(address, build->CarShift(copied));
+            const std::uint32_t at = *build->Place(copied, key, address);
             EXPECT_EQ(memory.bytes(stand_in::Moved(at, decoy.copyShift), Width(key)),
                       memory.bytes(at, Width(key)))
                 << key;
@@ -221,8 +230,12 @@ void DescribeBuild(const OwnPitwrightFolder& folder, const stand_in::Build& buil
     folder.set("Settings", "VersionTitle", std::string(build.name));
     folder.set("Settings", "CarCodeOffset", Hex(CarCode(build)));
     for (const std::string& car : SupportedCars())
-        for (const auto& [key, address] : ValueAddresses(car))
-            folder.set(car, key, Hex(stand_in::Moved(address, build.CarShift(car))));
+        for (const auto& [key, address] : ValueAddresses(car)) {
+            if (const auto place = build.Place(car, key, address))
+                folder.set(car, key, Hex(*place));
+            else
+                folder.set(car, "Name", "0");
+        }
 }
 
 // Pitwright follows the car code to its new place, reads the car where the build keeps it, and
@@ -249,7 +262,7 @@ TEST(MovedBuild, SettingsOfTheMovedAddressesAttachAndApplyLandsThere) {
             return game_link::ParseHexAddress(Setting(car, key));
         };
         const auto moved = [&](const std::string& key) {
-            return stand_in::Moved(usual(key), build->CarShift(car));
+            return *build->Place(car, key, usual(key));
         };
         EXPECT_EQ(BoxValue(app, MainControl::PowerBox), memory.single(moved("Offset_HP")));
         EXPECT_EQ(BoxValue(app, MainControl::TorqueBox), memory.single(moved("Offset_Torque")));
