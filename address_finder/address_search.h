@@ -25,11 +25,11 @@ inline constexpr std::int64_t kOwnShiftReach = std::int64_t{1} << 20;
 struct CarOutcome {
     std::string section;
     std::string name;
-    std::optional<std::int64_t> shift; // how far the car's values moved, when they were found
-    std::vector<CarAddress> addresses; // the new addresses, when found
-    std::string leftOutReason;         // when not found, in plain words
-    bool byKnownValues = false;        // found where its known values stand, not by plausibility
-    std::vector<KnownValue> differing; // its known values that the new build changed, when so
+    std::optional<std::int64_t> shift;   // how far the car's values moved, when they were found
+    std::vector<CarAddress> addresses;   // the new addresses, when found
+    std::string leftOutReason;           // when not found, in plain words
+    bool byKnownValues = false;          // found where its known values stand, not by plausibility
+    std::vector<KnownValue> differing{}; // its known values that the new build changed, when so
 
     bool Found() const { return shift.has_value(); }
 };
@@ -52,7 +52,7 @@ struct FoundAddresses {
     // The cars found by their known values sit at different shifts of the table: it gained, lost
     // or reordered cars.
     bool tableChanged = false;
-    std::vector<MovedKey> movedKeys; // as the cars found by their known values show them
+    std::vector<MovedKey> movedKeys{}; // as the cars found by their known values show them
 };
 
 // The new build's addresses, or the one line that tells the player why there are none.
