@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 #include <utility>
+#include <windows.h>
 
 namespace address_finder {
 
@@ -34,13 +35,23 @@ std::optional<std::string> ReadText(const std::string& path, std::string& refusa
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The text of the known values at path; "" when there is none. One that cannot be read throws:
-// writing beside it would lose what it holds.
+// Far more than the known values of every car of every build a player meets.
+constexpr std::size_t kLongestKnownValues = 16 * 1024 * 1024;
+
+// The text of the known values at path; "" when there is no such file. A file that cannot be
+// read, or one longer than any such file, throws with the reason: writing beside it would lose
+// what it holds.
 std::string KnownValuesText(const std::string& path) {
-    if (auto text = ReadKnownValues(path)) return *text;
-    throw preset_files::PresetFileError("'" + path +
-                                        "' cannot be read, or is longer than 16 MiB, more than "
-                                        "any known values hold.");
+    if (GetFileAttributesW(platform::WideFromUtf8(path).c_str()) == INVALID_FILE_ATTRIBUTES &&
+        (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+        return "";
+    const std::vector<std::uint8_t> bytes =
+        preset_files::ReadFileStart(path, kLongestKnownValues + 1);
+    if (bytes.size() > kLongestKnownValues)
+        throw preset_files::PresetFileError("'" + path +
+                                            "' is larger than 16 MiB, more than any known values "
+                                            "hold.");
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Runs a step of the search: what it throws becomes the refusal.
@@ -202,7 +213,8 @@ std::string AddressFinding::SaveKnownValues(const std::string& settingsPath,
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
         preset_files::WriteWholeFile(path, std::span(bytes, text->size()));
         return "The values of the cars found are kept in '" + path + "' for patch " +
-               build.versionTitle + ", so that the next patch finds them by their values.";
+               Utf8FromFileText(build.versionTitle) +
+               ", so that the next patch finds them by their values.";
     } catch (const std::exception& error) {
         return std::string(error.what()) +
                "\r\nThe values of the cars found were not kept; the settings are saved all the "

@@ -158,7 +158,8 @@ void FinderWindow::SaveAs(const std::string& path, const std::string& title) {
         SetStatus("Saved as '" + path + "'" +
                   (kept.empty() ? std::string(".") : "; the old file is kept as '" + kept + "'."));
         const HWND summary = Control(FinderControl::Summary);
-        ui::SetText(summary, ui::Text(summary) + "\r\n" + finding_->SaveKnownValues(path, title));
+        ui::SetUtf8Caption(summary,
+                           ui::Utf8Text(summary) + "\r\n" + finding_->SaveKnownValues(path, title));
     } catch (const preset_files::PresetFileError& error) {
         ui::ShowWarning(hwnd(), error.what());
     }

@@ -303,12 +303,15 @@ TEST_F(FindAddressesCommand, SettingsBuildGivesItsOwnAddressesBack) {
         std::filesystem::remove(FsPath(out));
         const std::string kept = file("Settings-" + kSettingsTitle + ".ini");
         std::filesystem::remove(FsPath(kept));
+        // Each run as a first search: the values an earlier one kept are of this very build.
+        std::filesystem::remove(FsPath(file("KnownValues.ini")));
         if (c.oldOut) WriteText(out, c.oldOut);
 
         const CommandRun result = run(c.arguments);
         EXPECT_EQ(result.exitCode, kWritten);
         EXPECT_EQ(result.error, "");
         expectSettingsOfBuild(out, stand_in::kSettingsBuild, c.title);
+
         EXPECT_EQ(ReadBytes(file("Settings.ini")), settingsBefore);
 
         EXPECT_TRUE(HasLine(result.out, "The selected car's code is at 668D30.")) << result.out;
@@ -510,7 +513,7 @@ TEST_F(FindAddressesCommand, KnownValuesFindTheCarsOfAChangedTableOrLeaveThemOut
         folder.set("Settings", "CarCodeOffset", Hex(CarCode(build) - build.carTable));
         const StandInProcess game("--build " + title + " --car none");
         game.selectCar("XRT");
-        std::filesystem::remove(file("new.ini"));
+        std::filesystem::remove(FsPath(file("new.ini")));
 
         const CommandRun result = run("new.ini --title " + title);
         SCOPED_TRACE("Standard output:\n" + result.out);
@@ -552,14 +555,14 @@ TEST_F(FindAddressesCommand, KnownValuesThatCannotBeKeptAreSaidSoAndTheSettingsS
     const std::string knownValues = file("KnownValues.ini");
     {
         WriteText(knownValues, "; kept before\r\n");
-        const Handle held(CreateFileA(knownValues.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, 0, nullptr),
+        const Handle held(CreateFileW(platform::WideFromUtf8(knownValues).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
                           CloseHandle);
         ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
         const CommandRun result = run("new.ini");
         EXPECT_EQ(result.exitCode, kWritten);
         EXPECT_EQ(result.error, "");
-        EXPECT_TRUE(std::filesystem::exists(file("new.ini")));
+        EXPECT_TRUE(std::filesystem::exists(FsPath(file("new.ini"))));
         EXPECT_TRUE(HasLine(result.out, "Could not write '" + knownValues + "':")) << result.out;
         EXPECT_TRUE(HasLine(result.out, "The values of the cars found were not kept; the settings "
                                         "are saved all the same."))
@@ -567,12 +570,12 @@ TEST_F(FindAddressesCommand, KnownValuesThatCannotBeKeptAreSaidSoAndTheSettingsS
         const Bytes kept = ReadBytes(knownValues);
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "; kept before\r\n");
     }
-    std::filesystem::remove(knownValues);
-    std::filesystem::remove(file("new.ini"));
-    std::filesystem::create_directory(knownValues);
+    std::filesystem::remove(FsPath(knownValues));
+    std::filesystem::remove(FsPath(file("new.ini")));
+    std::filesystem::create_directory(FsPath(knownValues));
     const CommandRun result = run("new.ini");
     EXPECT_EQ(result.exitCode, kWritten);
-    EXPECT_TRUE(std::filesystem::exists(file("new.ini")));
+    EXPECT_TRUE(std::filesystem::exists(FsPath(file("new.ini"))));
     // Once for the search, once for keeping the values found.
     EXPECT_EQ(std::ranges::count(Lines(result.out), "Could not read '" + knownValues + "':"), 2)
         << result.out;
@@ -580,8 +583,8 @@ TEST_F(FindAddressesCommand, KnownValuesThatCannotBeKeptAreSaidSoAndTheSettingsS
     EXPECT_TRUE(HasLine(result.out, "The values of the cars found were not kept; the settings are "
                                     "saved all the same."))
         << result.out;
-    EXPECT_TRUE(std::filesystem::is_directory(knownValues));
-    std::filesystem::remove(knownValues);
+    EXPECT_TRUE(std::filesystem::is_directory(FsPath(knownValues)));
+    std::filesystem::remove(FsPath(knownValues));
 }
 
 // The file at OUT cannot be replaced while another program holds it open: the copy of it that was
