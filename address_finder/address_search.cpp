@@ -1,5 +1,6 @@
 #include "address_finder/address_search.h"
 
+#include "address_finder/byte_runs.h"
 #include "address_finder/known_car_search.h"
 #include "address_finder/summary.h"
 
@@ -136,51 +137,6 @@ void RecordFit(Constellation& constellation, std::int64_t shift) {
     constellation.fits.clear();
 }
 
-// Eight bytes at once, the first one lowest.
-std::uint64_t LoadWord(const std::uint8_t* bytes) {
-    std::uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, bytes, sizeof word);
-    } else {
-        for (int i = 7; i >= 0; --i)
-            word = word << 8 | bytes[i];
-    }
-    return word;
-}
-
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-constexpr std::uint64_t kTopBits = kEachByte * 0x80;
-
-// The byte codes of one kind, tested eight bytes at a time: for each byte, whether its value lies
-// in one of the kind's runs of codes (ends at most 127), with no carry from one byte into the next.
-class CodeTest {
-  public:
-    explicit CodeTest(ValueKind kind) {
-        // No kind has more than two runs; a missing one, from 1 up to 0, holds no byte.
-        std::array<ByteRange, 2> runs = {ByteRange{1, 0}, ByteRange{1, 0}};
-        const std::span<const ByteRange> codes = PlausibleCodes(kind);
-        std::copy_n(codes.begin(), std::min(codes.size(), runs.size()), runs.begin());
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            atMostHigh_[i] = kEachByte * (0x80u + runs[i].high);
-            atLeastLow_[i] = kEachByte * (0x80u - runs[i].low);
-        }
-    }
-
-    // The bytes of the word that hold a plausible code: the top bit of each is set.
-    std::uint64_t In(std::uint64_t word) const {
-        const std::uint64_t low7 = word & (kEachByte * 0x7F);
-        // The top bit of a byte of (atMostHigh - low7) is set when its value is at most the run's
-        // high end; of (low7 + atLeastLow) when it is at least the low end.
-        const std::uint64_t inRuns = ((atMostHigh_[0] - low7) & (low7 + atLeastLow_[0])) |
-                                     ((atMostHigh_[1] - low7) & (low7 + atLeastLow_[1]));
-        return inRuns & ~word & kTopBits;
-    }
-
-  private:
-    std::array<std::uint64_t, 2> atMostHigh_{};
-    std::array<std::uint64_t, 2> atLeastLow_{};
-};
-
 // Constellations whose first two values are of the same kinds at the same distance: a place is
 // tried for all of them once its second value fits.
 struct SecondValue {
@@ -240,8 +196,8 @@ bool ScanOneByOne(const Snapshot& snapshot, const MemoryRegion& region, std::siz
 template <class Visit>
 bool ScanWords(const MemoryRegion& region, std::size_t begin, std::size_t end,
                const Pattern& pattern, Visit&& visit) {
-    const CodeTest first(pattern.firstKind);
-    const CodeTest second(pattern.second->kind);
+    const ByteRunTest first(PlausibleCodes(pattern.firstKind));
+    const ByteRunTest second(PlausibleCodes(pattern.second->kind));
     const std::uint8_t* bytes = region.bytes.data();
     const std::int64_t distance = pattern.second->distance;
     for (std::size_t offset = begin; offset < end; offset += 8) {
@@ -787,7 +743,8 @@ SearchResult Refusal(std::string_view reason) {
 } // namespace
 
 bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind) {
-    if (address < 0) return false;
+    // Address 0 is how Settings.ini says that a car lacks the value: none is found there.
+    if (address <= 0) return false;
     const auto bytes = snapshot.Bytes(static_cast<std::uint64_t>(address), ValueWidth(kind));
     return bytes && PlausibleBytes(kind, *bytes);
 }
