@@ -1,5 +1,6 @@
 #include "address_finder/address_search.h"
 
+#include "address_finder/byte_runs.h"
 #include "address_finder/known_car_search.h"
 #include "address_finder/summary.h"
 
@@ -136,51 +137,6 @@ void RecordFit(Constellation& constellation, std::int64_t shift) {
     constellation.fits.clear();
 }
 
-// Eight bytes at once, the first one lowest.
-std::uint64_t LoadWord(const std::uint8_t* bytes) {
-    std::uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, bytes, sizeof word);
-    } else {
-        for (int i = 7; i >= 0; --i)
-            word = word << 8 | bytes[i];
-    }
-    return word;
-}
-
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-constexpr std::uint64_t kTopBits = kEachByte * 0x80;
-
-// The byte codes of one kind, tested eight bytes at a time: for each byte, whether its value lies
-// in one of the kind's runs of codes (ends at most 127), with no carry from one byte into the next.
-class CodeTest {
-  public:
-    explicit CodeTest(ValueKind kind) {
-        // No kind has more than two runs; a missing one, from 1 up to 0, holds no byte.
-        std::array<ByteRange, 2> runs = {ByteRange{1, 0}, ByteRange{1, 0}};
-        const std::span<const ByteRange> codes = PlausibleCodes(kind);
-        std::copy_n(codes.begin(), std::min(codes.size(), runs.size()), runs.begin());
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            atMostHigh_[i] = kEachByte * (0x80u + runs[i].high);
-            atLeastLow_[i] = kEachByte * (0x80u - runs[i].low);
-        }
-    }
-
-    // The bytes of the word that hold a plausible code: the top bit of each is set.
-    std::uint64_t In(std::uint64_t word) const {
-        const std::uint64_t low7 = word & (kEachByte * 0x7F);
-        // The top bit of a byte of (atMostHigh - low7) is set when its value is at most the run's
-        // high end; of (low7 + atLeastLow) when it is at least the low end.
-        const std::uint64_t inRuns = ((atMostHigh_[0] - low7) & (low7 + atLeastLow_[0])) |
-                                     ((atMostHigh_[1] - low7) & (low7 + atLeastLow_[1]));
-        return inRuns & ~word & kTopBits;
-    }
-
-  private:
-    std::array<std::uint64_t, 2> atMostHigh_{};
-    std::array<std::uint64_t, 2> atLeastLow_{};
-};
-
 // Constellations whose first two values are of the same kinds at the same distance: a place is
 // tried for all of them once its second value fits.
 struct SecondValue {
@@ -240,8 +196,8 @@ bool ScanOneByOne(const Snapshot& snapshot, const MemoryRegion& region, std::siz
 template <class Visit>
 bool ScanWords(const MemoryRegion& region, std::size_t begin, std::size_t end,
                const Pattern& pattern, Visit&& visit) {
-    const CodeTest first(pattern.firstKind);
-    const CodeTest second(pattern.second->kind);
+    const ByteRunTest first(PlausibleCodes(pattern.firstKind));
+    const ByteRunTest second(PlausibleCodes(pattern.second->kind));
     const std::uint8_t* bytes = region.bytes.data();
     const std::int64_t distance = pattern.second->distance;
     for (std::size_t offset = begin; offset < end; offset += 8) {
@@ -283,9 +239,13 @@ void FindFits(const Snapshot& snapshot, std::vector<Constellation>& constellatio
     for (Constellation& constellation : constellations)
         AddToPattern(patterns, constellation);
     for (const Pattern& pattern : patterns) {
-        // The scan found the first two values plausible.
+        // The scan found the first two values plausible, at address 0 too, where PlausibleAt
+        // finds none.
         const std::size_t checked = pattern.second ? 2 : 1;
+        const std::int64_t lowest =
+            std::min(std::int64_t{0}, pattern.second ? pattern.second->distance : 0);
         const auto tryMembers = [&](std::int64_t address) {
+            if (address + lowest <= 0) return true;
             bool looking = false;
             for (Constellation* constellation : pattern.members) {
                 const std::int64_t shift = address - constellation->probes[0].address;
@@ -494,17 +454,18 @@ CarOutcome KnownCarOutcome(const Snapshot& snapshot, const CarSection& section,
 // The car table as the cars found by their known values show it. The cars of one table sit a
 // whole number of records apart; a car whose record moved out of the table sits elsewhere.
 struct CarTable {
-    // A known car of the table: where its values were laid out, and how far they moved.
-    struct KnownCar {
+    // A car of the table found by its known values: where its values were laid out, and how far
+    // they moved.
+    struct Member {
         std::int64_t position = 0; // its lowest old address
         std::int64_t shift = 0;
         const CarSection* section = nullptr;
     };
 
     std::int64_t shift = 0;
-    std::vector<KnownCar> known; // by position
+    std::vector<Member> known; // by position
     bool Changed() const {
-        return std::ranges::any_of(known, [&](const KnownCar& car) { return car.shift != shift; });
+        return std::ranges::any_of(known, [&](const Member& car) { return car.shift != shift; });
     }
 };
 
@@ -528,14 +489,14 @@ class KnownTable {
     // The table of the most known cars; at equal numbers, that of the most cars that fit. Where
     // that too is equal, every known car counts as one of the table.
     CarTable Of(const PreviousBuild& previous, const std::vector<KnownCarPlaces>& known) const {
-        std::map<std::int64_t, std::vector<CarTable::KnownCar>> tables;
+        std::map<std::int64_t, std::vector<CarTable::Member>> tables;
         for (const KnownCarPlaces& car : known)
             if (car.places.size() == 1) {
                 const CarSection& section = previous.cars[car.car];
                 tables[TableOf(car.places.front(), recordSize_)].push_back(
                     {LowestAddress(section), car.places.front(), &section});
             }
-        std::vector<const std::vector<CarTable::KnownCar>*> best;
+        std::vector<const std::vector<CarTable::Member>*> best;
         std::pair<std::size_t, std::size_t> bestRank{0, 0};
         for (const auto& [ignored, cars] : tables) {
             const std::pair rank{cars.size(), MostFitting(cars)};
@@ -546,7 +507,7 @@ class KnownTable {
         for (const auto& [ignored, cars] : tables)
             if (best.size() > 1 || best.front() == &cars)
                 table.known.insert(table.known.end(), cars.begin(), cars.end());
-        std::ranges::sort(table.known, {}, &CarTable::KnownCar::position);
+        std::ranges::sort(table.known, {}, &CarTable::Member::position);
         table.shift = MainShift(table.known);
         return table;
     }
@@ -558,22 +519,22 @@ class KnownTable {
     }
 
     // How many cars fit at the shift of any of the known cars, at most.
-    std::size_t MostFitting(const std::vector<CarTable::KnownCar>& cars) const {
+    std::size_t MostFitting(const std::vector<CarTable::Member>& cars) const {
         std::size_t most = 0;
-        for (const CarTable::KnownCar& car : cars)
+        for (const CarTable::Member& car : cars)
             most = std::max(most, Fitting(car.shift));
         return most;
     }
 
     // The shift of the most known cars; at equal numbers, of the most cars that fit; then that
     // of the first records, which a car gained or lost further on leaves where they are.
-    std::int64_t MainShift(const std::vector<CarTable::KnownCar>& known) const {
+    std::int64_t MainShift(const std::vector<CarTable::Member>& known) const {
         std::map<std::int64_t, std::size_t> cars;
-        for (const CarTable::KnownCar& car : known)
+        for (const CarTable::Member& car : known)
             ++cars[car.shift];
         std::int64_t main = known.front().shift;
         std::pair<std::size_t, std::size_t> mainRank{0, 0};
-        for (const CarTable::KnownCar& car : known) {
+        for (const CarTable::Member& car : known) {
             const std::pair rank{cars[car.shift], Fitting(car.shift)};
             if (rank > mainRank) main = car.shift, mainRank = rank;
         }
@@ -706,10 +667,10 @@ class CarPlacement {
         const CarSection& section = previous_.cars[constellation.car];
         const std::int64_t position = LowestAddress(section);
         const auto above = std::ranges::find_if(
-            table.known, [&](const CarTable::KnownCar& car) { return car.position > position; });
+            table.known, [&](const CarTable::Member& car) { return car.position > position; });
         const auto below = std::ranges::find_if(
             table.known.rbegin(), table.known.rend(),
-            [&](const CarTable::KnownCar& car) { return car.position < position; });
+            [&](const CarTable::Member& car) { return car.position < position; });
         if (above == table.known.end() || below == table.known.rend())
             return LeftOut(section, "the car table changed, and it does not lie between two cars "
                                     "found by their known values");
@@ -787,7 +748,8 @@ SearchResult Refusal(std::string_view reason) {
 } // namespace
 
 bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind) {
-    if (address < 0) return false;
+    // Address 0 is how Settings.ini says that a car lacks the value: none is found there.
+    if (address <= 0) return false;
     const auto bytes = snapshot.Bytes(static_cast<std::uint64_t>(address), ValueWidth(kind));
     return bytes && PlausibleBytes(kind, *bytes);
 }

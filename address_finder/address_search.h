@@ -67,7 +67,7 @@ struct SearchResult {
 SearchResult FindAddresses(const Snapshot& snapshot, const PreviousBuild& previous,
                            std::span<const KnownCar> known = {});
 
-// Whether the value of that kind at that address is one the game could hold.
+// Whether the value of that kind at that address is one the game could hold; never at address 0.
 bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind);
 
 } // namespace address_finder

@@ -1,5 +1,6 @@
 #include "address_finder/known_car_search.h"
 
+#include "address_finder/byte_runs.h"
 #include "address_finder/car_values.h"
 
 #include <algorithm>
@@ -81,17 +82,26 @@ class Occurrences {
         tooCommon_.resize(words_.size());
     }
 
-    // One pass over the image: a table of bits turns most places away before any search.
+    // One pass over the image. An engine value is a positive float of a car's size: its last
+    // byte, which holds its sign and most of its exponent, lies in a narrow run, tested eight
+    // bytes at a time; then a table of bits turns most of the places left away before any search.
     void Find(const Snapshot& snapshot) {
         if (words_.empty()) return;
+        const ByteRange lastBytes{static_cast<std::uint8_t>(words_.front() >> 24),
+                                  static_cast<std::uint8_t>(words_.back() >> 24)};
+        const ByteRunTest lastByte(std::span(&lastBytes, 1));
         for (const MemoryRegion& region : snapshot.regions) {
             const std::uint8_t* bytes = region.bytes.data();
-            for (std::size_t offset = 0; offset + 4 <= region.bytes.size(); ++offset) {
-                const std::uint32_t word = WordOf(bytes + offset);
-                const std::uint32_t slot = Slot(word);
-                if ((filter_[slot / 64] >> (slot % 64) & 1) != 0)
-                    Add(word, region.base + static_cast<std::uint32_t>(offset));
-            }
+            const std::size_t size = region.bytes.size();
+            std::size_t offset = 0;
+            // The last bytes of the words at offset up to offset + 7, while all of them lie in
+            // the region.
+            for (; offset + 11 <= size; offset += 8)
+                for (std::uint64_t in = lastByte.In(LoadWord(bytes + offset + 3)); in != 0;
+                     in &= in - 1)
+                    Look(region, offset + static_cast<std::size_t>(std::countr_zero(in) / 8));
+            for (; offset + 4 <= size; ++offset)
+                if ((lastByte.In(bytes[offset + 3]) & 0x80) != 0) Look(region, offset);
         }
     }
 
@@ -122,6 +132,13 @@ class Occurrences {
         const auto found = std::ranges::lower_bound(words_, word);
         if (found == words_.end() || *found != word) return std::nullopt;
         return static_cast<std::size_t>(found - words_.begin());
+    }
+
+    void Look(const MemoryRegion& region, std::size_t offset) {
+        const std::uint32_t word = WordOf(region.bytes.data() + offset);
+        const std::uint32_t slot = Slot(word);
+        if ((filter_[slot / 64] >> (slot % 64) & 1) != 0)
+            Add(word, region.base + static_cast<std::uint32_t>(offset));
     }
 
     void Add(std::uint32_t word, std::uint32_t address) {

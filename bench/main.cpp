@@ -6,6 +6,7 @@
 //   bench.exe [--repeats N] [--calls N] [--idle-seconds N] [--idle-repeats N] [--shipped-exe PATH]
 #include "address_finder/address_finding.h"
 #include "address_finder/game_image.h"
+#include "address_finder/known_values.h"
 #include "bench/linux_processes.h"
 #include "bench/program.h"
 #include "bench/raw_calls.h"
@@ -428,6 +429,22 @@ double TimeSnapshot() {
     });
 }
 
+// The values of every car of the stand-in's own build kept beside the bench's Settings.ini, as
+// Pitwright keeps them once it has shown each car: each search below looks for every car by them,
+// the most work the search does.
+void KeepKnownValuesOfEveryCar() {
+    const std::string settings = BenchFolder() + "\\Settings.ini";
+    const address_finder::AddressFinding finding(settings,
+                                                 address_finder::GameImage::ShownGameProcessId());
+    if (!finding.Refusal().empty())
+        throw std::runtime_error("the address search refused: " + finding.Refusal());
+    const std::string kept = finding.SaveKnownValues(settings, finding.OldTitle());
+    const std::string file =
+        BenchFolder() + "\\" + std::string(address_finder::kKnownValuesFileName);
+    if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+        throw std::runtime_error("no known values: " + kept);
+}
+
 // Against the game that runs now. Gives the row and the search's own time against its limit.
 std::pair<Row, TimeLimit> MeasureSearch(const Options& options, const std::string& game) {
     Row row{"Find addresses, " + game + " / plain read of the same regions",
@@ -458,6 +475,7 @@ void Run(const Options& options) {
         PumpMessages();
         for (Row& row : MeasurePrograms(options))
             rows.push_back(std::move(row));
+        KeepKnownValuesOfEveryCar();
         addSearch("stand-in");
     }
     {

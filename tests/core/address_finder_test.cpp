@@ -85,8 +85,9 @@ TEST(PlausibleValuesTest, FloatsArePositiveAndBelowTheirBound) {
             << int(c.kind) << " " << c.value;
 }
 
-TEST(PlausibleValuesTest, AValueMustLieWhollyInOneRegion) {
+TEST(PlausibleValuesTest, AValueMustLieWhollyInOneRegionAndNotAtZero) {
     Snapshot snapshot;
+    snapshot.regions.push_back({0, {4, 4}, false});
     snapshot.regions.push_back({0x1000, {4, 0, 0, 0x80, 0x3F}, false});
     snapshot.regions.push_back({0xFFFFFFFC, {0, 0, 0x80, 0x3F}, false});
     EXPECT_TRUE(PlausibleAt(snapshot, 0x1000, ValueKind::Cylinders));
@@ -97,6 +98,9 @@ TEST(PlausibleValuesTest, AValueMustLieWhollyInOneRegion) {
     EXPECT_FALSE(PlausibleAt(snapshot, 0xFFFFFFFD, ValueKind::Rim));
     EXPECT_FALSE(PlausibleAt(snapshot, std::int64_t{1} << 32, ValueKind::Cylinders));
     EXPECT_FALSE(PlausibleAt(snapshot, -4, ValueKind::Rim));
+    // Address 0 is a missing value in Settings.ini.
+    EXPECT_FALSE(PlausibleAt(snapshot, 0, ValueKind::Cylinders));
+    EXPECT_TRUE(PlausibleAt(snapshot, 1, ValueKind::Cylinders));
 }
 
 TEST(SnapshotTest, ReadsOnlyWhatOneRegionHolds) {
