@@ -201,9 +201,11 @@ start pitwright.exe from the game's launcher instead (see README.txt)"
     unshare --mount --propagation private bash -c '
         start_fake_game
         echo "$game_pid" >"$scratch/game pid"
-        sleep 0 &
+        # Mounted while it runs: bash may reap a process that has ended before the mount.
+        sleep 60 &
         ended=$!
         mount --bind "/proc/$ended/environ" "/proc/$game_pid/environ"
+        kill "$ended"
         wait "$ended"
         PATH=$decoys_path "$launcher" --game "$game" >"$out" 2>&1' || status=$?
     game_pid=$(cat "$scratch/game pid")
