@@ -406,11 +406,6 @@ std::string UnclearKeyReason(std::size_t key) {
     return "the cars found by their known values do not show where its " + KeyName(key) + " is now";
 }
 
-bool Holds(const Snapshot& snapshot, std::int64_t address, std::span<const std::uint8_t> bytes) {
-    const auto held = snapshot.Bytes(static_cast<std::uint64_t>(address), bytes.size());
-    return held && std::ranges::equal(*held, bytes);
-}
-
 // A car with known values: where they stand, each key where its own value stands, and the keys
 // whose values the patch changed where the layout puts them.
 CarOutcome KnownCarOutcome(const Snapshot& snapshot, const CarSection& section,
@@ -445,7 +440,7 @@ CarOutcome KnownCarOutcome(const Snapshot& snapshot, const CarSection& section,
         outcome.addresses.push_back({place.key, static_cast<std::uint32_t>(address)});
         // Where the layout puts a key beyond the car's record, its value may stand there still.
         const auto value = std::ranges::find(known.known, place.key, &KnownValue::key);
-        if (place.finding == KeyFinding::Differs && !Holds(snapshot, address, value->bytes))
+        if (place.finding == KeyFinding::Differs && !StandsAt(snapshot, address, value->bytes))
             outcome.differing.push_back(*value);
     }
     return outcome;

@@ -15,6 +15,10 @@ namespace {
 // rarer values are looked for, and a place must hold one of them.
 constexpr std::size_t kMostOccurrences = 4096;
 
+// Cars far apart in the file give a record size that is no record's: a key that moved is looked
+// for this far around its car's values at most.
+constexpr std::int64_t kLargestRecord = 0x10000;
+
 // A known value of a car, and where its key was laid out.
 struct KnownProbe {
     std::size_t key = 0;
@@ -27,12 +31,6 @@ struct CarProbes {
     std::vector<KnownProbe> probes; // in the section's order
     std::vector<KnownValue> known;
 };
-
-bool StandsAt(const Snapshot& snapshot, std::int64_t address, std::span<const std::uint8_t> bytes) {
-    if (address < 0) return false;
-    const auto held = snapshot.Bytes(static_cast<std::uint64_t>(address), bytes.size());
-    return held && std::ranges::equal(*held, bytes);
-}
 
 // A known value the game could not hold is no value of the car.
 std::optional<CarProbes> ProbesOf(std::size_t car, const CarSection& section,
@@ -170,8 +168,9 @@ bool IsPlace(const Snapshot& snapshot, const CarProbes& car, std::int64_t shift)
     return 2 * engineStanding > engine && 2 * standing > car.probes.size();
 }
 
-// Where more than half of its engine values stand, one of them at least does that is not too
-// common: those lead to every place once they are at least half of them.
+// Whether the car's engine values that are not too common in the image are at least half of
+// them: then every place, where more than half of them stand, holds one of those, which leads to
+// it.
 bool Traceable(const CarProbes& car, const Occurrences& occurrences) {
     std::size_t engine = 0, rare = 0;
     for (const KnownProbe& probe : car.probes) {
@@ -181,8 +180,8 @@ bool Traceable(const CarProbes& car, const Occurrences& occurrences) {
     return engine > 0 && 2 * rare >= engine;
 }
 
-// The shifts at which the car's rare engine values stand, where the car's values stand as its
-// place's do.
+// The car's places: of the shifts at which one of its engine values that are not too common
+// stands, those where its values stand as at a place.
 std::vector<std::int64_t> PlacesOf(const Snapshot& snapshot, const CarProbes& car,
                                    const Occurrences& occurrences) {
     std::vector<std::int64_t> shifts;
@@ -208,8 +207,10 @@ struct Span {
 };
 
 // The car's record: as much memory as a record of the table takes, around the car's values, as
-// much before them as after. Without a record size, the car's values alone.
+// much before them as after, and no more than kLargestRecord. Without a record size, the car's
+// values alone.
 Span RecordAround(const CarSection& section, std::int64_t recordSize) {
+    recordSize = std::min(recordSize, kLargestRecord);
     Span values{std::int64_t{section.addresses.front().address},
                 std::int64_t{section.addresses.front().address}};
     for (const CarAddress& address : section.addresses) {
@@ -317,6 +318,12 @@ class KeyPlacing {
 };
 
 } // namespace
+
+bool StandsAt(const Snapshot& snapshot, std::int64_t address, std::span<const std::uint8_t> bytes) {
+    if (address < 0) return false;
+    const auto held = snapshot.Bytes(static_cast<std::uint64_t>(address), bytes.size());
+    return held && std::ranges::equal(*held, bytes);
+}
 
 std::vector<KnownCarPlaces> PlaceKnownCars(const Snapshot& snapshot, const PreviousBuild& previous,
                                            std::span<const KnownCar> known,

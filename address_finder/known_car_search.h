@@ -41,6 +41,9 @@ struct KnownCarPlaces {
     std::vector<KnownValue> known; // of its section's keys, each one the game could hold
 };
 
+// Whether those bytes stand at the address.
+bool StandsAt(const Snapshot& snapshot, std::int64_t address, std::span<const std::uint8_t> bytes);
+
 // The places of each car of the file that has known values, in the file's order. recordSize: of
 // the car table, as the old build laid it out (0 when unknown); a key that moved is looked for
 // within that much memory around the car's values.
