@@ -4,6 +4,8 @@
 #include "address_finder/settings_text.h"
 #include "game_link/hex_address.h"
 
+#include "settings/profile.h"
+
 #include <algorithm>
 #include <set>
 #include <tuple>
@@ -24,18 +26,6 @@ constexpr std::string_view kFileComment[] = {
     "; Settings.ini, and its value the bytes that stood at that address, in hexadecimal, in the",
     "; order they stand in memory.",
 };
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -137,9 +127,10 @@ std::optional<KnownBuildCar> ReadSectionName(std::string_view line) {
 std::optional<KnownValue> ReadValueLine(std::string_view line) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
-    const auto key = FindAddressKey(Trim(line.substr(0, equals)));
+    const auto key = FindAddressKey(settings::TrimBlanks(line.substr(0, equals)));
     if (!key) return std::nullopt;
-    auto bytes = ValueBytes(Trim(line.substr(equals + 1)), ValueWidth(AddressKeys()[*key].kind));
+    auto bytes = ValueBytes(settings::TrimBlanks(line.substr(equals + 1)),
+                            ValueWidth(AddressKeys()[*key].kind));
     if (!bytes) return std::nullopt;
     return KnownValue{*key, std::move(*bytes)};
 }
@@ -220,7 +211,7 @@ std::vector<KnownBuildCar> ParseKnownValues(std::string_view text) {
     KnownBuildCar* current = nullptr;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
-        const std::string_view line = Trim(text.substr(0, end));
+        const std::string_view line = settings::TrimBlanks(text.substr(0, end));
         text.remove_prefix(std::min(end + 1, text.size()));
         if (line.starts_with('[')) {
             auto section = ReadSectionName(line);

@@ -18,18 +18,6 @@ using settings::Profile;
 
 constexpr std::string_view kSettingsSection = "Settings";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // What a lookup gives for a key of a section: its value, or "0" when the key or section is
 // missing.
 std::string Lookup(const Profile& profile, const Profile::Section* section, std::string_view key) {
@@ -157,7 +145,7 @@ class Edits {
 std::string OneLine(std::string text) {
     std::ranges::replace(text, '\r', ' ');
     std::ranges::replace(text, '\n', ' ');
-    return std::string(Trim(text));
+    return std::string(settings::TrimBlanks(text));
 }
 
 void MoveCar(const Profile& profile, Edits& edits, const CarOutcome& car) {

@@ -18,13 +18,17 @@ bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1A';
 }
 
-std::string_view Trim(std::string_view text) {
+} // namespace
+
+std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
+
+namespace {
 
 std::string_view UpToNul(std::string_view text) {
     return text.substr(0, text.find('\0'));
@@ -73,7 +77,7 @@ std::size_t Utf8Units(std::string_view text) {
 } // namespace
 
 bool LookupReaches(std::string_view name, std::string_view sectionName) {
-    return SameName(sectionName, Trim(UpToNul(name)));
+    return SameName(sectionName, TrimBlanks(UpToNul(name)));
 }
 
 Profile::Profile(std::string_view text) : text_(text) {
@@ -93,12 +97,12 @@ Profile::Profile(std::string_view text) : text_(text) {
 }
 
 void Profile::ReadLine(std::size_t index) {
-    const std::string_view trimmed = Trim(Content(lines_[index]));
+    const std::string_view trimmed = TrimBlanks(Content(lines_[index]));
     if (trimmed.empty()) return;
     if (trimmed.front() == '[') {
         const std::size_t close = trimmed.rfind(']');
         if (close != std::string_view::npos) {
-            sections_.push_back({Trim(trimmed.substr(1, close - 1)), index, index, {}});
+            sections_.push_back({TrimBlanks(trimmed.substr(1, close - 1)), index, index, {}});
             return;
         }
     }
@@ -113,10 +117,10 @@ void Profile::ReadLine(std::size_t index) {
         section.entries.push_back({trimmed, index, end, end, false});
         return;
     }
-    const std::string_view value = Trim(trimmed.substr(equals + 1));
+    const std::string_view value = TrimBlanks(trimmed.substr(equals + 1));
     const std::size_t valueStart = value.empty() ? offset(trimmed) + trimmed.size() : offset(value);
-    section.entries.push_back(
-        {Trim(trimmed.substr(0, equals)), index, valueStart, valueStart + value.size(), true});
+    section.entries.push_back({TrimBlanks(trimmed.substr(0, equals)), index, valueStart,
+                               valueStart + value.size(), true});
 }
 
 std::string_view Profile::Content(const Line& line) const {
@@ -138,7 +142,7 @@ const Profile::Section* Profile::FindSection(std::string_view name) const {
 }
 
 const Profile::Entry* Profile::FindEntry(const Section& section, std::string_view key) const {
-    key = Trim(UpToNul(key));
+    key = TrimBlanks(UpToNul(key));
     const auto found = std::ranges::find_if(
         section.entries, [&](const Entry& entry) { return SameName(entry.name, key); });
     return found == section.entries.end() ? nullptr : &*found;

@@ -11,6 +11,9 @@ namespace settings {
 // The longest value that a lookup gives, in characters.
 inline constexpr std::size_t kLongestValue = 254;
 
+// The text without the lookup's blanks (ASCII white space and ^Z) at either end.
+std::string_view TrimBlanks(std::string_view text);
+
 // Whether a lookup by `name` (a car code, say) reaches a section of the file named `sectionName`.
 bool LookupReaches(std::string_view name, std::string_view sectionName);
 
