@@ -1,6 +1,6 @@
 #pragma once
 
-#include "address_finder/car_values.h"
+#include "address_finder/address_keys.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "address_finder/finder_window.h"
 
 #include "address_finder/settings_save.h"
-#include "preset_files/preset_file.h"
+#include "files/file_access.h"
 #include "settings/settings_file.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
@@ -83,26 +83,26 @@ void FinderWindow::SetStatus(const std::string& text) {
 // Reading a large image takes a moment: the window says so before it stops answering.
 void FinderWindow::Search(std::uint32_t gameProcessId) {
     KillTimer(hwnd(), kLookAgainTimer);
-    finding_.reset();
+    finder_.reset();
     ui::SetUtf8Caption(Control(FinderControl::Summary), "");
     ui::Enable(Control(FinderControl::SaveButton), false);
     SetStatus("Reading the game's memory\xE2\x80\xA6");
     UpdateWindow(hwnd());
-    finding_.emplace(settings::SettingsPath(), gameProcessId);
+    finder_.emplace(settings::SettingsPath(), gameProcessId);
     if (Waiting()) SetTimer(hwnd(), kLookAgainTimer, kLookAgainMilliseconds, nullptr);
     ShowFinding();
 }
 
 bool FinderWindow::Waiting() const {
-    return finding_ && finding_->Refusal().empty() && finding_->CarCode() != CarCodeStatus::Found;
+    return finder_ && finder_->Refusal().empty() && finder_->CarCode() != CarCodeStatus::Found;
 }
 
 void FinderWindow::ShowFinding() {
     if (!Waiting()) KillTimer(hwnd(), kLookAgainTimer);
-    const bool found = finding_->Refusal().empty() && !Waiting();
+    const bool found = finder_->Refusal().empty() && !Waiting();
     ui::Enable(Control(FinderControl::SaveButton), found);
-    if (!finding_->Refusal().empty()) return SetStatus(finding_->Refusal());
-    switch (finding_->CarCode()) {
+    if (!finder_->Refusal().empty()) return SetStatus(finder_->Refusal());
+    switch (finder_->CarCode()) {
     case CarCodeStatus::NoCodeHeld:
         return SetStatus("Select a car in Live for Speed.");
     case CarCodeStatus::NeedsCarChange:
@@ -113,19 +113,19 @@ void FinderWindow::ShowFinding() {
     }
     SetStatus("Compare the values below with the game's garage screen, then name the patch and "
               "save the new Settings.ini.");
-    ui::SetUtf8Caption(Control(FinderControl::Summary), Lines(finding_->Summary()));
+    ui::SetUtf8Caption(Control(FinderControl::Summary), Lines(finder_->Summary()));
 }
 
 void FinderWindow::OnLookAgain() {
     if (!Waiting()) return;
-    finding_->LookAgain();
+    finder_->LookAgain();
     ShowFinding();
 }
 
 // What stopped the window's work: the search ends, and the window says why in words that need no
 // memory when memory has run out.
 void FinderWindow::Stop(const std::exception& error) noexcept {
-    finding_.reset();
+    finder_.reset();
     if (!hwnd()) return;
     KillTimer(hwnd(), kLookAgainTimer);
     EnableWindow(GetDlgItem(hwnd(), ui::ControlId(FinderControl::SaveButton)), FALSE);
@@ -140,27 +140,27 @@ void FinderWindow::Stop(const std::exception& error) noexcept {
 }
 
 void FinderWindow::OnSave() {
-    if (!finding_) return;
+    if (!finder_) return;
     const std::string title = ui::Utf8Text(Control(FinderControl::TitleBox));
     if (title.empty()) return ui::ShowWarning(hwnd(), "Type the new patch's name first.");
-    if (auto problem = finding_->TitleProblem(title)) return ui::ShowWarning(hwnd(), *problem);
+    if (auto problem = finder_->TitleProblem(title)) return ui::ShowWarning(hwnd(), *problem);
     const auto path = ui::AskForPath(hwnd(), ui::DialogKind::Save, "Settings (*.ini)|*.ini",
                                      settings::SettingsPath());
     // The search may have stopped while the dialog was open.
-    if (path && finding_) SaveAs(*path, title);
+    if (path && finder_) SaveAs(*path, title);
 }
 
 void FinderWindow::SaveAs(const std::string& path, const std::string& title) {
     try {
         const std::string kept =
-            SaveSettings(path, finding_->NewSettings(title), finding_->OldTitle());
+            SaveSettings(path, finder_->NewSettings(title), finder_->OldTitle());
         ui::Enable(Control(FinderControl::SaveButton), false);
         SetStatus("Saved as '" + path + "'" +
                   (kept.empty() ? std::string(".") : "; the old file is kept as '" + kept + "'."));
         const HWND summary = Control(FinderControl::Summary);
         ui::SetUtf8Caption(summary,
-                           ui::Utf8Text(summary) + "\r\n" + finding_->SaveKnownValues(path, title));
-    } catch (const preset_files::PresetFileError& error) {
+                           ui::Utf8Text(summary) + "\r\n" + finder_->SaveKnownValues(path, title));
+    } catch (const files::FileError& error) {
         ui::ShowWarning(hwnd(), error.what());
     }
 }
@@ -189,7 +189,7 @@ LRESULT FinderWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         KillTimer(hwnd(), kLookAgainTimer);
         controls_.Clear();
-        finding_.reset();
+        finder_.reset();
         return 0;
     default:
         return Window::HandleMessage(message, wParam, lParam);

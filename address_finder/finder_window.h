@@ -1,6 +1,6 @@
 #pragma once
 
-#include "address_finder/address_finding.h"
+#include "address_finder/finder.h"
 #include "address_finder/finder_controls.h"
 #include "ui/controls.h"
 #include "ui/window.h"
@@ -41,7 +41,7 @@ class FinderWindow : public ui::Window {
     void SetStatus(const std::string& text);
     void Stop(const std::exception& error) noexcept;
 
-    std::optional<AddressFinding> finding_;
+    std::optional<Finder> finder_;
     ui::ControlCache controls_;
 };
 

@@ -1,7 +1,7 @@
 #include "address_finder/known_car_search.h"
 
+#include "address_finder/address_keys.h"
 #include "address_finder/byte_runs.h"
-#include "address_finder/car_values.h"
 
 #include <algorithm>
 #include <cstring>

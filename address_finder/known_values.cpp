@@ -1,6 +1,6 @@
 #include "address_finder/known_values.h"
 
-#include "address_finder/car_values.h"
+#include "address_finder/address_keys.h"
 #include "address_finder/settings_text.h"
 #include "game_link/hex_address.h"
 

@@ -1,7 +1,7 @@
 #include "address_finder/known_values_file.h"
 
+#include "files/file_access.h"
 #include "platform/text.h"
-#include "preset_files/preset_file.h"
 
 #include <windows.h>
 
@@ -32,11 +32,10 @@ std::optional<std::string> ReadKnownValues(const std::string& path) {
     if (IsMissing(path)) return std::string();
     try {
         // One byte more than the longest file tells a file that is longer.
-        const std::vector<std::uint8_t> bytes =
-            preset_files::ReadFileStart(path, kLongestKnownValues + 1);
+        const std::vector<std::uint8_t> bytes = files::ReadFileStart(path, kLongestKnownValues + 1);
         if (bytes.size() > kLongestKnownValues) return std::nullopt;
         return std::string(bytes.begin(), bytes.end());
-    } catch (const preset_files::PresetFileError&) {
+    } catch (const files::FileError&) {
         return std::nullopt;
     }
 }
@@ -51,9 +50,9 @@ Learning LearnKnownCars(const std::string& path, const BuildName& build,
     if (learnt->size() > kLongestKnownValues) return Learning::FileNotWritable;
     try {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(learnt->data());
-        preset_files::WriteWholeFile(path, std::span(bytes, learnt->size()));
+        files::WriteWholeFile(path, std::span(bytes, learnt->size()));
         return Learning::Written;
-    } catch (const preset_files::PresetFileError&) {
+    } catch (const files::FileError&) {
         return Learning::FileNotWritable;
     }
 }

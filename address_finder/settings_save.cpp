@@ -1,9 +1,9 @@
 #include "address_finder/settings_save.h"
 
 #include "address_finder/settings_text.h"
+#include "files/file_access.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
-#include "preset_files/preset_file.h"
 
 #include <span>
 #include <windows.h>
@@ -29,8 +29,8 @@ std::string KeepOldFile(const std::string& path, const std::string& oldTitle) {
                              });
     if (!CopyFileW(platform::WideFromUtf8(path).c_str(), platform::WideFromUtf8(kept).c_str(),
                    TRUE))
-        throw preset_files::PresetFileError("Could not keep '" + path + "' as '" + kept + "':\r\n" +
-                                            platform::SystemReason(GetLastError()));
+        throw files::FileError("Could not keep '" + path + "' as '" + kept + "':\r\n" +
+                               platform::SystemReason(GetLastError()));
     return kept;
 }
 
@@ -50,12 +50,12 @@ std::string SaveSettings(const std::string& path, const std::string& text,
     const std::string kept = Exists(path) ? KeepOldFile(path, oldTitle) : "";
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     try {
-        preset_files::WriteWholeFile(path, std::span(bytes, text.size()));
-    } catch (const preset_files::PresetFileError& failure) {
+        files::WriteWholeFile(path, std::span(bytes, text.size()));
+    } catch (const files::FileError& failure) {
         if (kept.empty() || RemoveCopy(kept)) throw;
-        throw preset_files::PresetFileError(std::string(failure.what()) + "\r\nThe copy '" + kept +
-                                            "' could not be removed:\r\n" +
-                                            platform::SystemReason(GetLastError()));
+        throw files::FileError(std::string(failure.what()) + "\r\nThe copy '" + kept +
+                               "' could not be removed:\r\n" +
+                               platform::SystemReason(GetLastError()));
     } catch (...) {
         if (!kept.empty()) RemoveCopy(kept);
         throw;

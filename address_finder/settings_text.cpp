@@ -1,7 +1,7 @@
 #include "address_finder/settings_text.h"
 
-#include "address_finder/address_search.h"
-#include "address_finder/car_values.h"
+#include "address_finder/address_keys.h"
+#include "address_finder/snapshot_search.h"
 #include "game_link/game_monitor.h"
 #include "game_link/hex_address.h"
 #include "settings/profile.h"

@@ -1,6 +1,6 @@
 #include "address_finder/snapshot.h"
 
-#include "address_finder/car_values.h"
+#include "address_finder/address_keys.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "address_finder/summary.h"
 
-#include "address_finder/car_values.h"
+#include "address_finder/address_keys.h"
 #include "car_editor/value_text.h"
 #include "settings/profile.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "address_finder/address_search.h"
 #include "address_finder/snapshot.h"
+#include "address_finder/snapshot_search.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/find_addresses_command.h"
+#include "app/finder_command.h"
 #include "car_editor/main_window.h"
 #include "game_link/game_platform.h"
 
@@ -9,13 +9,13 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // mingw's runtime splits the command line for us, so no shell32 is loaded to tell the window
     // from the command, whose option is ASCII in any code page.
-    if (__argc > 1 && __argv[1] == app::kFindAddressesOption) return app::RunFindAddressesCommand();
+    if (__argc > 1 && __argv[1] == app::kFinderOption) return app::RunFinderCommand();
 
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
     game_link::WindowsGamePlatform platform;
-    MainWindow main(platform);
+    car_editor::MainWindow main(platform);
     main.Show();
 
     MSG message;

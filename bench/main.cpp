@@ -1,10 +1,10 @@
 // The benchmark: Pitwright's operations and its program against their baselines, measured side by
-// side under Wine against the game stand-in, and the address search against a plain read of the
+// side under Wine against the game stand-in, and the address finder against a plain read of the
 // game's image, on the stand-in and on a 64 MiB image. Prints one table; asserts nothing about
 // time.
 //
 //   bench.exe [--repeats N] [--calls N] [--idle-seconds N] [--idle-repeats N] [--shipped-exe PATH]
-#include "address_finder/address_finding.h"
+#include "address_finder/finder.h"
 #include "address_finder/game_image.h"
 #include "address_finder/known_values.h"
 #include "bench/linux_processes.h"
@@ -91,7 +91,7 @@ const std::string kRimCar = "XRT";
 // Time for the first paint after a window is ready, before its memory is measured.
 constexpr DWORD kSettleMs = 500;
 constexpr double kWaitLimitSeconds = 20.0;
-// The most that the whole address search may take, snapshot included.
+// The most that the address finder's whole search may take, snapshot included.
 constexpr double kSearchLimitSeconds = 2.0;
 
 const std::vector<std::string> kCarFloatKeys = {"Offset_EngineCC", "Offset_HP", "Offset_Torque",
@@ -257,7 +257,7 @@ std::vector<Row> MeasureOperations(const Options& options, HWND game) {
     InitCommonControlsEx(&controls);
     ui::g_messageBox = RefuseMessageBox;
     game_link::WindowsGamePlatform platform;
-    MainWindow main(platform);
+    car_editor::MainWindow main(platform);
     main.Show();
     PumpUntil([&] { return main.State().shownCarCode == kPlainCar; }, "reading of " + kPlainCar);
     const RawCalls raw(BenchFolder() + "\\Settings.ini");
@@ -406,16 +406,16 @@ std::vector<Row> MeasurePrograms(const Options& options) {
     return {start, memory, idle};
 }
 
-// --- The address search: one whole finding, from reading Settings.ini and taking the snapshot to
+// --- The address finder: one whole search, from reading Settings.ini and taking the snapshot to
 // the last analysis, against taking the same snapshot alone.
 
 double TimeSearch() {
     return side_by_side::Time([] {
-        const address_finder::AddressFinding finding(
-            BenchFolder() + "\\Settings.ini", address_finder::GameImage::ShownGameProcessId());
+        const address_finder::Finder finder(BenchFolder() + "\\Settings.ini",
+                                            address_finder::GameImage::ShownGameProcessId());
         // A search that stopped early would time less than the whole work.
-        if (!finding.Refusal().empty())
-            throw std::runtime_error("the address search refused: " + finding.Refusal());
+        if (!finder.Refusal().empty())
+            throw std::runtime_error("the address finder refused: " + finder.Refusal());
     });
 }
 
@@ -434,11 +434,10 @@ double TimeSnapshot() {
 // the most work the search does.
 void KeepKnownValuesOfEveryCar() {
     const std::string settings = BenchFolder() + "\\Settings.ini";
-    const address_finder::AddressFinding finding(settings,
-                                                 address_finder::GameImage::ShownGameProcessId());
-    if (!finding.Refusal().empty())
-        throw std::runtime_error("the address search refused: " + finding.Refusal());
-    const std::string kept = finding.SaveKnownValues(settings, finding.OldTitle());
+    const address_finder::Finder finder(settings, address_finder::GameImage::ShownGameProcessId());
+    if (!finder.Refusal().empty())
+        throw std::runtime_error("the address finder refused: " + finder.Refusal());
+    const std::string kept = finder.SaveKnownValues(settings, finder.OldTitle());
     const std::string file =
         BenchFolder() + "\\" + std::string(address_finder::kKnownValuesFileName);
     if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES)

@@ -1,5 +1,5 @@
 // Linked into the game stand-in to make big_stand_in.exe, the game that the benchmark's second
-// address search row runs against: 60 MiB more of its image, filled with noise before the program
+// address finder row runs against: 60 MiB more of its image, filled with noise before the program
 // starts, so that with the stand-in's own 4 MiB of game memory the search reads and looks through
 // 64 MiB, as a real game's image is tens of MiB.
 #include <cstddef>

@@ -10,19 +10,19 @@
 #include <cmath>
 #include <limits>
 
-using car_editor::MainControl;
+namespace car_editor {
 
 namespace {
 
 constexpr const char* kCarPresetFilter = "Pitwright Car Preset (*.pwcp)|*.pwcp";
 
-const char* WhatIsSelected(car_editor::ValueKind kind) {
+const char* WhatIsSelected(ValueKind kind) {
     switch (kind) {
-    case car_editor::ValueKind::EngineLayout:
+    case ValueKind::EngineLayout:
         return "no engine layout is selected.";
-    case car_editor::ValueKind::Cylinders:
+    case ValueKind::Cylinders:
         return "no cylinder count is selected.";
-    case car_editor::ValueKind::Turbo:
+    case ValueKind::Turbo:
         return "neither on nor off is chosen.";
     default:
         return "nothing is selected.";
@@ -52,19 +52,19 @@ void MainWindow::OnLoad() {
 // written to the game.
 float MainWindow::PresetFloat(MainControl box, std::vector<std::string>& problems) const {
     const std::string text = ui::Text(Control(box));
-    if (text == car_editor::kUnknown) return std::numeric_limits<float>::quiet_NaN();
-    if (auto value = car_editor::ReadValueText(text, ui::DecimalSeparator())) return *value;
-    problems.push_back(NotANumber(car_editor::RowOf(box), text));
+    if (text == kUnknown) return std::numeric_limits<float>::quiet_NaN();
+    if (auto value = ReadValueText(text, ui::DecimalSeparator())) return *value;
+    problems.push_back(NotANumber(RowOf(box), text));
     return 0.0f;
 }
 
-std::string MainWindow::NothingSelected(const car_editor::ValueRow& row) const {
+std::string MainWindow::NothingSelected(const ValueRow& row) const {
     return ui::Text(Control(row.label)) + " " + WhatIsSelected(row.kind);
 }
 
 std::uint8_t MainWindow::PresetIndex(MainControl list, std::vector<std::string>& problems) const {
     const int index = ui::SelectedIndex(Control(list));
-    if (index < 0) problems.push_back(NothingSelected(car_editor::RowOf(list)));
+    if (index < 0) problems.push_back(NothingSelected(RowOf(list)));
     return static_cast<std::uint8_t>(index < 0 ? 0 : index);
 }
 
@@ -73,14 +73,14 @@ std::uint8_t MainWindow::PresetTurbo(std::vector<std::string>& problems) const {
     HWND box = Control(MainControl::TurboBox);
     const ui::Tick tick = ui::TickOf(box);
     if (tick == ui::Tick::None && IsWindowEnabled(box))
-        problems.push_back(NothingSelected(car_editor::RowOf(MainControl::TurboBox)));
+        problems.push_back(NothingSelected(RowOf(MainControl::TurboBox)));
     return tick == ui::Tick::On ? 1 : 0;
 }
 
 MainWindow::PresetToSave MainWindow::ShownPreset() const {
     PresetToSave shown;
     std::vector<std::string>& problems = shown.problems;
-    car_editor::CarPreset& preset = shown.preset;
+    CarPreset& preset = shown.preset;
     preset.carCode = state_.carCode;
     preset.engineLayoutIndex = PresetIndex(MainControl::EngineLayoutList, problems);
     preset.turbo = PresetTurbo(problems);
@@ -91,7 +91,7 @@ MainWindow::PresetToSave MainWindow::ShownPreset() const {
     preset.powerband = PresetFloat(MainControl::PowerbandBox, problems);
     preset.driveTrainIndex = PresetIndex(MainControl::DriveTrainList, problems);
     preset.comment = ui::Text(Control(MainControl::CommentBox));
-    if (preset.comment.size() > car_editor::kMaxTextBytes)
+    if (preset.comment.size() > kMaxTextBytes)
         problems.push_back(ui::Text(Control(MainControl::CommentLabel)) +
                            " longer than 65535 characters.");
     return shown;
@@ -101,38 +101,37 @@ void MainWindow::SaveCarPresetTo(const PresetToSave& shown, const std::string& p
     if (!shown.problems.empty())
         return ui::ReportProblems(hwnd(), "The preset was not saved:", shown.problems);
     try {
-        car_editor::SaveCarPreset(shown.preset, path);
-    } catch (const preset_files::PresetFileError& error) {
+        SaveCarPreset(shown.preset, path);
+    } catch (const files::FileError& error) {
         ui::ShowWarning(hwnd(), error.what());
     }
 }
 
 void MainWindow::PutNumber(MainControl box, float value) {
-    ui::SetText(Control(box), std::isnan(value)
-                                  ? std::string(car_editor::kUnknown)
-                                  : car_editor::ValueText(value, ui::DecimalSeparator()));
+    ui::SetText(Control(box), std::isnan(value) ? std::string(kUnknown)
+                                                : ValueText(value, ui::DecimalSeparator()));
 }
 
 // Why a preset file that names the current car must not reach the window, if it must not.
-std::optional<std::string> MainWindow::Refusal(const car_editor::CarPresetFile& file,
+std::optional<std::string> MainWindow::Refusal(const CarPresetFile& file,
                                                const std::string& path) const {
     if (!file.complete)
         return "The preset file '" + path + "' is damaged: it ends inside its record.";
-    if (auto unfit = car_editor::UnfitMember(file.preset))
+    if (auto unfit = UnfitMember(file.preset))
         return "The preset file '" + path + "' cannot be loaded: " + *unfit + " does not fit.";
     return std::nullopt;
 }
 
 void MainWindow::LoadCarPresetFrom(const std::string& path) {
     if (auto why = WhyNoWrites()) return ui::ShowWarning(hwnd(), *why);
-    car_editor::CarPresetFile file;
+    CarPresetFile file;
     try {
-        file = car_editor::LoadCarPreset(path);
-    } catch (const preset_files::PresetFileError& error) {
+        file = LoadCarPreset(path);
+    } catch (const files::FileError& error) {
         ui::ShowWarning(hwnd(), error.what());
         return;
     }
-    const car_editor::CarPreset& preset = file.preset;
+    const CarPreset& preset = file.preset;
     if (preset.carCode != state_.carCode) {
         ui::ShowMessage(hwnd(), "Preset file does not match current Car", "Error", MB_OK);
         return;
@@ -163,3 +162,5 @@ void MainWindow::OnDropFiles(HDROP drop) {
         return ui::ShowWarning(hwnd(), "This window takes one car preset file (*.pwcp) at a time.");
     LoadCarPresetFrom(*path);
 }
+
+} // namespace car_editor

@@ -10,11 +10,11 @@ constexpr std::size_t kLongestCarRecord = 24 + 2 * kMaxTextBytes;
 } // namespace
 
 void SaveCarPreset(const CarPreset& preset, const std::string& path) {
-    preset_files::WriteFileStart(path, EncodeCarPreset(preset));
+    files::WriteFileStart(path, EncodeCarPreset(preset));
 }
 
 CarPresetFile LoadCarPreset(const std::string& path) {
-    return DecodeCarPreset(preset_files::ReadFileStart(path, kLongestCarRecord));
+    return DecodeCarPreset(files::ReadFileStart(path, kLongestCarRecord));
 }
 
 } // namespace car_editor

@@ -1,6 +1,6 @@
 #include "car_editor/known_values_recorder.h"
 
-#include "address_finder/car_values.h"
+#include "address_finder/address_keys.h"
 #include "address_finder/known_values_file.h"
 #include "car_editor/byte_codes.h"
 #include "car_editor/value_rows.h"

@@ -1,16 +1,16 @@
 #include "car_editor/main_window.h"
 
-#include "app/resource_ids.h"
 #include "game_link/game_memory.h"
 #include "platform/text.h"
 #include "ui/controls.h"
 #include "ui/modal_dialog.h"
 #include "ui/panel.h"
+#include "ui/resource_ids.h"
 
 #include <initializer_list>
 
-using car_editor::MainControl;
-using car_editor::ValueKind;
+namespace car_editor {
+
 using ui::Kind;
 
 namespace {
@@ -60,7 +60,7 @@ const ui::ControlSpec kSettingsPanel[] = {
 
 // A change of a value, by the player or by the program, is what enables Apply.
 bool IsValueChange(int id, int code) {
-    for (const car_editor::ValueRow& row : car_editor::kValueRows) {
+    for (const ValueRow& row : kValueRows) {
         if (ui::ControlId(row.control) != id) continue;
         switch (row.kind) {
         case ValueKind::Number:
@@ -287,3 +287,5 @@ bool MainWindow::RimEditorShown() {
 void MainWindow::CloseRimEditor() {
     rimEditor_.Close();
 }
+
+} // namespace car_editor

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+namespace car_editor {
+
 // The main window: the selected car's engine and drivetrain values, and the game monitor's tick.
-// Creation and messages live in main_window.cpp, reading and applying a car in car_values.cpp,
-// and the preset commands in car_preset_commands.cpp.
+// Creation and messages live in main_window.cpp, reading and applying a car in
+// main_window_values.cpp, and the preset commands in car_preset_commands.cpp.
 class MainWindow : public ui::Window, public game_link::MonitorView {
   public:
     explicit MainWindow(game_link::MonitorPlatform& platform);
@@ -25,9 +27,9 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     // Creates the window centred on the screen, shows it and starts the 100 ms tick.
     void Show();
 
-    HWND Control(car_editor::MainControl control) const;
+    HWND Control(MainControl control) const;
     const game_link::AttachmentState& State() const { return state_; }
-    RimEditorWindow& RimEditor() { return rimEditor_; }
+    rim_editor::RimEditorWindow& RimEditor() { return rimEditor_; }
 
     void OnMonitorTick();
     void ApplyCarValues();
@@ -60,8 +62,8 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     LRESULT ControlColour(HDC dc, LPARAM control);
 
     // Reading and applying a car.
-    void ShowRow(const car_editor::ValueRow& row, const std::string& carCode);
-    void ShowNumber(car_editor::MainControl box, float value);
+    void ShowRow(const ValueRow& row, const std::string& carCode);
+    void ShowNumber(MainControl box, float value);
     void ShowTurbo(std::uint8_t code);
     float ReadCarFloat(const std::string& carCode, const char* key);
     std::uint8_t ReadCarByte(const std::string& carCode, const char* key);
@@ -72,44 +74,44 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     struct ApplyProblems {
         std::vector<std::string> skipped, refused;
     };
-    std::optional<std::uint8_t> ShownCode(const car_editor::ValueRow& row) const;
-    void ApplyRow(const car_editor::ValueRow& row, ApplyProblems& problems);
+    std::optional<std::uint8_t> ShownCode(const ValueRow& row) const;
+    void ApplyRow(const ValueRow& row, ApplyProblems& problems);
     template <typename Value>
-    void WriteRow(const car_editor::ValueRow& row, Value value, ApplyProblems& problems);
-    std::string ValueName(const car_editor::ValueRow& row) const;
-    std::string NotANumber(const car_editor::ValueRow& row, const std::string& text) const;
-    std::string NothingSelected(const car_editor::ValueRow& row) const;
+    void WriteRow(const ValueRow& row, Value value, ApplyProblems& problems);
+    std::string ValueName(const ValueRow& row) const;
+    std::string NotANumber(const ValueRow& row, const std::string& text) const;
+    std::string NothingSelected(const ValueRow& row) const;
 
     // The preset commands.
     struct PresetToSave {
-        car_editor::CarPreset preset;
+        CarPreset preset;
         std::vector<std::string> problems; // values that a preset cannot hold
     };
     void OnSave();
     void OnLoad();
     void OnDropFiles(HDROP drop);
-    float PresetFloat(car_editor::MainControl box, std::vector<std::string>& problems) const;
-    std::uint8_t PresetIndex(car_editor::MainControl list,
-                             std::vector<std::string>& problems) const;
+    float PresetFloat(MainControl box, std::vector<std::string>& problems) const;
+    std::uint8_t PresetIndex(MainControl list, std::vector<std::string>& problems) const;
     std::uint8_t PresetTurbo(std::vector<std::string>& problems) const;
     PresetToSave ShownPreset() const;
     void SaveCarPresetTo(const PresetToSave& shown, const std::string& path);
-    void PutNumber(car_editor::MainControl box, float value);
-    std::optional<std::string> Refusal(const car_editor::CarPresetFile& file,
-                                       const std::string& path) const;
+    void PutNumber(MainControl box, float value);
+    std::optional<std::string> Refusal(const CarPresetFile& file, const std::string& path) const;
     void LoadCarPresetFrom(const std::string& path);
 
     game_link::MonitorPlatform& platform_;
     game_link::AttachmentState state_;
     // The message of the error panel, shown or last shown, in UTF-8 as every message box's text.
     std::string shownProblem_{game_link::kNotRunning};
-    RimEditorWindow rimEditor_;
+    rim_editor::RimEditorWindow rimEditor_;
     address_finder::FinderWindow finder_;
     // The game whose build the version message reports: the one Find Addresses... searches.
     std::uint32_t wrongBuildGame_ = 0;
-    car_editor::KnownValuesRecorder knownValues_;
+    KnownValuesRecorder knownValues_;
     HWND errorPanel_ = nullptr;
     HWND settingsPanel_ = nullptr;
     bool closeAfterModalDialogs_ = false;
     ui::ControlCache controls_;
 };
+
+} // namespace car_editor

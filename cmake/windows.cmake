@@ -23,23 +23,23 @@ add_library(pitwright_win STATIC
     ui/message_box.cpp
     ui/file_dialog.cpp
     ui/dropped_file.cpp
-    preset_files/preset_file.cpp
+    files/file_access.cpp
     car_editor/car_preset_file.cpp
     rim_editor/rim_preset_file.cpp
     car_editor/main_window.cpp
-    car_editor/car_values.cpp
+    car_editor/main_window_values.cpp
     car_editor/car_preset_commands.cpp
     car_editor/known_values_recorder.cpp
     rim_editor/rim_editor_window.cpp
     address_finder/game_image.cpp
-    address_finder/address_finding.cpp
+    address_finder/finder.cpp
     address_finder/settings_save.cpp
     address_finder/known_values_file.cpp
     address_finder/finder_window.cpp)
 target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 
-add_executable(pitwright WIN32 app/main.cpp app/find_addresses_command.cpp app/pitwright.rc)
+add_executable(pitwright WIN32 app/main.cpp app/finder_command.cpp app/pitwright.rc)
 target_link_libraries(pitwright PRIVATE pitwright_win pitwright_warnings)
 # The version resource reads the project's version from a generated header; the manifest names
 # the version and the processor the program is built for, as Windows requires it to match.
@@ -82,7 +82,7 @@ add_test(NAME core_tests_win COMMAND core_tests_win)
 # The windows over a fake game that the process seam serves: no window of a game is made.
 set(fake_game_sources tests/win/fake_game.cpp tests/win/window_driver.cpp)
 pitwright_win_test(settings_file_test tests/win/settings_file_test.cpp)
-pitwright_win_test(preset_file_test tests/win/preset_file_test.cpp)
+pitwright_win_test(file_access_test tests/win/file_access_test.cpp)
 pitwright_win_test(main_window_test tests/win/main_window_test.cpp ${fake_game_sources})
 pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp ${fake_game_sources})
 # The preset commands and drops of both editors, over a description of each.
@@ -105,12 +105,12 @@ set(end_to_end_sources
     remote_windows/window_search.cpp)
 foreach(name end_to_end_test preset_end_to_end_test drop_end_to_end_test dying_game_test
         two_games_test frozen_windows_test moved_build_test finder_window_test
-        find_addresses_command_test)
+        finder_command_test)
     pitwright_win_test(${name} GAME_WINDOW tests/win/${name}.cpp ${end_to_end_sources})
     add_dependencies(${name} pitwright)
 endforeach()
 # It also runs the command in its own process, over the process seam.
-target_sources(find_addresses_command_test PRIVATE app/find_addresses_command.cpp)
+target_sources(finder_command_test PRIVATE app/finder_command.cpp)
 
 # tests/launcher/launcher_test.sh runs it in the game's prefix to see the Pitwright that
 # pitwright.sh started there.

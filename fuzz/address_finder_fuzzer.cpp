@@ -13,7 +13,7 @@
 // values are known (1 byte, odd: known), and if so where in the snapshot they are read from (a
 // region, 1 byte, and an offset in it, 2 bytes) and which of them the patch changed since (1 byte,
 // a bit for each of the first eight).
-#include "address_finder/address_search.h"
+#include "address_finder/snapshot_search.h"
 #include "fuzz/fuzz_check.h"
 
 #include <algorithm>
@@ -385,7 +385,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::vector<KnownCar> known = KnownCars(input, snapshot, *parsed.build);
-    const SearchResult result = FindAddresses(snapshot, *parsed.build, known);
+    const SearchResult result = SearchSnapshot(snapshot, *parsed.build, known);
     Require(result.found.has_value() == result.refusal.empty(), "an answer or a refusal");
     if (known.empty()) CheckAgainstCount(snapshot, *parsed.build, result);
     if (!result.found) return 0;

@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-using namespace rim_editor;
+namespace rim_editor {
+
 using ui::Kind;
 
 namespace {
@@ -254,7 +255,7 @@ void RimEditorWindow::OnSave() {
                                   "The rim preset was not saved. Move these sliders to the values "
                                   "you want first:",
                                   unshown);
-    const rim_editor::RimPreset shown = ShownRims();
+    const RimPreset shown = ShownRims();
     if (auto path =
             ui::AskForPath(hwnd(), ui::DialogKind::Save, "Pitwright Rim Preset(*.pwrp)|*.pwrp"))
         SaveRimPresetTo(shown, *path);
@@ -271,28 +272,28 @@ void RimEditorWindow::OnLoad() {
     LoadRimPresetFrom(*path);
 }
 
-rim_editor::RimPreset RimEditorWindow::ShownRims() const {
-    rim_editor::RimPreset shown;
+RimPreset RimEditorWindow::ShownRims() const {
+    RimPreset shown;
     for (int index = 0; index < kRimCount; ++index)
         shown.rims[static_cast<std::size_t>(index)] =
             static_cast<std::int16_t>(GetScrollPos(Control(Slider(index)), SB_CTL));
     return shown;
 }
 
-void RimEditorWindow::SaveRimPresetTo(const rim_editor::RimPreset& shown, const std::string& path) {
+void RimEditorWindow::SaveRimPresetTo(const RimPreset& shown, const std::string& path) {
     try {
-        rim_editor::SaveRimPreset(shown, path);
-    } catch (const preset_files::PresetFileError& error) {
+        SaveRimPreset(shown, path);
+    } catch (const files::FileError& error) {
         ui::ShowWarning(hwnd(), error.what());
     }
 }
 
 void RimEditorWindow::LoadRimPresetFrom(const std::string& path) {
     if (auto why = whyNoWrites_()) return ui::ShowWarning(hwnd(), *why);
-    rim_editor::RimPresetFile file;
+    RimPresetFile file;
     try {
-        file = rim_editor::LoadRimPreset(path);
-    } catch (const preset_files::PresetFileError& error) {
+        file = LoadRimPreset(path);
+    } catch (const files::FileError& error) {
         ui::ShowWarning(hwnd(), error.what());
         return;
     }
@@ -301,8 +302,8 @@ void RimEditorWindow::LoadRimPresetFrom(const std::string& path) {
                                     "' is damaged: it ends inside its record.");
         return;
     }
-    const rim_editor::RimPreset& preset = file.preset;
-    if (auto index = rim_editor::FirstOutOfRange(preset)) {
+    const RimPreset& preset = file.preset;
+    if (auto index = FirstOutOfRange(preset)) {
         ui::ShowWarning(hwnd(), "The rim preset file '" + path + "' cannot be loaded: Option " +
                                     std::to_string(*index + 1) + " holds " +
                                     std::to_string(preset.rims[static_cast<std::size_t>(*index)]) +
@@ -382,3 +383,5 @@ LRESULT RimEditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
         return Window::HandleMessage(message, wParam, lParam);
     }
 }
+
+} // namespace rim_editor

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace rim_editor {
+
 // The rim editor: 29 sliders for the selected car's rim values. It exists at most once; its
 // window is absent, hidden or shown.
 class RimEditorWindow : public ui::Window {
@@ -32,7 +34,7 @@ class RimEditorWindow : public ui::Window {
     bool IsShown() const;
     void Close();
 
-    HWND Control(rim_editor::RimControl control) const;
+    HWND Control(RimControl control) const;
     void OnSliderMoved(int index);
     void OnApply();
     void OnSave();
@@ -53,8 +55,8 @@ class RimEditorWindow : public ui::Window {
     std::vector<std::string> UnshownValueProblems() const;
     void OnClick(int id);
     void OnScroll(HWND slider, int code, int thumb);
-    rim_editor::RimPreset ShownRims() const;
-    void SaveRimPresetTo(const rim_editor::RimPreset& shown, const std::string& path);
+    RimPreset ShownRims() const;
+    void SaveRimPresetTo(const RimPreset& shown, const std::string& path);
     void LoadRimPresetFrom(const std::string& path);
     void OnDropFiles(HDROP drop);
     std::string RimAddress(int index);
@@ -67,5 +69,7 @@ class RimEditorWindow : public ui::Window {
     ui::ControlCache controls_;
     // The game's value of each row that the slider cannot show, until the player or a preset
     // sets that row: Apply leaves it in the game and Save refuses it.
-    std::array<std::optional<float>, rim_editor::kRimCount> unshownGameValues_;
+    std::array<std::optional<float>, kRimCount> unshownGameValues_;
 };
+
+} // namespace rim_editor

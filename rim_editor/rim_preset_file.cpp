@@ -3,11 +3,11 @@
 namespace rim_editor {
 
 void SaveRimPreset(const RimPreset& rims, const std::string& path) {
-    preset_files::WriteFileStart(path, EncodeRimPreset(rims));
+    files::WriteFileStart(path, EncodeRimPreset(rims));
 }
 
 RimPresetFile LoadRimPreset(const std::string& path) {
-    const auto bytes = preset_files::ReadFileStart(path, kRimPresetBytes);
+    const auto bytes = files::ReadFileStart(path, kRimPresetBytes);
     return {DecodeRimPreset(bytes), bytes.size() == kRimPresetBytes};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preset_files/preset_file.h"
+#include "files/file_access.h"
 #include "rim_editor/rim_preset.h"
 
 #include <string>
@@ -12,7 +12,7 @@ struct RimPresetFile {
     bool complete = false; // the file held the whole record
 };
 
-// Both throw preset_files::PresetFileError when the file cannot be written or read.
+// Both throw files::FileError when the file cannot be written or read.
 void SaveRimPreset(const RimPreset& rims, const std::string& path);
 RimPresetFile LoadRimPreset(const std::string& path);
 

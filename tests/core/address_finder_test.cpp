@@ -1,4 +1,4 @@
-#include "address_finder/address_search.h"
+#include "address_finder/snapshot_search.h"
 #include "address_finder/summary.h"
 #include "tests/core/game_image.h"
 
@@ -270,7 +270,7 @@ TEST(AddressSearchTest, FindsTheShiftOfABuildInNoise) {
     for (std::int64_t shift : shifts) {
         SCOPED_TRACE(shift);
         MovedBuild moved(SettingsText(7), shift, seed++);
-        const SearchResult result = FindAddresses(moved.image.snapshot(), moved.build);
+        const SearchResult result = SearchSnapshot(moved.image.snapshot(), moved.build);
         ASSERT_TRUE(result.found) << result.refusal;
         EXPECT_EQ(result.found->shift, shift);
         ASSERT_EQ(result.found->cars.size(), 7u);
@@ -288,7 +288,7 @@ TEST(AddressSearchTest, FindsTheShiftOfABuildInNoise) {
 TEST(AddressSearchTest, TwoCopiesOfTheCarTableAreRefused) {
     MovedBuild moved(SettingsText(5), 0x2000, 7);
     moved.image.PlaceBuild(moved.build, 0x82000);
-    const SearchResult result = FindAddresses(moved.image.snapshot(), moved.build);
+    const SearchResult result = SearchSnapshot(moved.image.snapshot(), moved.build);
     EXPECT_FALSE(result.found);
     EXPECT_EQ(result.refusal, "The car values fit 2 places equally; no addresses were written.");
 }
@@ -308,7 +308,7 @@ TEST(AddressSearchTest, ATableThatGainedOrLostACarIsRefusedAsSuch) {
             image.PlaceCar(build.cars[0], 0x2000 + record * 0x1000,
                            game_image::kCarValues[record % 7]);
         image.PlaceBytes(build.versionOffset + 0x2000, kVersionMarker);
-        const SearchResult result = FindAddresses(image.snapshot(), build);
+        const SearchResult result = SearchSnapshot(image.snapshot(), build);
         EXPECT_FALSE(result.found);
         EXPECT_EQ(result.refusal, "The car values fit 2 places equally (the car table may have "
                                   "gained or lost a car); no addresses were written.");
@@ -321,7 +321,7 @@ TEST(AddressSearchTest, AShiftThatFitsOneCarMoreWins) {
     fewer.cars.pop_back();
     for (const CarSection& car : fewer.cars)
         moved.image.PlaceCar(car, 0x82000, game_image::kCarValues[0]);
-    const SearchResult result = FindAddresses(moved.image.snapshot(), moved.build);
+    const SearchResult result = SearchSnapshot(moved.image.snapshot(), moved.build);
     ASSERT_TRUE(result.found) << result.refusal;
     EXPECT_EQ(result.found->shift, 0x2000);
 }
@@ -334,7 +334,7 @@ TEST(AddressSearchTest, RandomImagesGiveNoAnswer) {
         snapshot.regions.push_back({0x400000, std::vector<std::uint8_t>(0x400000), seed % 2 == 0});
         for (std::uint8_t& byte : snapshot.regions[0].bytes)
             byte = static_cast<std::uint8_t>(random());
-        const SearchResult result = FindAddresses(snapshot, build);
+        const SearchResult result = SearchSnapshot(snapshot, build);
         EXPECT_FALSE(result.found) << seed;
         EXPECT_EQ(result.refusal, "No place in the game's memory fits the car values of "
                                   "Settings.ini; no addresses were written.");
@@ -386,7 +386,7 @@ TEST(AddressSearchTest, ACarWhoseTableMovedApartIsFoundByItsOwnShiftOrLeftOut) {
             image.PlaceCar(build.cars[3], common + own, game_image::kCarValues[3]);
         image.PlaceBytes(build.versionOffset + common, kVersionMarker);
 
-        const SearchResult result = FindAddresses(image.snapshot(), build);
+        const SearchResult result = SearchSnapshot(image.snapshot(), build);
         ASSERT_TRUE(result.found) << result.refusal;
         EXPECT_EQ(result.found->shift, common);
         const CarOutcome& apart = result.found->cars[3];
@@ -412,7 +412,7 @@ TEST(AddressSearchTest, APlaceThatTwoCarsApartFitIsNeithers) {
     image.PlaceCar(build.cars[3], common + 0x3800, game_image::kCarValues[3]);
     image.PlaceBytes(build.versionOffset + common, kVersionMarker);
 
-    const SearchResult result = FindAddresses(image.snapshot(), build);
+    const SearchResult result = SearchSnapshot(image.snapshot(), build);
     ASSERT_TRUE(result.found) << result.refusal;
     for (std::size_t car : {0u, 1u, 2u, 4u, 6u})
         ExpectMovedBy(result.found->cars[car], build.cars[car], common);
@@ -428,12 +428,12 @@ TEST(AddressSearchTest, OneCarIsEnoughOnlyForAFileOfOneCar) {
     PreviousBuild one = Parse(SettingsText(1));
     GameImage image(21);
     image.PlaceBuild(one, 0x100);
-    const SearchResult alone = FindAddresses(image.snapshot(), one);
+    const SearchResult alone = SearchSnapshot(image.snapshot(), one);
     ASSERT_TRUE(alone.found) << alone.refusal;
     EXPECT_EQ(alone.found->shift, 0x100);
 
     // With a second car in the file, the first one alone tells nothing.
-    const SearchResult withAnother = FindAddresses(image.snapshot(), Parse(SettingsText(2)));
+    const SearchResult withAnother = SearchSnapshot(image.snapshot(), Parse(SettingsText(2)));
     EXPECT_FALSE(withAnother.found);
     EXPECT_EQ(withAnother.refusal, "No place in the game's memory fits the car values of "
                                    "Settings.ini; no addresses were written.");
@@ -442,7 +442,7 @@ TEST(AddressSearchTest, OneCarIsEnoughOnlyForAFileOfOneCar) {
 TEST(AddressSearchTest, SectionsThatCannotBeSearchedAreLeftOut) {
     std::string text = SettingsText(3) + "[FZR]\nName=FZ50\nOffset_HP=zz\n[FO8]\nName=V8\n";
     MovedBuild moved(text, 0x800, 31);
-    const SearchResult result = FindAddresses(moved.image.snapshot(), moved.build);
+    const SearchResult result = SearchSnapshot(moved.image.snapshot(), moved.build);
     ASSERT_TRUE(result.found) << result.refusal;
     ASSERT_EQ(result.found->cars.size(), 5u);
     EXPECT_EQ(result.found->cars[3].leftOutReason,
@@ -467,7 +467,7 @@ TEST(AddressSearchTest, RefusesWhatItCannotSearch) {
          "written."},
     };
     for (const Case& c : cases) {
-        const SearchResult result = FindAddresses(image.snapshot(), Parse(c.settings));
+        const SearchResult result = SearchSnapshot(image.snapshot(), Parse(c.settings));
         EXPECT_FALSE(result.found) << c.name;
         EXPECT_EQ(result.refusal, c.refusal) << c.name;
     }
@@ -494,7 +494,7 @@ TEST(AddressSearchTest, TheVersionMarkerNearestTheMovedOneWins) {
             image.PlaceCar(car, shift, game_image::kCarValues[1]);
         for (std::int64_t marker : c.markers)
             image.PlaceBytes(build.versionOffset + shift + marker, kVersionMarker);
-        const SearchResult result = FindAddresses(image.snapshot(), build);
+        const SearchResult result = SearchSnapshot(image.snapshot(), build);
         if (!c.found) {
             EXPECT_EQ(result.refusal, "The version marker \"Live for Speed\" was not found; no "
                                       "addresses were written.");
@@ -777,7 +777,7 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         SCOPED_TRACE(c.name);
         const GameImage image = PatchedImage(build, c.patch);
         const std::vector<KnownCar> known = KnownCars(build, c.known);
-        const SearchResult result = FindAddresses(image.snapshot(), build, known);
+        const SearchResult result = SearchSnapshot(image.snapshot(), build, known);
         if (!c.refusal.empty()) {
             EXPECT_FALSE(result.found);
             EXPECT_EQ(result.refusal, c.refusal);
@@ -1275,7 +1275,7 @@ TEST(SummaryTest, TellsWhatTheKnownValuesShowed) {
         SCOPED_TRACE(c.name);
         const GameImage image = PatchedImage(build, c.patch);
         const SearchResult result =
-            FindAddresses(image.snapshot(), build, KnownCars(build, c.known));
+            SearchSnapshot(image.snapshot(), build, KnownCars(build, c.known));
         ASSERT_TRUE(result.found) << result.refusal;
         std::vector<std::string> lines =
             SummaryLines(*result.found, 0x668D30, "XRT", image.snapshot());

@@ -2,7 +2,7 @@
 
 // Synthetic game memory for the address finder: the previous build's cars, version marker and car
 // code placed at a shift, in noise of random bytes and zero-filled pages.
-#include "address_finder/car_values.h"
+#include "address_finder/address_keys.h"
 #include "address_finder/known_values.h"
 #include "address_finder/settings_text.h"
 #include "address_finder/snapshot.h"

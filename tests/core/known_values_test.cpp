@@ -1,4 +1,4 @@
-#include "address_finder/car_values.h"
+#include "address_finder/address_keys.h"
 #include "address_finder/known_values.h"
 
 #include <bit>

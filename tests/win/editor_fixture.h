@@ -58,7 +58,7 @@ class MainWindowFixture : public testing::Test {
     game_link::WindowsGamePlatform platform_;
 
   protected:
-    MainWindow main{platform_};
+    car_editor::MainWindow main{platform_};
 };
 
 // Rim values as the game holds them, and as the 29 sliders show them.
@@ -77,7 +77,7 @@ struct RimRow {
 // The rim editor, which the main window makes for a car with rims.
 class RimEditorFixture : public MainWindowFixture {
   protected:
-    RimEditorWindow& Editor() { return main.RimEditor(); }
+    rim_editor::RimEditorWindow& Editor() { return main.RimEditor(); }
     HWND Slider(int index) { return Rim(rim_editor::Slider(index)); }
     HWND ValueLabel(int index) { return Rim(rim_editor::ValueLabel(index)); }
     void PressRimEditor() { driver::Click(Main(car_editor::MainControl::RimEditorButton)); }

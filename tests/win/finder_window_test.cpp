@@ -2,7 +2,7 @@
 // playing a later build. The player finds the new addresses in the window that the version
 // message offers, selects cars when asked, saves the new Settings.ini, and edits the car. What
 // the game cannot be made to do, the seams do, with the windows in this process.
-#include "address_finder/car_values.h"
+#include "address_finder/address_keys.h"
 #include "address_finder/finder_controls.h"
 #include "address_finder/finder_window.h"
 #include "address_finder/known_values.h"
@@ -318,7 +318,7 @@ class FinderInThisProcess : public testing::Test {
 TEST_F(FinderInThisProcess, SearchesTheGameWhoseBuildTheMainWindowReports) {
     const StandInProcess reported("--build 0.7G-standin --car XRT");
     game_link::WindowsGamePlatform platform;
-    MainWindow main(platform);
+    car_editor::MainWindow main(platform);
     main.Show();
     SetWindowPos(reported.window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     main.OnMonitorTick();

@@ -1,8 +1,8 @@
 // The values of each car that the main window shows, kept in the file beside Settings.ini the
 // first time the car is shown on a build, with the game served by a fake.
-#include "address_finder/car_values.h"
+#include "address_finder/address_keys.h"
 #include "address_finder/known_values.h"
-#include "preset_files/preset_file.h"
+#include "files/file_access.h"
 #include "tests/win/editor_fixture.h"
 #include "tests/win/file_bytes.h"
 #include "tests/win/file_stamp.h"
@@ -111,7 +111,7 @@ TEST_F(KnownValuesTest, ShowingACarKeepsItsFirstValuesOnce) {
     EXPECT_EQ(driver::Text(Main(MainControl::PowerBox)), "300");
     {
         game_link::WindowsGamePlatform platform;
-        MainWindow nextRun{platform};
+        car_editor::MainWindow nextRun{platform};
         nextRun.Show();
         nextRun.OnMonitorTick(); // attaches
         nextRun.OnMonitorTick(); // shows the car
@@ -184,8 +184,7 @@ UINT WINAPI NoTemporaryName(LPCWSTR, LPCWSTR, UINT, LPWSTR) {
 // been edited since.
 TEST_F(KnownValuesTest, AFolderThatCannotBeWrittenIsNoErrorForThePlayer) {
     const std::pair<const char*, std::function<void()>> faults[] = {
-        {"no new file in the folder",
-         [] { preset_files::g_fileApi.GetTempFileNameW = NoTemporaryName; }},
+        {"no new file in the folder", [] { files::g_fileApi.GetTempFileNameW = NoTemporaryName; }},
         {"a folder in the file's place",
          [&] { ASSERT_TRUE(std::filesystem::create_directory(path)); }},
     };
@@ -199,7 +198,7 @@ TEST_F(KnownValuesTest, AFolderThatCannotBeWrittenIsNoErrorForThePlayer) {
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_TRUE(InFile().empty());
 
-        preset_files::g_fileApi = preset_files::kWindowsFileApi;
+        files::g_fileApi = files::kWindowsFileApi;
         std::filesystem::remove_all(path);
         Load(kUf1, kUf1Values);
         Select(kXfg);

@@ -2,8 +2,8 @@
 // Windows' own profile lookup is the reference: files with every edge that a hand-edited file may
 // have, read by the one reading and by GetPrivateProfileStringW, agree key for key; the finder's
 // rewrite changes exactly what the lookup reads.
-#include "address_finder/address_search.h"
 #include "address_finder/settings_text.h"
+#include "address_finder/snapshot_search.h"
 #include "game_link/hex_address.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"

@@ -5,10 +5,10 @@
 // cannot be made to do, the process seam does, with the command run in this process. The folder's
 // name is outside the system's code page, as a Polish or Japanese player's may be on an English
 // Windows; the lines that name it come in UTF-8.
-#include "address_finder/address_search.h"
-#include "address_finder/car_values.h"
+#include "address_finder/address_keys.h"
 #include "address_finder/known_values.h"
-#include "app/find_addresses_command.h"
+#include "address_finder/snapshot_search.h"
+#include "app/finder_command.h"
 #include "platform/text.h"
 #include "settings/settings_file.h"
 #include "stand_in/builds.h"
@@ -251,7 +251,7 @@ bool HasLine(const std::string& text, const std::string& line) {
     return std::ranges::count(Lines(text), line) == 1;
 }
 
-class FindAddressesCommand : public testing::Test {
+class FinderCommandTest : public testing::Test {
   protected:
     std::string file(const std::string& name) const { return folder.path() + "\\" + name; }
     CommandRun run(const std::string& arguments) const {
@@ -282,7 +282,7 @@ class FindAddressesCommand : public testing::Test {
 
 // On the build that Settings.ini describes, the addresses come out as they went in; the file
 // carries the title given, else the old one, and a file already at OUT is kept, not lost.
-TEST_F(FindAddressesCommand, SettingsBuildGivesItsOwnAddressesBack) {
+TEST_F(FinderCommandTest, SettingsBuildGivesItsOwnAddressesBack) {
     struct Case {
         const char* arguments;
         std::string out;
@@ -334,7 +334,7 @@ TEST_F(FindAddressesCommand, SettingsBuildGivesItsOwnAddressesBack) {
 
 // Settings.ini is a file of the system's code page: a patch name that it cannot hold is refused,
 // not written with '?' in it.
-TEST_F(FindAddressesCommand, TitleOutsideTheCodePageIsRefused) {
+TEST_F(FinderCommandTest, TitleOutsideTheCodePageIsRefused) {
     const StandInProcess game("--car FXO");
     const CommandRun result = run("new.ini --title 0.7F-Łódź");
     EXPECT_EQ(result.exitCode, kRefused);
@@ -350,7 +350,7 @@ TEST_F(FindAddressesCommand, TitleOutsideTheCodePageIsRefused) {
 // the command line cannot watch, confirms the real place, neither the only place that holds a
 // code nor the stale copy when no car is selected. Even with OUT set to Settings.ini itself,
 // nothing is written.
-TEST_F(FindAddressesCommand, MovedBuildIsRefusedWhereOnlyAChangeOfCarConfirmsTheCarCode) {
+TEST_F(FinderCommandTest, MovedBuildIsRefusedWhereOnlyAChangeOfCarConfirmsTheCarCode) {
     struct Case {
         const char* standIn;     // after --build NAME
         const char* selectedCar; // selected by the player before the search, when not null
@@ -384,7 +384,7 @@ TEST_F(FindAddressesCommand, MovedBuildIsRefusedWhereOnlyAChangeOfCarConfirmsThe
 // that place needs no change of car while it alone holds the selected car's code, so the build is
 // found where it moved, but for a car that its decoy copies near the others. With the start car
 // still selected, the stale copy holds its code too.
-TEST_F(FindAddressesCommand, MovedBuildWhoseCarCodeMovedWithTheCarsIsFoundWhereItMoved) {
+TEST_F(FinderCommandTest, MovedBuildWhoseCarCodeMovedWithTheCarsIsFoundWhereItMoved) {
     for (const stand_in::Build* build : BuildsThatKeepTheTable()) {
         SCOPED_TRACE(build->name);
         const std::string title(build->name);
@@ -500,7 +500,7 @@ Entries PlacedCar(const stand_in::Build& build, const std::string& car) {
 // values are; every other car is found where the build keeps it, or written as unsupported; none
 // is ever written at another car's place. The values read at the new addresses are kept for the
 // next patch, under the new build.
-TEST_F(FindAddressesCommand, KnownValuesFindTheCarsOfAChangedTableOrLeaveThemOut) {
+TEST_F(FinderCommandTest, KnownValuesFindTheCarsOfAChangedTableOrLeaveThemOut) {
     WriteText(file("KnownValues.ini"), KnownValuesOfViewedCars());
     const Entries usual = Section(file("Settings.ini"), "XRT");
     for (const stand_in::Build& build : stand_in::kBuilds) {
@@ -550,7 +550,7 @@ TEST_F(FindAddressesCommand, KnownValuesFindTheCarsOfAChangedTableOrLeaveThemOut
 // The values of the cars found are kept beside the file written, but where they cannot be, that
 // is said, and the settings stay written: a known values file held open by another program cannot
 // be replaced, and one that is a folder cannot be read, so no known values were used either.
-TEST_F(FindAddressesCommand, KnownValuesThatCannotBeKeptAreSaidSoAndTheSettingsStayWritten) {
+TEST_F(FinderCommandTest, KnownValuesThatCannotBeKeptAreSaidSoAndTheSettingsStayWritten) {
     const StandInProcess game("--car FXO");
     const std::string knownValues = file("KnownValues.ini");
     {
@@ -589,7 +589,7 @@ TEST_F(FindAddressesCommand, KnownValuesThatCannotBeKeptAreSaidSoAndTheSettingsS
 
 // The file at OUT cannot be replaced while another program holds it open: the copy of it that was
 // kept goes again, and every file is as it was.
-TEST_F(FindAddressesCommand, AWriteThatFailsLeavesNoCopyBehind) {
+TEST_F(FinderCommandTest, AWriteThatFailsLeavesNoCopyBehind) {
     WriteText(file("new.ini"), "; an earlier try\r\n");
     const std::set<std::string> files = FilesIn(folder.path());
     const StandInProcess game("--car FXO");
@@ -611,7 +611,7 @@ TEST_F(FindAddressesCommand, AWriteThatFailsLeavesNoCopyBehind) {
 
 // A Settings.ini is read whole or not at all: one longer than the longest that is read is refused,
 // never searched for as much of it as was read.
-TEST_F(FindAddressesCommand, SettingsLongerThanTheLimitAreRefusedNotCut) {
+TEST_F(FinderCommandTest, SettingsLongerThanTheLimitAreRefusedNotCut) {
     constexpr std::size_t kLongest = 16 * 1024 * 1024;
     const StandInProcess game("--car FXO");
     for (const std::size_t size : {kLongest, kLongest + 1}) {
@@ -641,7 +641,7 @@ TEST_F(FindAddressesCommand, SettingsLongerThanTheLimitAreRefusedNotCut) {
     }
 }
 
-TEST_F(FindAddressesCommand, NoGameIsARefusalThatWritesNothing) {
+TEST_F(FinderCommandTest, NoGameIsARefusalThatWritesNothing) {
     for (const char* out : {"new.ini", "Settings.ini"}) {
         SCOPED_TRACE(out);
         const CommandRun result = run(std::string(out) + " --title 0.7G");
@@ -655,7 +655,7 @@ TEST_F(FindAddressesCommand, NoGameIsARefusalThatWritesNothing) {
 
 // Arguments that are not the command's are told before anything is looked for: with no game
 // running, a search would be refused with 2 instead.
-TEST_F(FindAddressesCommand, BadUsageSaysWhyAndHowAndWritesNothing) {
+TEST_F(FinderCommandTest, BadUsageSaysWhyAndHowAndWritesNothing) {
     struct Case {
         const char* arguments;
         const char* why;
@@ -681,7 +681,7 @@ TEST_F(FindAddressesCommand, BadUsageSaysWhyAndHowAndWritesNothing) {
 
 // The command in this process, where the seam reports the game's first region larger than a
 // 32-bit program can hold: it refuses with the reason, and writes nothing.
-TEST(FindAddressesCommandInThisProcess, ARegionTooLargeToHoldIsARefusalWithTheReason) {
+TEST(FinderCommandInThisProcess, ARegionTooLargeToHoldIsARefusalWithTheReason) {
     if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit program has room for any region of the game";
     ASSERT_TRUE(CopyFileA(DefaultSettings().c_str(), settings::SettingsPath().c_str(), FALSE));
     const std::string out = settings::ProgramFolder() + "\\new.ini";
@@ -692,7 +692,7 @@ TEST(FindAddressesCommandInThisProcess, ARegionTooLargeToHoldIsARefusalWithTheRe
     const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
     SetStdHandle(STD_ERROR_HANDLE, error.writeEnd());
     const std::string arguments[] = {out};
-    const int exitCode = app::RunFindAddressesCommand(arguments);
+    const int exitCode = app::RunFinderCommand(arguments);
     SetStdHandle(STD_ERROR_HANDLE, standardError);
     error.drain();
     EXPECT_EQ(static_cast<DWORD>(exitCode), kRefused);

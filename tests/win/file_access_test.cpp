@@ -1,10 +1,10 @@
 // Saving presets over the real file system under Wine or Windows, and with file operations that
 // fail on purpose: a save either puts its whole content in place or leaves every file as it was.
 #include "car_editor/car_preset_file.h"
+#include "files/file_access.h"
 #include "game_link/game_memory.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
-#include "preset_files/preset_file.h"
 #include "rim_editor/rim_preset_file.h"
 #include "settings/settings_file.h"
 #include "tests/win/file_bytes.h"
@@ -172,7 +172,7 @@ void SetAttributes(const std::string& path, DWORD attributes) {
 // The files of one test, in a fresh folder under the test program's folder. Its name is outside
 // every single-byte code page, as a player's folder may be: every file operation and message
 // must carry it as it is.
-class PresetFileTest : public testing::Test {
+class FileAccessTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(platform::FitsAnsi(folder_)) << "the code page has every character of it";
@@ -180,7 +180,7 @@ class PresetFileTest : public testing::Test {
         fs::create_directory(FsPath(folder_));
     }
     void TearDown() override {
-        preset_files::g_fileApi = preset_files::kWindowsFileApi;
+        files::g_fileApi = files::kWindowsFileApi;
         g_faults = {};
         g_placing = {};
         SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
@@ -202,7 +202,7 @@ class PresetFileTest : public testing::Test {
         try {
             saver.save(target);
             ADD_FAILURE() << "saved";
-        } catch (const preset_files::PresetFileError& refused) {
+        } catch (const files::FileError& refused) {
             EXPECT_EQ(refused.what(),
                       "Could not write '" + target + "':\r\n" + platform::SystemReason(error));
         }
@@ -215,7 +215,7 @@ class PresetFileTest : public testing::Test {
     const std::string path = In("preset.bin");
 };
 
-TEST_F(PresetFileTest, SaveWritesTheRecordFromTheFirstByteAndKeepsALongerFilesRest) {
+TEST_F(FileAccessTest, SaveWritesTheRecordFromTheFirstByteAndKeepsALongerFilesRest) {
     struct Case {
         const char* what;
         std::optional<std::size_t> oldSize;
@@ -242,18 +242,18 @@ TEST_F(PresetFileTest, SaveWritesTheRecordFromTheFirstByteAndKeepsALongerFilesRe
     }
 }
 
-TEST_F(PresetFileTest, WholeFileReplacesEveryByteOfALongerOne) {
+TEST_F(FileAccessTest, WholeFileReplacesEveryByteOfALongerOne) {
     const Bytes content = OldFile(10);
     for (const std::size_t oldSize : {std::size_t{0}, std::size_t{4}, std::size_t{150'000}}) {
         SCOPED_TRACE(oldSize);
         WriteBytes(path, Bytes(oldSize, 0xEE));
-        preset_files::WriteWholeFile(path, content);
+        files::WriteWholeFile(path, content);
         EXPECT_EQ(FolderContents(), (Contents{{"preset.bin", content}}));
     }
 }
 
 // The buffer grows in chunks of 64 KiB: files that end before, on and after a chunk's end.
-TEST_F(PresetFileTest, ReadGivesTheFileUpToItsLimit) {
+TEST_F(FileAccessTest, ReadGivesTheFileUpToItsLimit) {
     struct Case {
         std::size_t fileSize, limit;
     };
@@ -263,15 +263,15 @@ TEST_F(PresetFileTest, ReadGivesTheFileUpToItsLimit) {
         SCOPED_TRACE(std::to_string(c.fileSize) + " bytes, at most " + std::to_string(c.limit));
         const Bytes file = OldFile(c.fileSize);
         WriteBytes(path, file);
-        EXPECT_EQ(preset_files::ReadFileStart(path, c.limit),
+        EXPECT_EQ(files::ReadFileStart(path, c.limit),
                   Bytes(file.begin(),
                         file.begin() + static_cast<std::ptrdiff_t>(std::min(c.fileSize, c.limit))));
     }
 }
 
-TEST_F(PresetFileTest, ExistingFileIsReplacedAndANewOneMovedInWrittenThrough) {
-    preset_files::g_fileApi.ReplaceFileW = RecordedReplace;
-    preset_files::g_fileApi.MoveFileExW = RecordedMove;
+TEST_F(FileAccessTest, ExistingFileIsReplacedAndANewOneMovedInWrittenThrough) {
+    files::g_fileApi.ReplaceFileW = RecordedReplace;
+    files::g_fileApi.MoveFileExW = RecordedMove;
     for (const Saver& saver : kSavers) {
         SCOPED_TRACE(saver.name);
         fs::remove(FsPath(path));
@@ -285,7 +285,7 @@ TEST_F(PresetFileTest, ExistingFileIsReplacedAndANewOneMovedInWrittenThrough) {
     }
 }
 
-TEST_F(PresetFileTest, ReplacedFileKeepsItsAttributes) {
+TEST_F(FileAccessTest, ReplacedFileKeepsItsAttributes) {
     WriteBytes(path, OldFile(10));
     ASSERT_TRUE(SetFileAttributesW(platform::WideFromUtf8(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
     for (const Saver& saver : kSavers) {
@@ -297,12 +297,12 @@ TEST_F(PresetFileTest, ReplacedFileKeepsItsAttributes) {
     }
 }
 
-TEST_F(PresetFileTest, FailedStepLeavesEveryFileAsItWasAndSaysWhy) {
+TEST_F(FileAccessTest, FailedStepLeavesEveryFileAsItWasAndSaysWhy) {
     enum Target { kNone, kLonger };
     enum DiskFull { kNever, kInsideRecord, kInsideRest };
     struct Case {
         const char* what;
-        void (*fail)(preset_files::FileApi& api);
+        void (*fail)(files::FileApi& api);
         DWORD error;
         std::vector<Target> targets;
         DiskFull full = kNever;
@@ -361,15 +361,15 @@ TEST_F(PresetFileTest, FailedStepLeavesEveryFileAsItWasAndSaysWhy) {
                 const std::size_t bytesBeforeFull[] = {SIZE_MAX, saver.record.size() / 2,
                                                        saver.record.size() + 3};
                 g_faults = {c.error, bytesBeforeFull[c.full], path};
-                c.fail(preset_files::g_fileApi);
+                c.fail(files::g_fileApi);
                 ExpectRefused(saver, c.error, path);
-                preset_files::g_fileApi = preset_files::kWindowsFileApi;
+                files::g_fileApi = files::kWindowsFileApi;
             }
         }
     }
 }
 
-TEST_F(PresetFileTest, ReplaceThatFailsHalfWayNeverLosesTheNewPreset) {
+TEST_F(FileAccessTest, ReplaceThatFailsHalfWayNeverLosesTheNewPreset) {
     struct Case {
         const char* what;
         DWORD error;
@@ -390,8 +390,8 @@ TEST_F(PresetFileTest, ReplaceThatFailsHalfWayNeverLosesTheNewPreset) {
             Bytes saved = saver.record;
             saved.insert(saved.end(), old.begin() + std::ssize(saved), old.end());
             g_faults = {c.error, SIZE_MAX, path};
-            preset_files::g_fileApi.ReplaceFileW = ReplaceFailsHalfWay;
-            if (c.moveFails) preset_files::g_fileApi.MoveFileExW = MoveFailsWithAccessDenied;
+            files::g_fileApi.ReplaceFileW = ReplaceFailsHalfWay;
+            if (c.moveFails) files::g_fileApi.MoveFileExW = MoveFailsWithAccessDenied;
 
             Contents expected;
             if (c.oldKeptAside) expected[kRenamedAside] = old;
@@ -403,7 +403,7 @@ TEST_F(PresetFileTest, ReplaceThatFailsHalfWayNeverLosesTheNewPreset) {
                 try {
                     saver.save(path);
                     ADD_FAILURE() << "saved";
-                } catch (const preset_files::PresetFileError& refused) {
+                } catch (const files::FileError& refused) {
                     // The one file that the save made holds the new preset, and the message
                     // names it.
                     Contents after = FolderContents();
@@ -418,7 +418,7 @@ TEST_F(PresetFileTest, ReplaceThatFailsHalfWayNeverLosesTheNewPreset) {
                                                   "'.");
                 }
             }
-            preset_files::g_fileApi = preset_files::kWindowsFileApi;
+            files::g_fileApi = files::kWindowsFileApi;
             for (const auto& entry : fs::directory_iterator(FsPath(folder_)))
                 fs::remove(entry.path());
         }
@@ -426,7 +426,7 @@ TEST_F(PresetFileTest, ReplaceThatFailsHalfWayNeverLosesTheNewPreset) {
 }
 
 // Wine run as root opens a read-only file for writing, but will not replace it.
-TEST_F(PresetFileTest, TargetThatCannotBeWrittenIsReportedAndKept) {
+TEST_F(FileAccessTest, TargetThatCannotBeWrittenIsReportedAndKept) {
     struct Case {
         const char* what;
         void (*make)(const std::string& path);
@@ -461,7 +461,7 @@ TEST_F(PresetFileTest, TargetThatCannotBeWrittenIsReportedAndKept) {
     }
 }
 
-TEST_F(PresetFileTest, FileHeldOpenByAnotherProgramIsReportedAndKept) {
+TEST_F(FileAccessTest, FileHeldOpenByAnotherProgramIsReportedAndKept) {
     WriteBytes(path, OldFile(100));
     for (const DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
         const HANDLE held = CreateFileW(platform::WideFromUtf8(path).c_str(), GENERIC_READ, sharing,

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "address_finder/address_keys.h"
 #include "address_finder/car_code_search.h"
-#include "address_finder/car_values.h"
 #include "address_finder/known_values.h"
 #include "address_finder/settings_text.h"
 #include "address_finder/snapshot.h"
@@ -18,7 +18,7 @@ namespace address_finder {
 // The 14 bytes by which the game build is recognised.
 inline constexpr std::string_view kVersionMarker = "Live for Speed";
 
-// A car's own shift is looked for this far from the common one (see address_search.cpp).
+// A car's own shift is looked for this far from the common one (see snapshot_search.cpp).
 inline constexpr std::int64_t kOwnShiftReach = std::int64_t{1} << 20;
 
 // What became of one car section of the old file.
@@ -64,8 +64,8 @@ struct SearchResult {
 // Finds the previous build's car values, version marker and car code in a snapshot of the new
 // build's memory, each car with known values (those of the previous build) where they stand.
 // Reads only the snapshot.
-SearchResult FindAddresses(const Snapshot& snapshot, const PreviousBuild& previous,
-                           std::span<const KnownCar> known = {});
+SearchResult SearchSnapshot(const Snapshot& snapshot, const PreviousBuild& previous,
+                            std::span<const KnownCar> known = {});
 
 // Whether the value of that kind at that address is one the game could hold; never at address 0.
 bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind);

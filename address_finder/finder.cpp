@@ -1,9 +1,9 @@
-#include "address_finder/address_finding.h"
+#include "address_finder/finder.h"
 
 #include "address_finder/known_values_file.h"
 #include "address_finder/summary.h"
+#include "files/file_access.h"
 #include "platform/text.h"
-#include "preset_files/preset_file.h"
 
 #include <new>
 #include <span>
@@ -25,7 +25,7 @@ constexpr std::uint64_t kWaitPerLook = 3;
 // The file's text; nullopt, with the refusal, for a file longer than any Settings.ini, which is
 // never read in part.
 std::optional<std::string> ReadText(const std::string& path, std::string& refusal) {
-    const std::vector<std::uint8_t> bytes = preset_files::ReadFileStart(path, kLongestSettings + 1);
+    const std::vector<std::uint8_t> bytes = files::ReadFileStart(path, kLongestSettings + 1);
     if (bytes.size() > kLongestSettings) {
         refusal = "'" + path +
                   "' is larger than 16 MiB, more than any Settings.ini holds; no "
@@ -45,12 +45,11 @@ std::string KnownValuesText(const std::string& path) {
     if (GetFileAttributesW(platform::WideFromUtf8(path).c_str()) == INVALID_FILE_ATTRIBUTES &&
         (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
         return "";
-    const std::vector<std::uint8_t> bytes =
-        preset_files::ReadFileStart(path, kLongestKnownValues + 1);
+    const std::vector<std::uint8_t> bytes = files::ReadFileStart(path, kLongestKnownValues + 1);
     if (bytes.size() > kLongestKnownValues)
-        throw preset_files::PresetFileError("'" + path +
-                                            "' is larger than 16 MiB, more than any known values "
-                                            "hold.");
+        throw files::FileError("'" + path +
+                               "' is larger than 16 MiB, more than any known values "
+                               "hold.");
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -58,7 +57,7 @@ std::string KnownValuesText(const std::string& path) {
 template <class Step> void Guarded(std::string& refusal, Step&& step) {
     try {
         step();
-    } catch (const preset_files::PresetFileError& error) {
+    } catch (const files::FileError& error) {
         refusal = error.what();
     } catch (const std::bad_alloc&) {
         refusal = "Pitwright ran out of memory while finding addresses; no addresses were written.";
@@ -72,24 +71,24 @@ template <class Step> void Guarded(std::string& refusal, Step&& step) {
 
 // The profile lookup reads a file after a UTF-8 byte order mark as UTF-8, and any other in the
 // system's code page.
-bool AddressFinding::Utf8File() const {
+bool Finder::Utf8File() const {
     return oldText_.starts_with("\xEF\xBB\xBF");
 }
 
-std::string AddressFinding::Utf8FromFileText(const std::string& text) const {
+std::string Finder::Utf8FromFileText(const std::string& text) const {
     return Utf8File() ? text : platform::Utf8FromAnsi(text);
 }
 
-std::string AddressFinding::FileTextFromUtf8(const std::string& text) const {
+std::string Finder::FileTextFromUtf8(const std::string& text) const {
     return Utf8File() ? text : platform::AnsiFromUtf8(text);
 }
 
-AddressFinding::AddressFinding(std::string settingsPath, std::uint32_t gameProcessId)
+Finder::Finder(std::string settingsPath, std::uint32_t gameProcessId)
     : settingsPath_(std::move(settingsPath)) {
     Guarded(refusal_, [&] { Search(gameProcessId); });
 }
 
-void AddressFinding::Search(std::uint32_t gameProcessId) {
+void Finder::Search(std::uint32_t gameProcessId) {
     std::optional<std::string> text = ReadText(settingsPath_, refusal_);
     if (!text) return;
     oldText_ = std::move(*text);
@@ -105,7 +104,7 @@ void AddressFinding::Search(std::uint32_t gameProcessId) {
     std::optional<Snapshot> snapshot = game_->TakeSnapshot(refusal_, GameImage::Regions::All);
     if (!snapshot) return;
     snapshot_ = std::move(*snapshot);
-    SearchResult result = FindAddresses(snapshot_, previous_, knownCars_);
+    SearchResult result = SearchSnapshot(snapshot_, previous_, knownCars_);
     if (!result.found) {
         refusal_ = result.refusal;
         return;
@@ -114,20 +113,20 @@ void AddressFinding::Search(std::uint32_t gameProcessId) {
 }
 
 // Known values that cannot be read are none: the search goes on by plausibility, and says why.
-void AddressFinding::ReadKnownCars() {
+void Finder::ReadKnownCars() {
     try {
         knownCars_ = KnownCarsOf(KnownValuesText(KnownValuesPath(settingsPath_)),
                                  {previous_.versionTitle, previous_.versionOffset});
-    } catch (const preset_files::PresetFileError& error) {
+    } catch (const files::FileError& error) {
         knownValuesUnread_ = error.what();
     }
 }
 
-CarCodeStatus AddressFinding::CarCode() const {
+CarCodeStatus Finder::CarCode() const {
     return found_->carCode.State().status;
 }
 
-void AddressFinding::LookAgain() {
+void Finder::LookAgain() {
     if (!refusal_.empty()) return;
     if (!game_->Running()) {
         refusal_ = "Live for Speed has closed; no addresses were written.";
@@ -136,13 +135,13 @@ void AddressFinding::LookAgain() {
     Guarded(refusal_, [&] { Look(); });
 }
 
-void AddressFinding::Look() {
+void Finder::Look() {
     found_->carCode.Narrow([&](std::uint32_t address) { return game_->ReadCarCode(address); });
     if (CarCode() != CarCodeStatus::Found && GetTickCount64() >= nextLookForNewPlaces_)
         LookForNewPlaces();
 }
 
-void AddressFinding::LookForNewPlaces() {
+void Finder::LookForNewPlaces() {
     const std::uint64_t start = GetTickCount64();
     const std::optional<Snapshot> writable =
         game_->TakeSnapshot(refusal_, GameImage::Regions::Writable);
@@ -152,11 +151,11 @@ void AddressFinding::LookForNewPlaces() {
     nextLookForNewPlaces_ = end + kWaitPerLook * (end - start);
 }
 
-std::uint32_t AddressFinding::CarCodeAddress() const {
+std::uint32_t Finder::CarCodeAddress() const {
     return found_->carCode.State().address;
 }
 
-std::vector<std::string> AddressFinding::Summary() const {
+std::vector<std::string> Finder::Summary() const {
     std::vector<std::string> lines =
         SummaryLines(*found_, CarCodeAddress(), game_->ReadCarCode(CarCodeAddress()), snapshot_);
     for (std::string& line : lines)
@@ -167,7 +166,7 @@ std::vector<std::string> AddressFinding::Summary() const {
     return lines;
 }
 
-std::optional<std::string> AddressFinding::TitleProblem(const std::string& title) const {
+std::optional<std::string> Finder::TitleProblem(const std::string& title) const {
     if (Utf8File() || platform::FitsAnsi(title)) return std::nullopt;
     return "The patch name '" + title +
            "' holds characters that Settings.ini, a file of the system's code page, cannot hold.";
@@ -175,17 +174,17 @@ std::optional<std::string> AddressFinding::TitleProblem(const std::string& title
 
 // The first line names the file it was made from; a character of its path that the code page
 // lacks shows there as '?'.
-std::string AddressFinding::NewSettings(const std::string& title) const {
+std::string Finder::NewSettings(const std::string& title) const {
     return RewriteSettings(oldText_, *found_, CarCodeAddress(), FileTextFromUtf8(title),
                            FileTextFromUtf8(settingsPath_));
 }
 
-std::string AddressFinding::OldTitle() const {
+std::string Finder::OldTitle() const {
     return Utf8FromFileText(previous_.versionTitle);
 }
 
 // What the search read at the new addresses of each car found.
-std::vector<KnownCar> AddressFinding::ValuesFound() const {
+std::vector<KnownCar> Finder::ValuesFound() const {
     std::vector<KnownCar> cars;
     for (const CarOutcome& car : found_->cars) {
         const std::optional<std::string> code = CarCodeOf(car.section);
@@ -200,8 +199,8 @@ std::vector<KnownCar> AddressFinding::ValuesFound() const {
     return cars;
 }
 
-std::string AddressFinding::SaveKnownValues(const std::string& settingsPath,
-                                            const std::string& title) const {
+std::string Finder::SaveKnownValues(const std::string& settingsPath,
+                                    const std::string& title) const {
     const std::string path = KnownValuesPath(settingsPath);
     try {
         const ParsedSettings written = ParseSettings(NewSettings(title));
@@ -211,7 +210,7 @@ std::string AddressFinding::SaveKnownValues(const std::string& settingsPath,
         const std::optional<std::string> text = AddKnownCars(KnownValuesText(path), build, cars);
         if (!text) return "'" + path + "' already holds the values of the cars found.";
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
-        preset_files::WriteWholeFile(path, std::span(bytes, text->size()));
+        files::WriteWholeFile(path, std::span(bytes, text->size()));
         return "The values of the cars found are kept in '" + path + "' for patch " +
                Utf8FromFileText(build.versionTitle) +
                ", so that the next patch finds them by their values.";

@@ -1,4 +1,4 @@
-#include "address_finder/address_search.h"
+#include "address_finder/snapshot_search.h"
 
 #include "address_finder/byte_runs.h"
 #include "address_finder/known_car_search.h"
@@ -749,8 +749,8 @@ bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind)
     return bytes && PlausibleBytes(kind, *bytes);
 }
 
-SearchResult FindAddresses(const Snapshot& snapshot, const PreviousBuild& previous,
-                           std::span<const KnownCar> known) {
+SearchResult SearchSnapshot(const Snapshot& snapshot, const PreviousBuild& previous,
+                            std::span<const KnownCar> known) {
     if (!IsWellFormed(snapshot)) return Refusal(kUnorderedSnapshot);
     if (std::ranges::none_of(previous.cars, Searchable)) return Refusal(kNoCarAddresses);
     const std::int64_t recordSize = RecordSize(previous);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "address_finder/address_search.h"
 #include "address_finder/game_image.h"
 #include "address_finder/known_values.h"
 #include "address_finder/settings_text.h"
+#include "address_finder/snapshot_search.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,10 +17,10 @@ namespace address_finder {
 // (a file or a game that cannot be read, memory that runs out) leaves it but as a refusal. Its
 // texts for the player, its paths and titles are UTF-8 (platform/text.h); the new file is in the
 // old one's encoding.
-class AddressFinding {
+class Finder {
   public:
     // Reads the file at settingsPath and the game of that process (0: none), and searches at once.
-    AddressFinding(std::string settingsPath, std::uint32_t gameProcessId);
+    Finder(std::string settingsPath, std::uint32_t gameProcessId);
 
     // Why nothing was found, or was found no more (the game ended while the car code was looked
     // for); empty while the search stands.

@@ -7,7 +7,7 @@
 namespace app {
 
 // The first argument that runs the address search without a window.
-inline constexpr std::string_view kFindAddressesOption = "--find-addresses";
+inline constexpr std::string_view kFinderOption = "--find-addresses";
 
 // pitwright.exe --find-addresses OUT.ini [--title PATCH]: finds the running game's addresses from
 // the Settings.ini beside the program, for the car selected now, and writes the new file at
@@ -16,8 +16,8 @@ inline constexpr std::string_view kFindAddressesOption = "--find-addresses";
 // error. Returns the process's exit code: 0 when OUT.ini was written, 2 when nothing was (a
 // refusal, which leaves every file as it was, also for what stopped the search unforeseen), 1 for
 // arguments that are not the command's. Throws nothing.
-int RunFindAddressesCommand();
+int RunFinderCommand();
 // The same with the arguments after --find-addresses given, in UTF-8.
-int RunFindAddressesCommand(std::span<const std::string> arguments);
+int RunFinderCommand(std::span<const std::string> arguments);
 
 } // namespace app

@@ -1,4 +1,4 @@
-#include "preset_files/preset_file.h"
+#include "files/file_access.h"
 
 #include "platform/system_reason.h"
 #include "platform/text.h"
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace preset_files {
+namespace files {
 
 const FileApi kWindowsFileApi{::CreateFileW,
                               ::ReadFile,
@@ -26,8 +26,8 @@ namespace {
 
 constexpr DWORD kCopyChunkBytes = 64 * 1024;
 
-PresetFileError Failure(const char* doing, const std::string& path, DWORD error) {
-    return PresetFileError("Could not " + std::string(doing) + " '" + path + "':\r\n" +
+FileError Failure(const char* doing, const std::string& path, DWORD error) {
+    return FileError("Could not " + std::string(doing) + " '" + path + "':\r\n" +
                            platform::SystemReason(error));
 }
 
@@ -183,7 +183,7 @@ void ReplaceTarget(TemporaryFile& temporary, const std::string& path) {
     if (MoveInPlace(temporary.path(), path)) return temporary.Keep();
     const DWORD moveError = GetLastError();
     temporary.Keep();
-    throw PresetFileError(std::string(Failure("write", path, moveError).what()) +
+    throw FileError(std::string(Failure("write", path, moveError).what()) +
                           "\r\nThe new preset is kept as '" + temporary.path() + "'.");
 }
 
@@ -236,4 +236,4 @@ void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
     Write(path, bytes, OldRest::Dropped);
 }
 
-} // namespace preset_files
+} // namespace files

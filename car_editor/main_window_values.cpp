@@ -11,9 +11,7 @@
 #include <charconv>
 #include <utility>
 
-using car_editor::MainControl;
-using car_editor::ValueKind;
-using car_editor::ValueRow;
+namespace car_editor {
 
 namespace {
 
@@ -59,14 +57,14 @@ std::uint8_t MainWindow::ReadCarByte(const std::string& carCode, const char* key
 }
 
 void MainWindow::ShowNumber(MainControl box, float value) {
-    const bool known = !car_editor::IsUnknownValue(value);
-    ui::SetText(Control(box), known ? car_editor::ValueText(value, ui::DecimalSeparator())
-                                    : std::string(car_editor::kUnknown));
+    const bool known = !IsUnknownValue(value);
+    ui::SetText(Control(box),
+                known ? ValueText(value, ui::DecimalSeparator()) : std::string(kUnknown));
     ui::Enable(Control(box), known);
 }
 
 void MainWindow::ShowTurbo(std::uint8_t code) {
-    const car_editor::TurboState turbo = car_editor::TurboFromCode(code);
+    const TurboState turbo = TurboFromCode(code);
     if (turbo.ticked)
         SetTurbo(*turbo.ticked ? ui::Tick::On : ui::Tick::Off);
     else if (turbo.enabled)
@@ -83,13 +81,13 @@ void MainWindow::ShowRow(const ValueRow& row, const std::string& carCode) {
     case ValueKind::Turbo:
         return ShowTurbo(code);
     case ValueKind::DriveTrain:
-        index = car_editor::DriveTrainIndex(code);
+        index = DriveTrainIndex(code);
         break;
     case ValueKind::EngineLayout:
-        index = car_editor::EngineIndex(code);
+        index = EngineIndex(code);
         break;
     default:
-        index = car_editor::CylinderIndex(code);
+        index = CylinderIndex(code);
         break;
     }
     ui::SelectIndex(Control(row.control), index.value_or(-1));
@@ -98,13 +96,13 @@ void MainWindow::ShowRow(const ValueRow& row, const std::string& carCode) {
 // A car's values are kept the first time it is shown on a build, before any Apply can change them.
 void MainWindow::ShowCarValues(const std::string& carCode) {
     knownValues_.BeforeShowing(state_, platform_);
-    for (const ValueRow& row : car_editor::kValueRows)
+    for (const ValueRow& row : kValueRows)
         ShowRow(row, carCode);
     ShowRimEditorFor(carCode);
 }
 
 void MainWindow::ShowRimEditorFor(const std::string& carCode) {
-    const bool rims = car_editor::OffersRimEditor(platform_.LookupCarSetting(carCode, "RimEditor"));
+    const bool rims = OffersRimEditor(platform_.LookupCarSetting(carCode, "RimEditor"));
     ui::Enable(Control(MainControl::RimEditorButton), rims);
     if (rims)
         rimEditor_.SetCarCaption("Rim Editor - " +
@@ -148,11 +146,11 @@ std::optional<std::uint8_t> MainWindow::ShownCode(const ValueRow& row) const {
     HWND control = Control(row.control);
     switch (row.kind) {
     case ValueKind::DriveTrain:
-        if (auto index = SelectedIndexByte(control)) return car_editor::DriveTrainCode(*index);
+        if (auto index = SelectedIndexByte(control)) return DriveTrainCode(*index);
         return std::nullopt;
     case ValueKind::Turbo:
         if (!IsWindowEnabled(control) || ui::TickOf(control) == ui::Tick::None) return std::nullopt;
-        return car_editor::TurboCode(ui::IsChecked(control));
+        return TurboCode(ui::IsChecked(control));
     case ValueKind::Cylinders:
         return SelectedCylinders(control);
     default:
@@ -167,8 +165,8 @@ void MainWindow::ApplyRow(const ValueRow& row, ApplyProblems& problems) {
         return;
     }
     const std::string text = ui::Text(Control(row.control));
-    if (text == car_editor::kUnknown) return;
-    if (auto value = car_editor::ReadValueText(text, ui::DecimalSeparator()))
+    if (text == kUnknown) return;
+    if (auto value = ReadValueText(text, ui::DecimalSeparator()))
         return WriteRow(row, *value, problems);
     problems.skipped.push_back(NotANumber(row, text));
 }
@@ -178,7 +176,7 @@ void MainWindow::ApplyCarValues() {
     if (auto why = WhyNoWrites()) return ui::ShowWarning(hwnd(), *why);
     ui::Enable(Control(MainControl::ApplyButton), false);
     ApplyProblems problems;
-    for (const ValueRow& row : car_editor::kValueRows)
+    for (const ValueRow& row : kValueRows)
         ApplyRow(row, problems);
     std::vector<std::string> lines = std::move(problems.skipped);
     const std::vector<std::string> refused =
@@ -187,3 +185,5 @@ void MainWindow::ApplyCarValues() {
     if (!refused.empty()) ui::Enable(Control(MainControl::ApplyButton), true);
     ui::ReportProblems(hwnd(), "These values were not applied:", lines);
 }
+
+} // namespace car_editor

@@ -1,10 +1,10 @@
-#include "app/find_addresses_command.h"
+#include "app/finder_command.h"
 
-#include "address_finder/address_finding.h"
+#include "address_finder/finder.h"
 #include "address_finder/settings_save.h"
+#include "files/file_access.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
-#include "preset_files/preset_file.h"
 #include "settings/settings_file.h"
 #include "ui/system_library.h"
 
@@ -136,13 +136,13 @@ int Refuse(const StandardStreams& streams, const std::string& reason) {
 
 // The file is written whether or not the lines that say so can be shown, and whether or not the
 // values of the cars found could be kept beside it.
-int Written(const StandardStreams& streams, const address_finder::AddressFinding& finding,
+int Written(const StandardStreams& streams, const address_finder::Finder& finder,
             std::vector<std::string>& lines, const std::string& title, const std::string& out,
             const std::string& kept) {
     try {
         lines.push_back("Wrote the settings for patch " + title + " to '" + out + "'.");
         if (!kept.empty()) lines.push_back("The file that was there is kept as '" + kept + "'.");
-        lines.push_back(finding.SaveKnownValues(out, title));
+        lines.push_back(finder.SaveKnownValues(out, title));
         if (!streams.Out(lines))
             streams.Error(
                 {"The summary could not be shown: " + platform::SystemReason(GetLastError())});
@@ -182,10 +182,10 @@ int FindAndWrite(const Request& request, const StandardStreams& streams) {
     if (!out)
         return Refuse(streams, "'" + request.out +
                                    "' is no file name: " + platform::SystemReason(GetLastError()));
-    const address_finder::AddressFinding finding(settings::SettingsPath(),
-                                                 address_finder::GameImage::ShownGameProcessId());
-    if (!finding.Refusal().empty()) return Refuse(streams, finding.Refusal());
-    switch (finding.CarCode()) {
+    const address_finder::Finder finder(settings::SettingsPath(),
+                                        address_finder::GameImage::ShownGameProcessId());
+    if (!finder.Refusal().empty()) return Refuse(streams, finder.Refusal());
+    switch (finder.CarCode()) {
     case address_finder::CarCodeStatus::NoCodeHeld:
         return Refuse(streams, std::string(kNoCarSelected));
     case address_finder::CarCodeStatus::NeedsCarChange:
@@ -193,16 +193,16 @@ int FindAndWrite(const Request& request, const StandardStreams& streams) {
     case address_finder::CarCodeStatus::Found:
         break;
     }
-    const std::string title = request.title.value_or(finding.OldTitle());
-    if (auto problem = finding.TitleProblem(title)) return Refuse(streams, *problem);
-    std::vector<std::string> lines = finding.Summary();
+    const std::string title = request.title.value_or(finder.OldTitle());
+    if (auto problem = finder.TitleProblem(title)) return Refuse(streams, *problem);
+    std::vector<std::string> lines = finder.Summary();
     std::string kept;
     try {
-        kept = address_finder::SaveSettings(*out, finding.NewSettings(title), finding.OldTitle());
-    } catch (const preset_files::PresetFileError& error) {
+        kept = address_finder::SaveSettings(*out, finder.NewSettings(title), finder.OldTitle());
+    } catch (const files::FileError& error) {
         return Refuse(streams, error.what());
     }
-    return Written(streams, finding, lines, title, *out, kept);
+    return Written(streams, finder, lines, title, *out, kept);
 }
 
 // The arguments after the program's name and the option, in UTF-8: OUT.ini may name a folder
@@ -223,7 +223,7 @@ std::optional<std::vector<std::string>> CommandArguments() {
 
 } // namespace
 
-int RunFindAddressesCommand(std::span<const std::string> arguments) {
+int RunFinderCommand(std::span<const std::string> arguments) {
     const StandardStreams streams;
     try {
         const std::variant<Request, std::string> request = ParseRequest(arguments);
@@ -237,9 +237,9 @@ int RunFindAddressesCommand(std::span<const std::string> arguments) {
     }
 }
 
-int RunFindAddressesCommand() {
+int RunFinderCommand() {
     try {
-        if (const auto arguments = CommandArguments()) return RunFindAddressesCommand(*arguments);
+        if (const auto arguments = CommandArguments()) return RunFinderCommand(*arguments);
         StandardStreams().Error(
             {"The command line cannot be read: " + platform::SystemReason(GetLastError())});
         return kBadUsage;

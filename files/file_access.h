@@ -7,11 +7,11 @@
 #include <vector>
 #include <windows.h>
 
-namespace preset_files {
+namespace files {
 
 // A preset file that could not be opened, read or written, with the system's reason; the text is
 // UTF-8, as it names the path.
-class PresetFileError : public std::runtime_error {
+class FileError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
@@ -49,4 +49,4 @@ void WriteFileStart(const std::string& path, std::span<const std::uint8_t> bytes
 // Makes bytes the whole content of the file, in the same single step.
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
-} // namespace preset_files
+} // namespace files
