@@ -168,6 +168,12 @@ bool IsPlace(const Snapshot& snapshot, const CarProbes& car, std::int64_t shift)
     return 2 * engineStanding > engine && 2 * standing > car.probes.size();
 }
 
+bool AllStand(const Snapshot& snapshot, const CarProbes& car, std::int64_t shift) {
+    return std::ranges::all_of(car.probes, [&](const KnownProbe& probe) {
+        return StandsAt(snapshot, probe.address + shift, probe.bytes);
+    });
+}
+
 // Whether the car's engine values that are not too common in the image are at least half of
 // them: then every place, where more than half of them stand, holds one of those, which leads to
 // it.
@@ -181,7 +187,9 @@ bool Traceable(const CarProbes& car, const Occurrences& occurrences) {
 }
 
 // The car's places: of the shifts at which one of its engine values that are not too common
-// stands, those where its values stand as at a place.
+// stands, those where its values stand as at a place. Where all of them stand somewhere, only such
+// places count: one where most do may be a sibling's record that shares most of its values, while
+// one where all do is the car's own or a whole copy of it.
 std::vector<std::int64_t> PlacesOf(const Snapshot& snapshot, const CarProbes& car,
                                    const Occurrences& occurrences) {
     std::vector<std::int64_t> shifts;
@@ -191,6 +199,9 @@ std::vector<std::int64_t> PlacesOf(const Snapshot& snapshot, const CarProbes& ca
     std::ranges::sort(shifts);
     shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
     std::erase_if(shifts, [&](std::int64_t shift) { return !IsPlace(snapshot, car, shift); });
+    const auto whole = [&](std::int64_t shift) { return AllStand(snapshot, car, shift); };
+    if (std::ranges::any_of(shifts, whole))
+        std::erase_if(shifts, [&](std::int64_t shift) { return !whole(shift); });
     return shifts;
 }
 

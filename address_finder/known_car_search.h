@@ -34,7 +34,8 @@ struct KnownCarPlaces {
     // another) are known and rare enough in the image to lead to its places.
     bool traceable = false;
     // Each shift, in order, at which more than half of its engine values and more than half of
-    // all its known values stand together as its keys were laid out: the car's places.
+    // all its known values stand together as its keys were laid out: the car's places. Where all
+    // of its known values stand at some of them, only those.
     std::vector<std::int64_t> places;
     // At its one place: each address of its section, in the section's order.
     std::vector<KeyPlace> keys;

@@ -523,6 +523,9 @@ struct Patch {
     std::optional<std::pair<std::size_t, float>> newPower = {}; // a car whose power changed
     // A car whose values stand a second time, this far from its record.
     std::optional<std::pair<std::size_t, std::int64_t>> copy = {};
+    // A car whose sibling, of another torque and all else alike, takes the record after the
+    // table's last.
+    std::optional<std::size_t> sibling = {};
     bool fieldBeforePower = false; // 4 bytes more before the power, and every value after it
     // A table elsewhere of each car's power, torque and powerband side by side, and of its rims,
     // as a game keeps the values that it copies into the cars' records.
@@ -588,6 +591,13 @@ GameImage PatchedImage(const PreviousBuild& build, const Patch& patch) {
         const auto [car, by] = *patch.copy;
         image.PlaceCar(layout, kTableShift + static_cast<std::int64_t>(car) * kRecord + by,
                        ValuesOf(static_cast<int>(car), patch));
+    }
+    if (patch.sibling) {
+        game_image::CarValues sibling = ValuesOf(static_cast<int>(*patch.sibling), patch);
+        sibling.torque += 10;
+        image.PlaceCar(layout,
+                       kTableShift + static_cast<std::int64_t>(patch.records.size()) * kRecord,
+                       sibling);
     }
     if (patch.valuesTable) PlaceValuesTable(image);
     image.PlaceBytes(build.versionOffset + kTableShift, kVersionMarker);
@@ -748,6 +758,17 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
          .patch = {.records = kEveryCar, .copy = std::pair{2u, 0x40000}},
          .known = {1, 2, 5},
          .cars = {kP, kK, Out("most of its known values stand together at 2 places"), kP, kP, kK,
+                  kP}},
+        // Most of a car's values stand at its sibling's record too: where all of them stand is
+        // its place, but where most of them stand at both, neither is.
+        {.name = "a known car whose sibling shares most of its values",
+         .patch = {.records = kEveryCar, .sibling = 1u},
+         .known = {1, 3},
+         .cars = {kP, kK, kP, kK, kP, kP, kP}},
+        {.name = "a known car whose sibling shares most of its values, and whose power changed",
+         .patch = {.records = kEveryCar, .newPower = std::pair{1u, 252.0f}, .sibling = 1u},
+         .known = {1, 3},
+         .cars = {kP, Out("most of its known values stand together at 2 places"), kP, kK, kP, kP,
                   kP}},
         {.name = "a known car whose power changed",
          .patch = {.records = kEveryCar, .newPower = std::pair{1u, 252.0f}},

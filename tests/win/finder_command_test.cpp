@@ -280,21 +280,38 @@ class FinderCommandTest : public testing::Test {
     const std::set<std::string> filesBefore = FilesIn(folder.path());
 };
 
+// The summary's line when the known values found every car of Settings.ini.
+std::string EveryCarFoundByKnownValues() {
+    std::string cars;
+    for (const std::string& car : Cars())
+        cars += (cars.empty() ? "" : ", ") + Section(DefaultSettings(), car).at("Name") + " (" +
+                car + ")";
+    return "Cars found by their known values (" + std::to_string(Cars().size()) + "): " + cars +
+           ".";
+}
+
 // On the build that Settings.ini describes, the addresses come out as they went in; the file
-// carries the title given, else the old one, and a file already at OUT is kept, not lost.
+// carries the title given, else the old one, and a file already at OUT is kept, not lost. The
+// first run, under the old title, keeps the values it read as this very build's: each later run
+// finds every car by them at the same addresses, though a car's neighbour in the table shares
+// most of its values.
 TEST_F(FinderCommandTest, SettingsBuildGivesItsOwnAddressesBack) {
     struct Case {
         const char* arguments;
         std::string out;
         std::string title;
         const char* oldOut; // already at OUT before the run, when not null
+        std::string knownValuesLine;
     };
     const Case cases[] = {
-        {"new.ini --title 0.7F-republished", "new.ini", "0.7F-republished", nullptr},
-        {"new.ini", "new.ini", kSettingsTitle, "; an earlier try\r\n"},
+        {"new.ini", "new.ini", kSettingsTitle, "; an earlier try\r\n",
+         "No known values of the build before were found: every car was matched by plausibility "
+         "only."},
+        {"new.ini --title 0.7F-republished", "new.ini", "0.7F-republished", nullptr,
+         EveryCarFoundByKnownValues()},
         // The title goes into the file in its code page, 1252: ó is F3 there.
-        {"\"nowe Łódź 東京.ini\" --title 0.7F-Kraków", "nowe Łódź 東京.ini", "0.7F-Kraków",
-         nullptr},
+        {"\"nowe Łódź 東京.ini\" --title 0.7F-Kraków", "nowe Łódź 東京.ini", "0.7F-Kraków", nullptr,
+         EveryCarFoundByKnownValues()},
     };
     const StandInProcess game("--car FXO");
     for (const Case& c : cases) {
@@ -303,8 +320,6 @@ TEST_F(FinderCommandTest, SettingsBuildGivesItsOwnAddressesBack) {
         std::filesystem::remove(FsPath(out));
         const std::string kept = file("Settings-" + kSettingsTitle + ".ini");
         std::filesystem::remove(FsPath(kept));
-        // Each run as a first search: the values an earlier one kept are of this very build.
-        std::filesystem::remove(FsPath(file("KnownValues.ini")));
         if (c.oldOut) WriteText(out, c.oldOut);
 
         const CommandRun result = run(c.arguments);
@@ -314,6 +329,8 @@ TEST_F(FinderCommandTest, SettingsBuildGivesItsOwnAddressesBack) {
 
         EXPECT_EQ(ReadBytes(file("Settings.ini")), settingsBefore);
 
+        EXPECT_TRUE(HasLine(result.out, c.knownValuesLine)) << result.out;
+        EXPECT_TRUE(HasLine(result.out, "No car was left out.")) << result.out;
         EXPECT_TRUE(HasLine(result.out, "The selected car's code is at 668D30.")) << result.out;
         EXPECT_TRUE(
             HasLine(result.out, "Wrote the settings for patch " + c.title + " to '" + out + "'."))
