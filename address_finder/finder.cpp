@@ -6,7 +6,6 @@
 #include "platform/text.h"
 
 #include <new>
-#include <span>
 #include <utility>
 #include <windows.h>
 
@@ -22,6 +21,10 @@ constexpr std::size_t kLongestSettings = 16 * 1024 * 1024;
 // the program busy a quarter of the time at most.
 constexpr std::uint64_t kWaitPerLook = 3;
 
+// After why the values found could not be kept.
+constexpr char kValuesNotKept[] =
+    "\r\nThe values of the cars found were not kept; the settings are saved all the same.";
+
 // The file's text; nullopt, with the refusal, for a file longer than any Settings.ini, which is
 // never read in part.
 std::optional<std::string> ReadText(const std::string& path, std::string& refusal) {
@@ -32,24 +35,6 @@ std::optional<std::string> ReadText(const std::string& path, std::string& refusa
                   "addresses were written.";
         return std::nullopt;
     }
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Far more than the known values of every car of every build a player meets.
-constexpr std::size_t kLongestKnownValues = 16 * 1024 * 1024;
-
-// The text of the known values at path; "" when there is no such file. A file that cannot be
-// read, or one longer than any such file, throws with the reason: writing beside it would lose
-// what it holds.
-std::string KnownValuesText(const std::string& path) {
-    if (GetFileAttributesW(platform::WideFromUtf8(path).c_str()) == INVALID_FILE_ATTRIBUTES &&
-        (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
-        return "";
-    const std::vector<std::uint8_t> bytes = files::ReadFileStart(path, kLongestKnownValues + 1);
-    if (bytes.size() > kLongestKnownValues)
-        throw files::FileError("'" + path +
-                               "' is larger than 16 MiB, more than any known values "
-                               "hold.");
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -114,12 +99,12 @@ void Finder::Search(std::uint32_t gameProcessId) {
 
 // Known values that cannot be read are none: the search goes on by plausibility, and says why.
 void Finder::ReadKnownCars() {
-    try {
-        knownCars_ = KnownCarsOf(KnownValuesText(KnownValuesPath(settingsPath_)),
-                                 {previous_.versionTitle, previous_.versionOffset});
-    } catch (const files::FileError& error) {
-        knownValuesUnread_ = error.what();
+    const platform::Result<std::string> text = ReadKnownValues(KnownValuesPath(settingsPath_));
+    if (!text) {
+        knownValuesUnread_ = text.Reason();
+        return;
     }
+    knownCars_ = KnownCarsOf(*text, {previous_.versionTitle, previous_.versionOffset});
 }
 
 CarCodeStatus Finder::CarCode() const {
@@ -207,17 +192,15 @@ std::string Finder::SaveKnownValues(const std::string& settingsPath,
         const BuildName build{written.build->versionTitle, written.build->versionOffset};
         const std::vector<KnownCar> cars = ValuesFound();
         if (cars.empty()) return "No car was found: no values were kept.";
-        const std::optional<std::string> text = AddKnownCars(KnownValuesText(path), build, cars);
-        if (!text) return "'" + path + "' already holds the values of the cars found.";
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
-        files::WriteWholeFile(path, std::span(bytes, text->size()));
+        const platform::Result<Addition> kept = AddKnownCarsToFile(path, build, cars);
+        if (!kept) return kept.Reason() + kValuesNotKept;
+        if (*kept == Addition::NothingNew)
+            return "'" + path + "' already holds the values of the cars found.";
         return "The values of the cars found are kept in '" + path + "' for patch " +
                Utf8FromFileText(build.versionTitle) +
                ", so that the next patch finds them by their values.";
     } catch (const std::exception& error) {
-        return std::string(error.what()) +
-               "\r\nThe values of the cars found were not kept; the settings are saved all the "
-               "same.";
+        return std::string(error.what()) + kValuesNotKept;
     }
 }
 

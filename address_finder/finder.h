@@ -43,7 +43,8 @@ class Finder {
     // After the new file was written at settingsPath: adds the values read at the new addresses
     // of every car found to the known values beside it, under the build that the new file names,
     // in one step. Gives the line that says what became of them; what keeps them from being
-    // written (a file that cannot be read or replaced) is said there, and undoes nothing.
+    // written (a file that cannot be read or replaced, or that would grow longer than any file of
+    // known values) is said there, and undoes nothing.
     std::string SaveKnownValues(const std::string& settingsPath, const std::string& title) const;
     std::string OldTitle() const;
     const std::string& SettingsPath() const { return settingsPath_; }

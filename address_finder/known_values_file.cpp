@@ -9,6 +9,9 @@ namespace address_finder {
 
 namespace {
 
+using platform::Failure;
+using platform::Result;
+
 // Far more than the values of every car on every build a player meets.
 constexpr std::size_t kLongestKnownValues = 16 * 1024 * 1024;
 
@@ -17,6 +20,20 @@ bool IsMissing(const std::string& path) {
         return false;
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+Result<void> Write(const std::string& path, const std::string& text) {
+    // A file that the next reading would refuse would never be added to again.
+    if (text.size() > kLongestKnownValues)
+        return Failure{"'" + path + "' would grow larger than 16 MiB, more than any known values " +
+                       "hold."};
+    try {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        files::WriteWholeFile(path, std::span(bytes, text.size()));
+        return {};
+    } catch (const files::FileError& error) {
+        return Failure{error.what()};
+    }
 }
 
 } // namespace
@@ -28,33 +45,29 @@ std::string KnownValuesPath(const std::string& settingsPath) {
     return folder + std::string(kKnownValuesFileName);
 }
 
-std::optional<std::string> ReadKnownValues(const std::string& path) {
+Result<std::string> ReadKnownValues(const std::string& path) {
     if (IsMissing(path)) return std::string();
     try {
         // One byte more than the longest file tells a file that is longer.
         const std::vector<std::uint8_t> bytes = files::ReadFileStart(path, kLongestKnownValues + 1);
-        if (bytes.size() > kLongestKnownValues) return std::nullopt;
+        if (bytes.size() > kLongestKnownValues)
+            return Failure{"'" + path +
+                           "' is larger than 16 MiB, more than any known values hold."};
         return std::string(bytes.begin(), bytes.end());
-    } catch (const files::FileError&) {
-        return std::nullopt;
+    } catch (const files::FileError& error) {
+        return Failure{error.what()};
     }
 }
 
-Learning LearnKnownCars(const std::string& path, const BuildName& build,
-                        std::span<const KnownCar> cars) {
-    const std::optional<std::string> text = ReadKnownValues(path);
-    if (!text) return Learning::FileNotWritable;
-    const std::optional<std::string> learnt = AddKnownCars(*text, build, cars);
-    if (!learnt) return Learning::NothingNew;
-    // A file that the next reading would refuse would learn nothing more.
-    if (learnt->size() > kLongestKnownValues) return Learning::FileNotWritable;
-    try {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(learnt->data());
-        files::WriteWholeFile(path, std::span(bytes, learnt->size()));
-        return Learning::Written;
-    } catch (const files::FileError&) {
-        return Learning::FileNotWritable;
-    }
+Result<Addition> AddKnownCarsToFile(const std::string& path, const BuildName& build,
+                                    std::span<const KnownCar> cars) {
+    const Result<std::string> text = ReadKnownValues(path);
+    if (!text) return Failure{text.Reason()};
+    const std::optional<std::string> added = AddKnownCars(*text, build, cars);
+    if (!added) return Addition::NothingNew;
+    const Result<void> written = Write(path, *added);
+    if (!written) return Failure{written.Reason()};
+    return Addition::Written;
 }
 
 } // namespace address_finder

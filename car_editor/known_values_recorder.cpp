@@ -91,8 +91,11 @@ void KnownValuesRecorder::BeforeShowing(const AttachmentState& state, MonitorPla
     known_.push_back({state.carCode, {}});
     if (!GameIsDescribedBuild(state, platform)) return;
     const KnownCar car = ReadCar(state, platform);
-    if (!car.values.empty())
-        address_finder::LearnKnownCars(KnownValuesPath(), build_, std::span(&car, 1));
+    if (car.values.empty()) return;
+    // Keeping the values is no command of the player's: a file that cannot take them costs the
+    // player nothing but the keeping, and is no error to show.
+    static_cast<void>(
+        address_finder::AddKnownCarsToFile(KnownValuesPath(), build_, std::span(&car, 1)));
 }
 
 bool KnownValuesRecorder::SameAttachment(const AttachmentState& state) const {
@@ -107,9 +110,9 @@ void KnownValuesRecorder::ReadFileFor(const AttachmentState& state, const BuildN
     process_ = state.process;
     processId_ = state.processId;
     build_ = build;
-    // A file that cannot be read now is read again when a car is learnt, and not written unless
-    // it could be.
-    const std::optional<std::string> text = address_finder::ReadKnownValues(KnownValuesPath());
+    // A file that cannot be read now is read again when a car's values are kept, and not written
+    // unless it could be.
+    const platform::Result<std::string> text = address_finder::ReadKnownValues(KnownValuesPath());
     known_ = text ? address_finder::KnownCarsOf(*text, build) : std::vector<KnownCar>{};
 }
 
