@@ -25,25 +25,24 @@ constexpr std::uint64_t kWaitPerLook = 3;
 constexpr char kValuesNotKept[] =
     "\r\nThe values of the cars found were not kept; the settings are saved all the same.";
 
-// The file's text; nullopt, with the refusal, for a file longer than any Settings.ini, which is
-// never read in part.
-std::optional<std::string> ReadText(const std::string& path, std::string& refusal) {
-    const std::vector<std::uint8_t> bytes = files::ReadFileStart(path, kLongestSettings + 1);
-    if (bytes.size() > kLongestSettings) {
-        refusal = "'" + path +
-                  "' is larger than 16 MiB, more than any Settings.ini holds; no "
-                  "addresses were written.";
-        return std::nullopt;
+// The file's text, or why not: a file longer than any Settings.ini is never read in part.
+platform::Result<std::string> ReadText(const std::string& path) {
+    try {
+        const std::vector<std::uint8_t> bytes = files::ReadFileStart(path, kLongestSettings + 1);
+        if (bytes.size() > kLongestSettings)
+            return platform::Failure{"'" + path +
+                                     "' is larger than 16 MiB, more than any Settings.ini holds; "
+                                     "no addresses were written."};
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const files::FileError& error) {
+        return platform::Failure{error.what()};
     }
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // Runs a step of the search: what it throws becomes the refusal.
 template <class Step> void Guarded(std::string& refusal, Step&& step) {
     try {
         step();
-    } catch (const files::FileError& error) {
-        refusal = error.what();
     } catch (const std::bad_alloc&) {
         refusal = "Pitwright ran out of memory while finding addresses; no addresses were written.";
     } catch (const std::exception& error) {
@@ -74,8 +73,11 @@ Finder::Finder(std::string settingsPath, std::uint32_t gameProcessId)
 }
 
 void Finder::Search(std::uint32_t gameProcessId) {
-    std::optional<std::string> text = ReadText(settingsPath_, refusal_);
-    if (!text) return;
+    platform::Result<std::string> text = ReadText(settingsPath_);
+    if (!text) {
+        refusal_ = text.Reason();
+        return;
+    }
     oldText_ = std::move(*text);
     ParsedSettings parsed = ParseSettings(oldText_);
     if (!parsed.build) {
