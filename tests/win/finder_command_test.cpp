@@ -604,6 +604,41 @@ TEST_F(FinderCommandTest, KnownValuesThatCannotBeKeptAreSaidSoAndTheSettingsStay
     std::filesystem::remove(FsPath(knownValues));
 }
 
+// A known values file is read whole or not at all, and never made longer than the longest that is
+// read: the next reading would refuse it, and no patch would find a car by its values again. One
+// longer than that is neither used nor written over; one that the values found would make longer
+// keeps them out. Either way the settings are written.
+TEST_F(FinderCommandTest, KnownValuesAreNeverWrittenPastTheLongestThatIsRead) {
+    constexpr std::size_t kLongest = 16 * 1024 * 1024;
+    const StandInProcess game("--car FXO");
+    const std::string knownValues = file("KnownValues.ini");
+    const std::string tooLong =
+        "'" + knownValues + "' is larger than 16 MiB, more than any known values hold.";
+    const std::string wouldGrow =
+        "'" + knownValues + "' would grow larger than 16 MiB, more than any known values hold.";
+    for (const std::size_t size : {kLongest, kLongest + 1}) {
+        SCOPED_TRACE(size);
+        WriteText(knownValues, "; " + std::string(size - 4, 'x') + "\r\n");
+        const Bytes before = ReadBytes(knownValues);
+        ASSERT_EQ(before.size(), size);
+        std::filesystem::remove(FsPath(file("new.ini")));
+
+        const CommandRun result = run("new.ini");
+        EXPECT_EQ(result.exitCode, kWritten) << result.error;
+        EXPECT_TRUE(std::filesystem::exists(FsPath(file("new.ini"))));
+        const std::vector<std::string> lines = Lines(result.out);
+        const bool read = size == kLongest;
+        // Once for the search, once for keeping the values found.
+        EXPECT_EQ(std::ranges::count(lines, tooLong), read ? 0 : 2) << result.out;
+        EXPECT_EQ(HasLine(result.out, "No known values were used."), !read) << result.out;
+        EXPECT_EQ(HasLine(result.out, wouldGrow), read) << result.out;
+        EXPECT_TRUE(HasLine(result.out, "The values of the cars found were not kept; the settings "
+                                        "are saved all the same."))
+            << result.out;
+        EXPECT_TRUE(ReadBytes(knownValues) == before);
+    }
+}
+
 // The file at OUT cannot be replaced while another program holds it open: the copy of it that was
 // kept goes again, and every file is as it was.
 TEST_F(FinderCommandTest, AWriteThatFailsLeavesNoCopyBehind) {

@@ -209,4 +209,23 @@ TEST_F(KnownValuesTest, AFolderThatCannotBeWrittenIsNoErrorForThePlayer) {
     }
 }
 
+// A file of known values is never made longer than the longest that is read, which would keep
+// every car out of it from then on; one that is longer already is not written over. Neither is an
+// error for the player.
+TEST_F(KnownValuesTest, AFileAtTheLongestThatIsReadIsNeverWrittenOver) {
+    constexpr std::size_t kLongest = 16 * 1024 * 1024;
+    for (const std::size_t size : {kLongest, kLongest + 1}) {
+        SCOPED_TRACE(size);
+        WriteText(path, "; " + std::string(size - 4, 'x') + "\r\n");
+        const Bytes before = ReadBytes(path);
+        ASSERT_EQ(before.size(), size);
+        Load(kXfg, kXfgValues);
+        EXPECT_EQ(driver::Text(Main(MainControl::PowerBox)), "112.5");
+        EXPECT_TRUE(ReadBytes(path) == before);
+        EXPECT_TRUE(boxes.shown.empty());
+        game.Restart();
+        Tick();
+    }
+}
+
 } // namespace
