@@ -39,12 +39,13 @@ void MainWindow::OnSave() {
 }
 
 void MainWindow::OnLoad() {
-    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
+    if (const auto attached = game_link::GameAttached(state_); !attached)
+        return ui::ShowWarning(hwnd(), attached.Reason());
     const game_link::Selection pressed = game_link::SelectionOf(state_);
     const auto path = ui::AskForPath(hwnd(), ui::DialogKind::Open, kCarPresetFilter);
     if (!path) return;
-    if (auto change = game_link::SelectionChange(pressed, state_, WhyNoWrites()))
-        return ui::ShowWarning(hwnd(), *change);
+    if (const auto kept = game_link::SelectionKept(pressed, state_, MayWrite()); !kept)
+        return ui::ShowWarning(hwnd(), kept.Reason());
     LoadCarPresetFrom(*path);
 }
 
@@ -123,7 +124,8 @@ std::optional<std::string> MainWindow::Refusal(const CarPresetFile& file,
 }
 
 void MainWindow::LoadCarPresetFrom(const std::string& path) {
-    if (auto why = WhyNoWrites()) return ui::ShowWarning(hwnd(), *why);
+    if (const auto writable = MayWrite(); !writable)
+        return ui::ShowWarning(hwnd(), writable.Reason());
     CarPresetFile file;
     try {
         file = LoadCarPreset(path);
