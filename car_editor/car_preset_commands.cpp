@@ -113,14 +113,16 @@ void MainWindow::PutNumber(MainControl box, float value) {
                                                 : ValueText(value, ui::DecimalSeparator()));
 }
 
-// Why a preset file that names the current car must not reach the window, if it must not.
-std::optional<std::string> MainWindow::Refusal(const CarPresetFile& file,
-                                               const std::string& path) const {
+// Whether a preset file that names the current car may reach the window; else why not.
+platform::Result<void> MainWindow::Loadable(const CarPresetFile& file,
+                                            const std::string& path) const {
     if (!file.complete)
-        return "The preset file '" + path + "' is damaged: it ends inside its record.";
-    if (auto unfit = UnfitMember(file.preset))
-        return "The preset file '" + path + "' cannot be loaded: " + *unfit + " does not fit.";
-    return std::nullopt;
+        return platform::Failure{"The preset file '" + path +
+                                 "' is damaged: it ends inside its record."};
+    if (const auto fit = MembersFit(file.preset); !fit)
+        return platform::Failure{"The preset file '" + path +
+                                 "' cannot be loaded: " + fit.Reason() + " does not fit."};
+    return {};
 }
 
 void MainWindow::LoadCarPresetFrom(const std::string& path) {
@@ -138,10 +140,8 @@ void MainWindow::LoadCarPresetFrom(const std::string& path) {
         ui::ShowMessage(hwnd(), "Preset file does not match current Car", "Error", MB_OK);
         return;
     }
-    if (auto refusal = Refusal(file, path)) {
-        ui::ShowWarning(hwnd(), *refusal);
-        return;
-    }
+    if (const auto loadable = Loadable(file, path); !loadable)
+        return ui::ShowWarning(hwnd(), loadable.Reason());
     PutNumber(MainControl::PowerBox, preset.power);
     PutNumber(MainControl::TorqueBox, preset.torque);
     PutNumber(MainControl::PowerbandBox, preset.powerband);

@@ -96,7 +96,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     PresetToSave ShownPreset() const;
     void SaveCarPresetTo(const PresetToSave& shown, const std::string& path);
     void PutNumber(MainControl box, float value);
-    std::optional<std::string> Refusal(const CarPresetFile& file, const std::string& path) const;
+    platform::Result<void> Loadable(const CarPresetFile& file, const std::string& path) const;
     void LoadCarPresetFrom(const std::string& path);
 
     game_link::MonitorPlatform& platform_;
