@@ -166,10 +166,11 @@ std::vector<std::string> Finder::Summary() const {
     return lines;
 }
 
-std::optional<std::string> Finder::TitleProblem(const std::string& title) const {
-    if (Utf8File() || platform::FitsAnsi(title)) return std::nullopt;
-    return "The patch name '" + title +
-           "' holds characters that Settings.ini, a file of the system's code page, cannot hold.";
+platform::Result<void> Finder::TitleFits(const std::string& title) const {
+    if (Utf8File() || platform::FitsAnsi(title)) return {};
+    return platform::Failure{"The patch name '" + title +
+                             "' holds characters that Settings.ini, a file of the system's code "
+                             "page, cannot hold."};
 }
 
 // The first line names the file it was made from; a character of its path that the code page

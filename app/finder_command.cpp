@@ -194,7 +194,7 @@ int FindAndWrite(const Request& request, const StandardStreams& streams) {
         break;
     }
     const std::string title = request.title.value_or(finder.OldTitle());
-    if (auto problem = finder.TitleProblem(title)) return Refuse(streams, *problem);
+    if (const auto fits = finder.TitleFits(title); !fits) return Refuse(streams, fits.Reason());
     std::vector<std::string> lines = finder.Summary();
     std::string kept;
     try {
