@@ -104,12 +104,12 @@ void Finder::Search(std::uint32_t gameProcessId) {
     std::optional<Snapshot> snapshot = game_->TakeSnapshot(refusal_, GameImage::Regions::All);
     if (!snapshot) return;
     snapshot_ = std::move(*snapshot);
-    SearchResult result = SearchSnapshot(snapshot_, previous_, knownCars_);
-    if (!result.found) {
-        refusal_ = result.refusal;
+    platform::Result<FoundAddresses> found = SearchSnapshot(snapshot_, previous_, knownCars_);
+    if (!found) {
+        refusal_ = found.Reason();
         return;
     }
-    found_ = std::move(result.found);
+    found_ = std::move(*found);
 }
 
 // Known values that cannot be read are none: the search goes on by plausibility, and says why.
