@@ -91,12 +91,12 @@ void Finder::Search(std::uint32_t gameProcessId) {
     std::optional<Snapshot> snapshot = game_->TakeSnapshot(refusal_, GameImage::Regions::All);
     if (!snapshot) return;
     snapshot_ = std::move(*snapshot);
-    SearchResult result = SearchSnapshot(snapshot_, previous_, knownCars_);
-    if (!result.found) {
-        refusal_ = result.refusal;
+    platform::Result<FoundAddresses> found = SearchSnapshot(snapshot_, previous_, knownCars_);
+    if (!found) {
+        refusal_ = found.Reason();
         return;
     }
-    found_ = std::move(result.found);
+    found_ = std::move(*found);
 }
 
 // Known values that cannot be read are none: the search goes on by plausibility, and says why.
@@ -153,10 +153,11 @@ std::vector<std::string> Finder::Summary() const {
     return lines;
 }
 
-std::optional<std::string> Finder::TitleProblem(const std::string& title) const {
-    if (Utf8File() || platform::FitsAnsi(title)) return std::nullopt;
-    return "The patch name '" + title +
-           "' holds characters that Settings.ini, a file of the system's code page, cannot hold.";
+platform::Result<void> Finder::TitleFits(const std::string& title) const {
+    if (Utf8File() || platform::FitsAnsi(title)) return {};
+    return platform::Failure{"The patch name '" + title +
+                             "' holds characters that Settings.ini, a file of the system's code "
+                             "page, cannot hold."};
 }
 
 // The first line names the file it was made from; a character of its path that the code page

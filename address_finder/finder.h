@@ -4,6 +4,7 @@
 #include "address_finder/known_values.h"
 #include "address_finder/settings_text.h"
 #include "address_finder/snapshot_search.h"
+#include "platform/result.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,11 +35,11 @@ class Finder {
 
     // What was found, a line each; only when there is no refusal and the car code is found.
     std::vector<std::string> Summary() const;
-    // Why the new file cannot be named by this patch name: a file of the system's code page has
-    // no place for some of its characters. nullopt when it can.
-    std::optional<std::string> TitleProblem(const std::string& title) const;
-    // The new file: the old one with the found addresses and the new patch name, which
-    // TitleProblem accepts.
+    // Whether the new file can be named by this patch name; else why not: a file of the system's
+    // code page has no place for some of its characters.
+    platform::Result<void> TitleFits(const std::string& title) const;
+    // The new file: the old one with the found addresses and the new patch name, which TitleFits
+    // accepts.
     std::string NewSettings(const std::string& title) const;
     // After the new file was written at settingsPath: adds the values read at the new addresses
     // of every car found to the known values beside it, under the build that the new file names,

@@ -143,7 +143,8 @@ void FinderWindow::OnSave() {
     if (!finder_) return;
     const std::string title = ui::Utf8Text(Control(FinderControl::TitleBox));
     if (title.empty()) return ui::ShowWarning(hwnd(), "Type the new patch's name first.");
-    if (auto problem = finder_->TitleProblem(title)) return ui::ShowWarning(hwnd(), *problem);
+    if (const auto fits = finder_->TitleFits(title); !fits)
+        return ui::ShowWarning(hwnd(), fits.Reason());
     const auto path = ui::AskForPath(hwnd(), ui::DialogKind::Save, "Settings (*.ini)|*.ini",
                                      settings::SettingsPath());
     // The search may have stopped while the dialog was open.

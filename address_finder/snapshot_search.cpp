@@ -11,7 +11,6 @@
 #include <map>
 #include <numeric>
 #include <set>
-#include <variant>
 
 namespace address_finder {
 
@@ -315,6 +314,10 @@ bool OneRecordApart(const std::vector<std::int64_t>& sortedShifts, std::int64_t 
            });
 }
 
+platform::Failure Refusal(std::string_view reason) {
+    return {std::string(reason)};
+}
+
 std::string TiedRefusal(std::size_t places, bool oneRecordApart) {
     return "The car values fit " + std::to_string(places) + " places equally" +
            (oneRecordApart ? " (the car table may have gained or lost a car)" : "") +
@@ -322,18 +325,17 @@ std::string TiedRefusal(std::size_t places, bool oneRecordApart) {
 }
 
 // The shift at which the most cars fit, when one shift beats all others; else the refusal.
-std::variant<std::int64_t, std::string> CommonShift(const std::vector<ShiftCount>& counts,
-                                                    std::size_t carsLookedFor,
-                                                    std::int64_t recordSize) {
-    if (counts.empty()) return std::string(kNothingFits);
+platform::Result<std::int64_t> CommonShift(const std::vector<ShiftCount>& counts,
+                                           std::size_t carsLookedFor, std::int64_t recordSize) {
+    if (counts.empty()) return Refusal(kNothingFits);
     const auto best = std::ranges::max_element(counts, {}, &ShiftCount::cars);
     // One car alone can fit somewhere by chance; a second car at the same shift tells the real
     // table. Only a file of one car has no second car to ask.
-    if (best->cars < std::min<std::size_t>(2, carsLookedFor)) return std::string(kNothingFits);
+    if (best->cars < std::min<std::size_t>(2, carsLookedFor)) return Refusal(kNothingFits);
     std::vector<std::int64_t> tied; // in order, as the counts are
     for (const ShiftCount& count : counts)
         if (count.cars == best->cars) tied.push_back(count.shift);
-    if (tied.size() > 1) return TiedRefusal(tied.size(), OneRecordApart(tied, recordSize));
+    if (tied.size() > 1) return Refusal(TiedRefusal(tied.size(), OneRecordApart(tied, recordSize)));
     return best->shift;
 }
 
@@ -736,10 +738,6 @@ bool Searchable(const CarSection& section) {
     return section.fault.empty() && !section.addresses.empty();
 }
 
-SearchResult Refusal(std::string_view reason) {
-    return {std::nullopt, std::string(reason)};
-}
-
 } // namespace
 
 bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind) {
@@ -749,8 +747,9 @@ bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind)
     return bytes && PlausibleBytes(kind, *bytes);
 }
 
-SearchResult SearchSnapshot(const Snapshot& snapshot, const PreviousBuild& previous,
-                            std::span<const KnownCar> known) {
+platform::Result<FoundAddresses> SearchSnapshot(const Snapshot& snapshot,
+                                                const PreviousBuild& previous,
+                                                std::span<const KnownCar> known) {
     if (!IsWellFormed(snapshot)) return Refusal(kUnorderedSnapshot);
     if (std::ranges::none_of(previous.cars, Searchable)) return Refusal(kNoCarAddresses);
     const std::int64_t recordSize = RecordSize(previous);
@@ -782,8 +781,8 @@ SearchResult SearchSnapshot(const Snapshot& snapshot, const PreviousBuild& previ
             return Refusal(kFitsTooOften);
         const auto common =
             CommonShift(CountCars(snapshot, constellations), constellations.size(), recordSize);
-        if (const auto* refusal = std::get_if<std::string>(&common)) return Refusal(*refusal);
-        shift = std::get<std::int64_t>(common);
+        if (!common) return Refusal(common.Reason());
+        shift = *common;
         placement.PlaceAtShift(shift);
     }
 
@@ -799,7 +798,7 @@ SearchResult SearchSnapshot(const Snapshot& snapshot, const PreviousBuild& previ
                          knownCars.size(),
                          tableChanged,
                          layout.Changes()};
-    return {std::move(found), {}};
+    return found;
 }
 
 } // namespace address_finder

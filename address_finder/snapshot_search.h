@@ -5,6 +5,7 @@
 #include "address_finder/known_values.h"
 #include "address_finder/settings_text.h"
 #include "address_finder/snapshot.h"
+#include "platform/result.h"
 
 #include <cstdint>
 #include <optional>
@@ -55,17 +56,13 @@ struct FoundAddresses {
     std::vector<MovedKey> movedKeys{}; // as the cars found by their known values show them
 };
 
-// The new build's addresses, or the one line that tells the player why there are none.
-struct SearchResult {
-    std::optional<FoundAddresses> found;
-    std::string refusal;
-};
-
 // Finds the previous build's car values, version marker and car code in a snapshot of the new
 // build's memory, each car with known values (those of the previous build) where they stand.
-// Reads only the snapshot.
-SearchResult SearchSnapshot(const Snapshot& snapshot, const PreviousBuild& previous,
-                            std::span<const KnownCar> known = {});
+// Reads only the snapshot. The new build's addresses, or the one line that tells the player why
+// there are none.
+platform::Result<FoundAddresses> SearchSnapshot(const Snapshot& snapshot,
+                                                const PreviousBuild& previous,
+                                                std::span<const KnownCar> known = {});
 
 // Whether the value of that kind at that address is one the game could hold; never at address 0.
 bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind);

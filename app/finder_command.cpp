@@ -3,6 +3,7 @@
 #include "address_finder/finder.h"
 #include "address_finder/settings_save.h"
 #include "files/file_access.h"
+#include "platform/result.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
 #include "settings/settings_file.h"
@@ -12,7 +13,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 #include <windows.h>
 // CommandLineToArgvW; after windows.h, which it needs.
@@ -45,25 +45,26 @@ struct Request {
 };
 
 // The request, or what keeps the arguments from being one.
-std::variant<Request, std::string> ParseRequest(std::span<const std::string> arguments) {
+platform::Result<Request> ParseRequest(std::span<const std::string> arguments) {
+    using platform::Failure;
     Request request;
     bool outGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string argument = arguments[i];
         if (argument == "--title") {
-            if (i + 1 == arguments.size()) return "--title needs the patch's name.";
-            if (request.title) return "--title is given twice.";
+            if (i + 1 == arguments.size()) return Failure{"--title needs the patch's name."};
+            if (request.title) return Failure{"--title is given twice."};
             request.title = arguments[++i];
         } else if (argument.starts_with("--")) {
-            return "Unknown option " + argument + ".";
+            return Failure{"Unknown option " + argument + "."};
         } else if (outGiven) {
-            return "One file is written; " + argument + " is one too many.";
+            return Failure{"One file is written; " + argument + " is one too many."};
         } else {
             request.out = argument;
             outGiven = true;
         }
     }
-    if (!outGiven || request.out.empty()) return "OUT.ini, the file to write, is missing.";
+    if (!outGiven || request.out.empty()) return Failure{"OUT.ini, the file to write, is missing."};
     return request;
 }
 
@@ -164,24 +165,28 @@ int Stopped(const StandardStreams& streams, const std::exception& error) noexcep
     return kRefused;
 }
 
+// Why GetFullPathNameW, which has just failed, makes no full path of path.
+platform::Failure NoFileName(const std::string& path) {
+    const DWORD error = GetLastError();
+    return {"'" + path + "' is no file name: " + platform::SystemReason(error)};
+}
+
 // The path that the file is written at and its messages name: a relative one is taken from the
 // current folder, as the starter's shell takes it.
-std::optional<std::string> FullPath(const std::string& path) {
+platform::Result<std::string> FullPath(const std::string& path) {
     const std::wstring wide = platform::WideFromUtf8(path);
     const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return std::nullopt;
+    if (size == 0) return NoFileName(path);
     std::wstring full(size, L'\0');
     const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) return std::nullopt;
+    if (length == 0 || length >= size) return NoFileName(path);
     full.resize(length);
     return platform::Utf8FromWide(full);
 }
 
 int FindAndWrite(const Request& request, const StandardStreams& streams) {
-    const std::optional<std::string> out = FullPath(request.out);
-    if (!out)
-        return Refuse(streams, "'" + request.out +
-                                   "' is no file name: " + platform::SystemReason(GetLastError()));
+    const platform::Result<std::string> out = FullPath(request.out);
+    if (!out) return Refuse(streams, out.Reason());
     const address_finder::Finder finder(settings::SettingsPath(),
                                         address_finder::GameImage::ShownGameProcessId());
     if (!finder.Refusal().empty()) return Refuse(streams, finder.Refusal());
@@ -194,7 +199,7 @@ int FindAndWrite(const Request& request, const StandardStreams& streams) {
         break;
     }
     const std::string title = request.title.value_or(finder.OldTitle());
-    if (auto problem = finder.TitleProblem(title)) return Refuse(streams, *problem);
+    if (const auto fits = finder.TitleFits(title); !fits) return Refuse(streams, fits.Reason());
     std::vector<std::string> lines = finder.Summary();
     std::string kept;
     try {
@@ -207,13 +212,15 @@ int FindAndWrite(const Request& request, const StandardStreams& streams) {
 
 // The arguments after the program's name and the option, in UTF-8: OUT.ini may name a folder
 // outside the system's code page. shell32, which splits the command line, is loaded for the
-// command only. nullopt when it cannot be loaded.
-std::optional<std::vector<std::string>> CommandArguments() {
+// command only. Else why the command line cannot be read.
+platform::Result<std::vector<std::string>> CommandArguments() {
     const auto split =
         ui::SystemFunction<decltype(&CommandLineToArgvW)>("shell32.dll", "CommandLineToArgvW");
     int count = 0;
     wchar_t** words = split ? split(GetCommandLineW(), &count) : nullptr;
-    if (!words) return std::nullopt;
+    if (!words)
+        return platform::Failure{"The command line cannot be read: " +
+                                 platform::SystemReason(GetLastError())};
     std::vector<std::string> arguments;
     for (int i = 2; i < count; ++i)
         arguments.push_back(platform::Utf8FromWide(words[i]));
@@ -226,12 +233,12 @@ std::optional<std::vector<std::string>> CommandArguments() {
 int RunFinderCommand(std::span<const std::string> arguments) {
     const StandardStreams streams;
     try {
-        const std::variant<Request, std::string> request = ParseRequest(arguments);
-        if (const auto* why = std::get_if<std::string>(&request)) {
-            streams.Error({*why, std::string(kUsage)});
+        const platform::Result<Request> request = ParseRequest(arguments);
+        if (!request) {
+            streams.Error({request.Reason(), std::string(kUsage)});
             return kBadUsage;
         }
-        return FindAndWrite(std::get<Request>(request), streams);
+        return FindAndWrite(*request, streams);
     } catch (const std::exception& error) {
         return Stopped(streams, error);
     }
@@ -239,9 +246,9 @@ int RunFinderCommand(std::span<const std::string> arguments) {
 
 int RunFinderCommand() {
     try {
-        if (const auto arguments = CommandArguments()) return RunFinderCommand(*arguments);
-        StandardStreams().Error(
-            {"The command line cannot be read: " + platform::SystemReason(GetLastError())});
+        const auto arguments = CommandArguments();
+        if (arguments) return RunFinderCommand(*arguments);
+        StandardStreams().Error({arguments.Reason()});
         return kBadUsage;
     } catch (const std::exception& error) {
         return Stopped(StandardStreams(), error);

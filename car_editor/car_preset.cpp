@@ -123,7 +123,7 @@ CarPresetFile DecodeCarPreset(std::span<const std::uint8_t> bytes) {
     return file;
 }
 
-std::optional<std::string> UnfitMember(const CarPreset& preset) {
+platform::Result<void> MembersFit(const CarPreset& preset) {
     struct Member {
         const char* name;
         std::uint8_t value;
@@ -137,9 +137,9 @@ std::optional<std::string> UnfitMember(const CarPreset& preset) {
         {"turbo state", preset.turbo, 1}};
     for (const Member& m : members) {
         if (m.value > m.highest)
-            return "the " + std::string(m.name) + " " + std::to_string(m.value);
+            return platform::Failure{"the " + std::string(m.name) + " " + std::to_string(m.value)};
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace car_editor

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,9 +38,9 @@ struct CarPresetFile {
 // "" and marks the record incomplete; bytes after the record are ignored.
 CarPresetFile DecodeCarPreset(std::span<const std::uint8_t> bytes);
 
-// Why a record's members cannot go into the window's lists and check box: a short phrase naming
-// the first member (in file order) that does not fit and its stored value, such as
-// "the cylinder index 14"; nullopt when all fit.
-std::optional<std::string> UnfitMember(const CarPreset& preset);
+// Whether a record's members can all go into the window's lists and check box; else a short phrase
+// naming the first member (in file order) that does not fit and its stored value, such as
+// "the cylinder index 14".
+platform::Result<void> MembersFit(const CarPreset& preset);
 
 } // namespace car_editor

@@ -39,12 +39,13 @@ void MainWindow::OnSave() {
 }
 
 void MainWindow::OnLoad() {
-    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
+    if (const auto attached = game_link::GameAttached(state_); !attached)
+        return ui::ShowWarning(hwnd(), attached.Reason());
     const game_link::Selection pressed = game_link::SelectionOf(state_);
     const auto path = ui::AskForPath(hwnd(), ui::DialogKind::Open, kCarPresetFilter);
     if (!path) return;
-    if (auto change = game_link::SelectionChange(pressed, state_, WhyNoWrites()))
-        return ui::ShowWarning(hwnd(), *change);
+    if (const auto kept = game_link::SelectionKept(pressed, state_, MayWrite()); !kept)
+        return ui::ShowWarning(hwnd(), kept.Reason());
     LoadCarPresetFrom(*path);
 }
 
@@ -112,18 +113,21 @@ void MainWindow::PutNumber(MainControl box, float value) {
                                                 : ValueText(value, ui::DecimalSeparator()));
 }
 
-// Why a preset file that names the current car must not reach the window, if it must not.
-std::optional<std::string> MainWindow::Refusal(const CarPresetFile& file,
-                                               const std::string& path) const {
+// Whether a preset file that names the current car may reach the window; else why not.
+platform::Result<void> MainWindow::Loadable(const CarPresetFile& file,
+                                            const std::string& path) const {
     if (!file.complete)
-        return "The preset file '" + path + "' is damaged: it ends inside its record.";
-    if (auto unfit = UnfitMember(file.preset))
-        return "The preset file '" + path + "' cannot be loaded: " + *unfit + " does not fit.";
-    return std::nullopt;
+        return platform::Failure{"The preset file '" + path +
+                                 "' is damaged: it ends inside its record."};
+    if (const auto fit = MembersFit(file.preset); !fit)
+        return platform::Failure{"The preset file '" + path +
+                                 "' cannot be loaded: " + fit.Reason() + " does not fit."};
+    return {};
 }
 
 void MainWindow::LoadCarPresetFrom(const std::string& path) {
-    if (auto why = WhyNoWrites()) return ui::ShowWarning(hwnd(), *why);
+    if (const auto writable = MayWrite(); !writable)
+        return ui::ShowWarning(hwnd(), writable.Reason());
     CarPresetFile file;
     try {
         file = LoadCarPreset(path);
@@ -136,10 +140,8 @@ void MainWindow::LoadCarPresetFrom(const std::string& path) {
         ui::ShowMessage(hwnd(), "Preset file does not match current Car", "Error", MB_OK);
         return;
     }
-    if (auto refusal = Refusal(file, path)) {
-        ui::ShowWarning(hwnd(), *refusal);
-        return;
-    }
+    if (const auto loadable = Loadable(file, path); !loadable)
+        return ui::ShowWarning(hwnd(), loadable.Reason());
     PutNumber(MainControl::PowerBox, preset.power);
     PutNumber(MainControl::TorqueBox, preset.torque);
     PutNumber(MainControl::PowerbandBox, preset.powerband);

@@ -82,7 +82,7 @@ void AddItems(HWND list, std::initializer_list<const char*> items) {
 } // namespace
 
 MainWindow::MainWindow(game_link::MonitorPlatform& platform)
-    : platform_(platform), rimEditor_(state_, platform, [this] { return WhyNoWrites(); }) {}
+    : platform_(platform), rimEditor_(state_, platform, [this] { return MayWrite(); }) {}
 
 MainWindow::~MainWindow() {
     ui::OnModalDialogsClosed({});
@@ -217,10 +217,10 @@ void MainWindow::OnMonitorTick() {
 }
 
 // A game let go is named by what the window shows for it: closed, or another build.
-std::optional<std::string> MainWindow::WhyNoWrites() {
-    if (!state_.process || game_link::ConfirmSettings(state_, platform_, *this))
-        return shownProblem_;
-    return std::nullopt;
+platform::Result<void> MainWindow::MayWrite() {
+    if (!state_.process || !game_link::ConfirmSettings(state_, platform_, *this))
+        return platform::Failure{shownProblem_};
+    return {};
 }
 
 // The ticks held back while a dialog was open catch up before its answer is used.

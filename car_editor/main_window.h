@@ -33,8 +33,8 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
 
     void OnMonitorTick();
     void ApplyCarValues();
-    // Why nothing may be written into the game now, else nullopt: asked by both windows.
-    std::optional<std::string> WhyNoWrites();
+    // Whether the game may be written now, else why not: asked by both windows.
+    platform::Result<void> MayWrite();
 
     // game_link::MonitorView
     void ShowError(const std::string& message) override;
@@ -96,7 +96,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     PresetToSave ShownPreset() const;
     void SaveCarPresetTo(const PresetToSave& shown, const std::string& path);
     void PutNumber(MainControl box, float value);
-    std::optional<std::string> Refusal(const CarPresetFile& file, const std::string& path) const;
+    platform::Result<void> Loadable(const CarPresetFile& file, const std::string& path) const;
     void LoadCarPresetFrom(const std::string& path);
 
     game_link::MonitorPlatform& platform_;

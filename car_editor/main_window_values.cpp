@@ -173,7 +173,8 @@ void MainWindow::ApplyRow(const ValueRow& row, ApplyProblems& problems) {
 
 // A value that the game refused may be taken on a second try: Apply stays one click away.
 void MainWindow::ApplyCarValues() {
-    if (auto why = WhyNoWrites()) return ui::ShowWarning(hwnd(), *why);
+    if (const auto writable = MayWrite(); !writable)
+        return ui::ShowWarning(hwnd(), writable.Reason());
     ui::Enable(Control(MainControl::ApplyButton), false);
     ApplyProblems problems;
     for (const ValueRow& row : kValueRows)

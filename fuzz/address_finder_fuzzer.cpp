@@ -198,12 +198,12 @@ bool HoldsMarker(const Snapshot& snapshot) {
 
 // What the plain count says the answer must be: the refusal, or the shift.
 void CheckAgainstCount(const Snapshot& snapshot, const PreviousBuild& build,
-                       const SearchResult& result) {
+                       const platform::Result<FoundAddresses>& result) {
     const std::size_t searchable =
         static_cast<std::size_t>(std::ranges::count_if(build.cars, Searchable));
     if (searchable == 0) {
-        Require(!result.found && result.refusal == "Settings.ini gives no car addresses to look "
-                                                   "for; no addresses were written.",
+        Require(!result && result.Reason() == "Settings.ini gives no car addresses to look for; "
+                                              "no addresses were written.",
                 "a file without car addresses is refused as such");
         return;
     }
@@ -214,27 +214,25 @@ void CheckAgainstCount(const Snapshot& snapshot, const PreviousBuild& build,
         places += count == most ? 1 : 0;
     }
     if (most < std::min<std::size_t>(2, searchable)) {
-        Require(!result.found && result.refusal == "No place in the game's memory fits the car "
-                                                   "values of Settings.ini; no addresses were "
-                                                   "written.",
+        Require(!result && result.Reason() == "No place in the game's memory fits the car values "
+                                              "of Settings.ini; no addresses were written.",
                 "too few cars fit anywhere: nothing fits");
         return;
     }
     if (places > 1) {
-        Require(!result.found &&
-                    result.refusal == TiedRefusal(cars, most, places, RecordSize(build)),
+        Require(!result && result.Reason() == TiedRefusal(cars, most, places, RecordSize(build)),
                 "a tie for the most cars is refused with the number of places, and said to be a "
                 "table that gained or lost a car where two lie one record apart");
         return;
     }
     if (!HoldsMarker(snapshot)) {
-        Require(!result.found && result.refusal == "The version marker \"Live for Speed\" was not "
-                                                   "found; no addresses were written.",
+        Require(!result && result.Reason() == "The version marker \"Live for Speed\" was not "
+                                              "found; no addresses were written.",
                 "without a version marker nothing is found");
         return;
     }
-    Require(result.found.has_value(), "one shift fitting the most cars, and a marker: found");
-    Require(cars.at(result.found->shift) == most, "the shift found is the one of the most cars");
+    Require(result.Ok(), "one shift fitting the most cars, and a marker: found");
+    Require(cars.at(result->shift) == most, "the shift found is the one of the most cars");
 }
 
 // The bytes that a found car's values take.
@@ -385,11 +383,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::vector<KnownCar> known = KnownCars(input, snapshot, *parsed.build);
-    const SearchResult result = SearchSnapshot(snapshot, *parsed.build, known);
-    Require(result.found.has_value() == result.refusal.empty(), "an answer or a refusal");
+    const platform::Result<FoundAddresses> result = SearchSnapshot(snapshot, *parsed.build, known);
+    Require(result || !result.Reason().empty(), "an answer, or a refusal that says why");
     if (known.empty()) CheckAgainstCount(snapshot, *parsed.build, result);
-    if (!result.found) return 0;
-    CheckFound(snapshot, *parsed.build, *result.found, known);
-    CheckRewritten(text, *parsed.build, *result.found);
+    if (!result) return 0;
+    CheckFound(snapshot, *parsed.build, *result, known);
+    CheckRewritten(text, *parsed.build, *result);
     return 0;
 }

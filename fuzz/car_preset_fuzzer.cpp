@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <optional>
 #include <string>
 
 namespace {
@@ -71,7 +70,7 @@ Shown ShownByTheGamesCodes() {
 
 // The refusal that the window shows names the first member, in file order, that its control
 // cannot show, with its stored value.
-std::optional<std::string> ExpectedUnfit(const CarPreset& p) {
+platform::Result<void> ExpectedFit(const CarPreset& p) {
     static const Shown shown = ShownByTheGamesCodes();
     const std::array<bool, 256> turboStates = {true, true};
     struct Member {
@@ -84,8 +83,9 @@ std::optional<std::string> ExpectedUnfit(const CarPreset& p) {
                               {"engine-layout index", p.engineLayoutIndex, shown.engineLayout},
                               {"turbo state", p.turbo, turboStates}};
     for (const Member& m : members)
-        if (!m.fits[m.value]) return "the " + std::string(m.name) + " " + std::to_string(m.value);
-    return std::nullopt;
+        if (!m.fits[m.value])
+            return platform::Failure{"the " + std::string(m.name) + " " + std::to_string(m.value)};
+    return {};
 }
 
 void CheckCompleteRecord(Bytes bytes, const car_editor::CarPresetFile& file, std::size_t size) {
@@ -119,7 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         [](std::uint8_t byte) { return byte == 0; }),
             "members beyond the held ones read as 0 or \"\"");
     if (file.complete) CheckCompleteRecord(bytes, file, held.end);
-    Require(car_editor::UnfitMember(file.preset) == ExpectedUnfit(file.preset),
+    const auto fit = car_editor::MembersFit(file.preset);
+    const auto expected = ExpectedFit(file.preset);
+    Require(fit.Ok() == expected.Ok() && (fit.Ok() || fit.Reason() == expected.Reason()),
             "the first member that does not fit is named with its value");
     return 0;
 }

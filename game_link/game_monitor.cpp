@@ -36,26 +36,27 @@ std::string CleanCarCode(std::string_view code) {
     return cleaned.substr(first, cleaned.find_last_not_of(' ') - first + 1);
 }
 
-std::optional<std::string> NoGameAttached(const AttachmentState& state) {
-    if (state.process) return std::nullopt;
-    return std::string(kNotRunning);
+platform::Result<void> GameAttached(const AttachmentState& state) {
+    if (state.process) return {};
+    return platform::Failure{std::string(kNotRunning)};
 }
 
 Selection SelectionOf(const AttachmentState& state) {
     return {state.process ? state.processId : 0, state.carCode};
 }
 
-std::optional<std::string> SelectionChange(const Selection& before, const AttachmentState& now,
-                                           const std::optional<std::string>& whyNoWrites) {
-    if (whyNoWrites && *whyNoWrites != kNotRunning)
-        return "The preset was not loaded: " + *whyNoWrites;
+platform::Result<void> SelectionKept(const Selection& before, const AttachmentState& now,
+                                     const platform::Result<void>& mayWrite) {
+    if (!mayWrite && mayWrite.Reason() != kNotRunning)
+        return platform::Failure{"The preset was not loaded: " + mayWrite.Reason()};
     const Selection after = SelectionOf(now);
     if (!after.processId || after.processId != before.processId)
-        return "The preset was not loaded: Live for Speed closed while the dialog was open.";
+        return platform::Failure{
+            "The preset was not loaded: Live for Speed closed while the dialog was open."};
     if (after.carCode != before.carCode)
-        return "The preset was not loaded: another car was selected in Live for Speed while the "
-               "dialog was open.";
-    return std::nullopt;
+        return platform::Failure{"The preset was not loaded: another car was selected in Live for "
+                                 "Speed while the dialog was open."};
+    return {};
 }
 
 namespace {
@@ -119,8 +120,8 @@ void ShowProblem(const GameProblem& problem, std::uint32_t processId, MonitorVie
 // another build, "Patch '0'", and no search could find its addresses.
 void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view,
             std::uint32_t processId) {
-    if (const auto problem = platform.SettingsFileProblem()) {
-        view.ShowSettingsProblem(*problem);
+    if (const auto readable = platform.SettingsFileReadable(); !readable) {
+        view.ShowSettingsProblem(readable.Reason());
         return;
     }
     state.process = platform.OpenGameProcess(processId);
@@ -169,21 +170,21 @@ void FollowCar(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
 
 } // namespace
 
-std::optional<std::string> ConfirmSettings(AttachmentState& state, MonitorPlatform& platform,
-                                           MonitorView& view) {
+platform::Result<void> ConfirmSettings(AttachmentState& state, MonitorPlatform& platform,
+                                       MonitorView& view) {
     const settings::FileStamp stamp = platform.SettingsStamp();
-    if (stamp == state.settingsStamp) return std::nullopt;
+    if (stamp == state.settingsStamp) return {};
     state.settingsStamp = stamp;
-    if (auto unreadable = platform.SettingsFileProblem()) {
-        view.ShowSettingsProblem(*unreadable);
+    if (auto readable = platform.SettingsFileReadable(); !readable) {
+        view.ShowSettingsProblem(readable.Reason());
         LetGo(state, platform, view);
-        return unreadable;
+        return readable;
     }
     const auto problem = CheckGame(state, platform);
-    if (!problem) return std::nullopt;
+    if (!problem) return {};
     ShowProblem(*problem, state.processId, view);
     LetGo(state, platform, view);
-    return problem->message;
+    return platform::Failure{problem->message};
 }
 
 void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& view) {
@@ -206,7 +207,7 @@ void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
         Attach(state, platform, view, processId);
         return;
     }
-    if (ConfirmSettings(state, platform, view)) return;
+    if (!ConfirmSettings(state, platform, view)) return;
     FollowCar(state, platform, view);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/result.h"
 #include "settings/settings_file.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,8 +61,8 @@ class MonitorPlatform {
     virtual settings::FileStamp SettingsStamp() = 0;
     virtual std::string LookupSetting(const std::string& key) = 0;
     virtual std::string LookupCarSetting(const std::string& car, const std::string& key) = 0;
-    // Why Settings.ini cannot be read, naming its folder; nullopt when it can be.
-    virtual std::optional<std::string> SettingsFileProblem() = 0;
+    // Whether Settings.ini can be read; else why not, naming its folder.
+    virtual platform::Result<void> SettingsFileReadable() = 0;
 };
 
 // What a tick does to the windows.
@@ -85,16 +85,17 @@ class MonitorView {
 };
 
 // A command that reads or writes the game needs one attached: until the first tick has found it,
-// both panels show and their buttons can be pressed. The message that says why not, else nullopt.
-std::optional<std::string> NoGameAttached(const AttachmentState& state);
+// both panels show and their buttons can be pressed. Done when one is, else the message that says
+// why not.
+platform::Result<void> GameAttached(const AttachmentState& state);
 
 // Settings.ini is read at every use, so it may have been replaced under the held game (a new
 // build's file saved, a hand edit, a file copied over). When it changed since the attachment
 // checked it, the build is checked again and CarCodeOffset read anew; a file that no longer
-// describes the game is shown as at attachment, and the game is let go until one does. The
-// message that says why, else nullopt.
-std::optional<std::string> ConfirmSettings(AttachmentState& state, MonitorPlatform& platform,
-                                           MonitorView& view);
+// describes the game is shown as at attachment, and the game is let go until one does. Done while
+// the game may be read and written, else the message that says why not.
+platform::Result<void> ConfirmSettings(AttachmentState& state, MonitorPlatform& platform,
+                                       MonitorView& view);
 
 // The game and the car that a window showed when the player started a command.
 struct Selection {
@@ -104,11 +105,11 @@ struct Selection {
 Selection SelectionOf(const AttachmentState& state);
 
 // A preset that the player chose in a dialog opened on `before` is loaded only onto the same car
-// of the same game: otherwise the message that says why it was not, else nullopt. whyNoWrites is
-// what the windows' check before a write says now: a game let go for another reason than closing
-// (a Settings.ini that no longer fits it) is named by that reason.
-std::optional<std::string> SelectionChange(const Selection& before, const AttachmentState& now,
-                                           const std::optional<std::string>& whyNoWrites);
+// of the same game: done when it still is selected, else the message that says why the preset was
+// not loaded. mayWrite is what the windows' check before a write says now: a game let go for
+// another reason than closing (a Settings.ini that no longer fits it) is named by that reason.
+platform::Result<void> SelectionKept(const Selection& before, const AttachmentState& now,
+                                     const platform::Result<void>& mayWrite);
 
 // One tick of the 100 ms game monitor.
 void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& view);

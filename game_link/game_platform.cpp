@@ -64,8 +64,8 @@ std::string WindowsGamePlatform::LookupCarSetting(const std::string& car, const 
     return settings::Lookup(car, key, settings::SettingsPath());
 }
 
-std::optional<std::string> WindowsGamePlatform::SettingsFileProblem() {
-    return settings::SettingsFileProblem();
+platform::Result<void> WindowsGamePlatform::SettingsFileReadable() {
+    return settings::SettingsFileReadable();
 }
 
 } // namespace game_link

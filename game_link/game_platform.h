@@ -17,7 +17,7 @@ class WindowsGamePlatform : public MonitorPlatform {
     settings::FileStamp SettingsStamp() override;
     std::string LookupSetting(const std::string& key) override;
     std::string LookupCarSetting(const std::string& car, const std::string& key) override;
-    std::optional<std::string> SettingsFileProblem() override;
+    platform::Result<void> SettingsFileReadable() override;
 };
 
 } // namespace game_link

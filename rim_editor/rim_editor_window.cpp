@@ -78,8 +78,8 @@ TTTOOLINFOA ValueTool(HWND panel, int index, const char* text) {
 } // namespace
 
 RimEditorWindow::RimEditorWindow(const game_link::AttachmentState& state,
-                                 game_link::MonitorPlatform& settings, WriteCheck whyNoWrites)
-    : state_(state), settings_(settings), whyNoWrites_(std::move(whyNoWrites)) {}
+                                 game_link::MonitorPlatform& settings, WriteCheck mayWrite)
+    : state_(state), settings_(settings), mayWrite_(std::move(mayWrite)) {}
 
 void RimEditorWindow::Show() {
     if (!hwnd()) {
@@ -223,7 +223,8 @@ std::vector<std::string> RimEditorWindow::UnshownValueProblems() const {
 
 // A value that the game refused may be taken on a second try: Apply stays one click away.
 void RimEditorWindow::OnApply() {
-    if (auto why = whyNoWrites_()) return ui::ShowWarning(hwnd(), *why);
+    if (const auto writable = mayWrite_(); !writable)
+        return ui::ShowWarning(hwnd(), writable.Reason());
     std::vector<std::string> lines;
     std::vector<std::string> refused;
     for (int index = 0; index < kRimCount; ++index) {
@@ -262,13 +263,14 @@ void RimEditorWindow::OnSave() {
 }
 
 void RimEditorWindow::OnLoad() {
-    if (auto noGame = game_link::NoGameAttached(state_)) return ui::ShowWarning(hwnd(), *noGame);
+    if (const auto attached = game_link::GameAttached(state_); !attached)
+        return ui::ShowWarning(hwnd(), attached.Reason());
     const game_link::Selection pressed = game_link::SelectionOf(state_);
     const auto path =
         ui::AskForPath(hwnd(), ui::DialogKind::Open, "Pitwright Rim Preset (*.pwrp)|*.pwrp");
     if (!path) return;
-    if (auto change = game_link::SelectionChange(pressed, state_, whyNoWrites_()))
-        return ui::ShowWarning(hwnd(), *change);
+    if (const auto kept = game_link::SelectionKept(pressed, state_, mayWrite_()); !kept)
+        return ui::ShowWarning(hwnd(), kept.Reason());
     LoadRimPresetFrom(*path);
 }
 
@@ -289,7 +291,8 @@ void RimEditorWindow::SaveRimPresetTo(const RimPreset& shown, const std::string&
 }
 
 void RimEditorWindow::LoadRimPresetFrom(const std::string& path) {
-    if (auto why = whyNoWrites_()) return ui::ShowWarning(hwnd(), *why);
+    if (const auto writable = mayWrite_(); !writable)
+        return ui::ShowWarning(hwnd(), writable.Reason());
     RimPresetFile file;
     try {
         file = LoadRimPreset(path);

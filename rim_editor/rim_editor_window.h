@@ -20,10 +20,10 @@ namespace rim_editor {
 // window is absent, hidden or shown.
 class RimEditorWindow : public ui::Window {
   public:
-    // whyNoWrites is asked before every write: the reason why nothing may be written, else nullopt.
-    using WriteCheck = std::function<std::optional<std::string>()>;
+    // mayWrite is asked before every write: whether the game may be written, else why not.
+    using WriteCheck = std::function<platform::Result<void>()>;
     RimEditorWindow(const game_link::AttachmentState& state, game_link::MonitorPlatform& settings,
-                    WriteCheck whyNoWrites);
+                    WriteCheck mayWrite);
 
     // The Rim Editor button: creates the window if it is absent, then shows it or brings it
     // forward.
@@ -63,7 +63,7 @@ class RimEditorWindow : public ui::Window {
 
     const game_link::AttachmentState& state_;
     game_link::MonitorPlatform& settings_;
-    WriteCheck whyNoWrites_;
+    WriteCheck mayWrite_;
     HWND panel_ = nullptr;
     HWND valueTips_ = nullptr; // the tips over the value labels
     ui::ControlCache controls_;

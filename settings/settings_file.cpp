@@ -5,6 +5,7 @@
 #include "settings/profile.h"
 
 #include <memory>
+#include <optional>
 #include <variant>
 #include <windows.h>
 
@@ -48,7 +49,8 @@ struct LoadedFile {
     const Profile profile;
 };
 
-// The file, or the system's error code that says why it was not read.
+// The file, or the system's error code that says why it was not read. A code, not the player's
+// reason: Lookup takes any failure as "0", and SettingsFileReadable words each code its own way.
 using Reading = std::variant<std::shared_ptr<const LoadedFile>, DWORD>;
 
 // The system's error code, or ERROR_SUCCESS once the end is reached.
@@ -132,16 +134,17 @@ std::string LookupSetting(const std::string& key) {
     return Lookup("Settings", key, SettingsPath());
 }
 
-std::optional<std::string> SettingsFileProblem() {
+platform::Result<void> SettingsFileReadable() {
     const Reading reading = Read(SettingsPath());
     const DWORD* error = std::get_if<DWORD>(&reading);
-    if (!error) return std::nullopt;
+    if (!error) return {};
     const std::string folder = "'" + ProgramFolder() + "'";
-    if (*error == ERROR_FILE_NOT_FOUND) return "Settings.ini was not found in " + folder + ".";
+    if (*error == ERROR_FILE_NOT_FOUND)
+        return platform::Failure{"Settings.ini was not found in " + folder + "."};
     const std::string reason = *error == ERROR_FILE_TOO_LARGE
                                    ? "it is longer than 16 MiB, which no Settings.ini is."
                                    : platform::SystemReason(*error);
-    return "Settings.ini in " + folder + " cannot be read: " + reason;
+    return platform::Failure{"Settings.ini in " + folder + " cannot be read: " + reason};
 }
 
 } // namespace settings

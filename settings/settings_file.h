@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace settings {
@@ -37,9 +38,9 @@ FileStamp SettingsStamp();
 // Lookup in the section "Settings" of SettingsPath().
 std::string LookupSetting(const std::string& key);
 
-// Why SettingsPath() cannot be read — it is missing, or the system's reason — in a message that
-// names the program's folder (UTF-8); nullopt when it can be read. Every lookup in a file that
-// cannot be read gives "0", which would read as another game build.
-std::optional<std::string> SettingsFileProblem();
+// Whether SettingsPath() can be read; else why not — it is missing, or the system's reason — in a
+// message that names the program's folder (UTF-8). Every lookup in a file that cannot be read
+// gives "0", which would read as another game build.
+platform::Result<void> SettingsFileReadable();
 
 } // namespace settings

@@ -23,6 +23,16 @@ PreviousBuild Parse(const std::string& text) {
     return parsed.build ? *parsed.build : PreviousBuild{};
 }
 
+// Passes when the search found nothing and says exactly this why.
+testing::AssertionResult Refused(const platform::Result<FoundAddresses>& result,
+                                 const std::string& reason) {
+    if (result) return testing::AssertionFailure() << "found addresses instead of: " << reason;
+    if (result.Reason() != reason)
+        return testing::AssertionFailure()
+               << "refused with: " << result.Reason() << "\ninstead of: " << reason;
+    return testing::AssertionSuccess();
+}
+
 std::size_t Key(std::string_view name) {
     return FindAddressKey(name).value();
 }
@@ -270,14 +280,14 @@ TEST(AddressSearchTest, FindsTheShiftOfABuildInNoise) {
     for (std::int64_t shift : shifts) {
         SCOPED_TRACE(shift);
         MovedBuild moved(SettingsText(7), shift, seed++);
-        const SearchResult result = SearchSnapshot(moved.image.snapshot(), moved.build);
-        ASSERT_TRUE(result.found) << result.refusal;
-        EXPECT_EQ(result.found->shift, shift);
-        ASSERT_EQ(result.found->cars.size(), 7u);
+        const auto result = SearchSnapshot(moved.image.snapshot(), moved.build);
+        ASSERT_TRUE(result) << result.Reason();
+        EXPECT_EQ(result->shift, shift);
+        ASSERT_EQ(result->cars.size(), 7u);
         for (std::size_t car = 0; car < 7; ++car)
-            ExpectMovedBy(result.found->cars[car], moved.build.cars[car], shift);
-        EXPECT_EQ(result.found->versionOffset, 0x5FF000 + shift);
-        const CarCodeSearch& carCode = result.found->carCode;
+            ExpectMovedBy(result->cars[car], moved.build.cars[car], shift);
+        EXPECT_EQ(result->versionOffset, 0x5FF000 + shift);
+        const CarCodeSearch& carCode = result->carCode;
         EXPECT_EQ(carCode.Preferred(), 0x668D30 + shift);
         EXPECT_TRUE(std::ranges::any_of(carCode.Candidates(), [&](const auto& candidate) {
             return candidate.address == 0x668D30 + shift;
@@ -288,9 +298,8 @@ TEST(AddressSearchTest, FindsTheShiftOfABuildInNoise) {
 TEST(AddressSearchTest, TwoCopiesOfTheCarTableAreRefused) {
     MovedBuild moved(SettingsText(5), 0x2000, 7);
     moved.image.PlaceBuild(moved.build, 0x82000);
-    const SearchResult result = SearchSnapshot(moved.image.snapshot(), moved.build);
-    EXPECT_FALSE(result.found);
-    EXPECT_EQ(result.refusal, "The car values fit 2 places equally; no addresses were written.");
+    const auto result = SearchSnapshot(moved.image.snapshot(), moved.build);
+    EXPECT_TRUE(Refused(result, "The car values fit 2 places equally; no addresses were written."));
 }
 
 // Plausibility cannot tell a car from its neighbour: a table of records of one size that gained a
@@ -308,10 +317,9 @@ TEST(AddressSearchTest, ATableThatGainedOrLostACarIsRefusedAsSuch) {
             image.PlaceCar(build.cars[0], 0x2000 + record * 0x1000,
                            game_image::kCarValues[record % 7]);
         image.PlaceBytes(build.versionOffset + 0x2000, kVersionMarker);
-        const SearchResult result = SearchSnapshot(image.snapshot(), build);
-        EXPECT_FALSE(result.found);
-        EXPECT_EQ(result.refusal, "The car values fit 2 places equally (the car table may have "
-                                  "gained or lost a car); no addresses were written.");
+        const auto result = SearchSnapshot(image.snapshot(), build);
+        EXPECT_TRUE(Refused(result, "The car values fit 2 places equally (the car table may have "
+                                    "gained or lost a car); no addresses were written."));
     }
 }
 
@@ -321,9 +329,9 @@ TEST(AddressSearchTest, AShiftThatFitsOneCarMoreWins) {
     fewer.cars.pop_back();
     for (const CarSection& car : fewer.cars)
         moved.image.PlaceCar(car, 0x82000, game_image::kCarValues[0]);
-    const SearchResult result = SearchSnapshot(moved.image.snapshot(), moved.build);
-    ASSERT_TRUE(result.found) << result.refusal;
-    EXPECT_EQ(result.found->shift, 0x2000);
+    const auto result = SearchSnapshot(moved.image.snapshot(), moved.build);
+    ASSERT_TRUE(result) << result.Reason();
+    EXPECT_EQ(result->shift, 0x2000);
 }
 
 TEST(AddressSearchTest, RandomImagesGiveNoAnswer) {
@@ -334,10 +342,10 @@ TEST(AddressSearchTest, RandomImagesGiveNoAnswer) {
         snapshot.regions.push_back({0x400000, std::vector<std::uint8_t>(0x400000), seed % 2 == 0});
         for (std::uint8_t& byte : snapshot.regions[0].bytes)
             byte = static_cast<std::uint8_t>(random());
-        const SearchResult result = SearchSnapshot(snapshot, build);
-        EXPECT_FALSE(result.found) << seed;
-        EXPECT_EQ(result.refusal, "No place in the game's memory fits the car values of "
-                                  "Settings.ini; no addresses were written.");
+        const auto result = SearchSnapshot(snapshot, build);
+        EXPECT_TRUE(Refused(result, "No place in the game's memory fits the car values of "
+                                    "Settings.ini; no addresses were written."))
+            << seed;
     }
 }
 
@@ -386,10 +394,10 @@ TEST(AddressSearchTest, ACarWhoseTableMovedApartIsFoundByItsOwnShiftOrLeftOut) {
             image.PlaceCar(build.cars[3], common + own, game_image::kCarValues[3]);
         image.PlaceBytes(build.versionOffset + common, kVersionMarker);
 
-        const SearchResult result = SearchSnapshot(image.snapshot(), build);
-        ASSERT_TRUE(result.found) << result.refusal;
-        EXPECT_EQ(result.found->shift, common);
-        const CarOutcome& apart = result.found->cars[3];
+        const auto result = SearchSnapshot(image.snapshot(), build);
+        ASSERT_TRUE(result) << result.Reason();
+        EXPECT_EQ(result->shift, common);
+        const CarOutcome& apart = result->cars[3];
         if (c.found) {
             ExpectMovedBy(apart, build.cars[3], common + *c.found);
         } else {
@@ -397,7 +405,7 @@ TEST(AddressSearchTest, ACarWhoseTableMovedApartIsFoundByItsOwnShiftOrLeftOut) {
             EXPECT_EQ(apart.leftOutReason, c.leftOutReason);
         }
         for (std::size_t car : {0u, 1u, 2u, 4u, 5u})
-            ExpectMovedBy(result.found->cars[car], build.cars[car], common);
+            ExpectMovedBy(result->cars[car], build.cars[car], common);
     }
 }
 
@@ -412,15 +420,15 @@ TEST(AddressSearchTest, APlaceThatTwoCarsApartFitIsNeithers) {
     image.PlaceCar(build.cars[3], common + 0x3800, game_image::kCarValues[3]);
     image.PlaceBytes(build.versionOffset + common, kVersionMarker);
 
-    const SearchResult result = SearchSnapshot(image.snapshot(), build);
-    ASSERT_TRUE(result.found) << result.refusal;
+    const auto result = SearchSnapshot(image.snapshot(), build);
+    ASSERT_TRUE(result) << result.Reason();
     for (std::size_t car : {0u, 1u, 2u, 4u, 6u})
-        ExpectMovedBy(result.found->cars[car], build.cars[car], common);
-    EXPECT_FALSE(result.found->cars[3].Found());
-    EXPECT_EQ(result.found->cars[3].leftOutReason,
+        ExpectMovedBy(result->cars[car], build.cars[car], common);
+    EXPECT_FALSE(result->cars[3].Found());
+    EXPECT_EQ(result->cars[3].leftOutReason,
               "its values fit one place near the other cars, where the values of FO8 fit too");
-    EXPECT_FALSE(result.found->cars[5].Found());
-    EXPECT_EQ(result.found->cars[5].leftOutReason,
+    EXPECT_FALSE(result->cars[5].Found());
+    EXPECT_EQ(result->cars[5].leftOutReason,
               "its values fit one place near the other cars, where the values of FXO fit too");
 }
 
@@ -428,26 +436,24 @@ TEST(AddressSearchTest, OneCarIsEnoughOnlyForAFileOfOneCar) {
     PreviousBuild one = Parse(SettingsText(1));
     GameImage image(21);
     image.PlaceBuild(one, 0x100);
-    const SearchResult alone = SearchSnapshot(image.snapshot(), one);
-    ASSERT_TRUE(alone.found) << alone.refusal;
-    EXPECT_EQ(alone.found->shift, 0x100);
+    const auto alone = SearchSnapshot(image.snapshot(), one);
+    ASSERT_TRUE(alone) << alone.Reason();
+    EXPECT_EQ(alone->shift, 0x100);
 
     // With a second car in the file, the first one alone tells nothing.
-    const SearchResult withAnother = SearchSnapshot(image.snapshot(), Parse(SettingsText(2)));
-    EXPECT_FALSE(withAnother.found);
-    EXPECT_EQ(withAnother.refusal, "No place in the game's memory fits the car values of "
-                                   "Settings.ini; no addresses were written.");
+    const auto withAnother = SearchSnapshot(image.snapshot(), Parse(SettingsText(2)));
+    EXPECT_TRUE(Refused(withAnother, "No place in the game's memory fits the car values of "
+                                     "Settings.ini; no addresses were written."));
 }
 
 TEST(AddressSearchTest, SectionsThatCannotBeSearchedAreLeftOut) {
     std::string text = SettingsText(3) + "[FZR]\nName=FZ50\nOffset_HP=zz\n[FO8]\nName=V8\n";
     MovedBuild moved(text, 0x800, 31);
-    const SearchResult result = SearchSnapshot(moved.image.snapshot(), moved.build);
-    ASSERT_TRUE(result.found) << result.refusal;
-    ASSERT_EQ(result.found->cars.size(), 5u);
-    EXPECT_EQ(result.found->cars[3].leftOutReason,
-              "its Offset_HP 'zz' is not a hexadecimal address");
-    EXPECT_EQ(result.found->cars[4].leftOutReason, "it gives no addresses");
+    const auto result = SearchSnapshot(moved.image.snapshot(), moved.build);
+    ASSERT_TRUE(result) << result.Reason();
+    ASSERT_EQ(result->cars.size(), 5u);
+    EXPECT_EQ(result->cars[3].leftOutReason, "its Offset_HP 'zz' is not a hexadecimal address");
+    EXPECT_EQ(result->cars[4].leftOutReason, "it gives no addresses");
 }
 
 TEST(AddressSearchTest, RefusesWhatItCannotSearch) {
@@ -467,9 +473,8 @@ TEST(AddressSearchTest, RefusesWhatItCannotSearch) {
          "written."},
     };
     for (const Case& c : cases) {
-        const SearchResult result = SearchSnapshot(image.snapshot(), Parse(c.settings));
-        EXPECT_FALSE(result.found) << c.name;
-        EXPECT_EQ(result.refusal, c.refusal) << c.name;
+        const auto result = SearchSnapshot(image.snapshot(), Parse(c.settings));
+        EXPECT_TRUE(Refused(result, c.refusal)) << c.name;
     }
 }
 
@@ -494,14 +499,14 @@ TEST(AddressSearchTest, TheVersionMarkerNearestTheMovedOneWins) {
             image.PlaceCar(car, shift, game_image::kCarValues[1]);
         for (std::int64_t marker : c.markers)
             image.PlaceBytes(build.versionOffset + shift + marker, kVersionMarker);
-        const SearchResult result = SearchSnapshot(image.snapshot(), build);
+        const auto result = SearchSnapshot(image.snapshot(), build);
         if (!c.found) {
-            EXPECT_EQ(result.refusal, "The version marker \"Live for Speed\" was not found; no "
-                                      "addresses were written.");
+            EXPECT_TRUE(Refused(result, "The version marker \"Live for Speed\" was not found; "
+                                        "no addresses were written."));
             continue;
         }
-        ASSERT_TRUE(result.found) << result.refusal;
-        EXPECT_EQ(result.found->versionOffset, build.versionOffset + shift + *c.found);
+        ASSERT_TRUE(result) << result.Reason();
+        EXPECT_EQ(result->versionOffset, build.versionOffset + shift + *c.found);
     }
 }
 
@@ -798,14 +803,13 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         SCOPED_TRACE(c.name);
         const GameImage image = PatchedImage(build, c.patch);
         const std::vector<KnownCar> known = KnownCars(build, c.known);
-        const SearchResult result = SearchSnapshot(image.snapshot(), build, known);
+        const auto result = SearchSnapshot(image.snapshot(), build, known);
         if (!c.refusal.empty()) {
-            EXPECT_FALSE(result.found);
-            EXPECT_EQ(result.refusal, c.refusal);
+            EXPECT_TRUE(Refused(result, c.refusal));
             continue;
         }
-        ASSERT_TRUE(result.found) << result.refusal;
-        const FoundAddresses& found = *result.found;
+        ASSERT_TRUE(result) << result.Reason();
+        const FoundAddresses& found = *result;
         EXPECT_EQ(found.shift, kTableShift + c.tableShift);
         EXPECT_EQ(found.versionOffset, build.versionOffset + kTableShift);
         EXPECT_EQ(found.carsWithKnownValues, c.known.size());
@@ -1295,11 +1299,9 @@ TEST(SummaryTest, TellsWhatTheKnownValuesShowed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const GameImage image = PatchedImage(build, c.patch);
-        const SearchResult result =
-            SearchSnapshot(image.snapshot(), build, KnownCars(build, c.known));
-        ASSERT_TRUE(result.found) << result.refusal;
-        std::vector<std::string> lines =
-            SummaryLines(*result.found, 0x668D30, "XRT", image.snapshot());
+        const auto result = SearchSnapshot(image.snapshot(), build, KnownCars(build, c.known));
+        ASSERT_TRUE(result) << result.Reason();
+        std::vector<std::string> lines = SummaryLines(*result, 0x668D30, "XRT", image.snapshot());
         lines.resize(c.lines.size());
         EXPECT_EQ(lines, c.lines);
     }

@@ -184,13 +184,13 @@ TEST(CarPresetFit, NamesTheFirstMemberThatNoControlCanTake) {
         preset.cylinderIndex = c.cylinder;
         preset.engineLayoutIndex = c.engine;
         preset.turbo = c.turbo;
-        const auto unfit = car_editor::UnfitMember(preset);
+        const auto fit = car_editor::MembersFit(preset);
         SCOPED_TRACE(c.unfit ? c.unfit : "fits");
         if (c.unfit) {
-            ASSERT_TRUE(unfit.has_value());
-            EXPECT_EQ(*unfit, c.unfit);
+            ASSERT_FALSE(fit);
+            EXPECT_EQ(fit.Reason(), c.unfit);
         } else {
-            EXPECT_EQ(unfit, std::nullopt);
+            EXPECT_TRUE(fit);
         }
     }
 }

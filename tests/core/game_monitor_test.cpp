@@ -40,7 +40,7 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
     // it.
     std::map<std::string, std::string> settings = {{"VersionTitle", "0.7F"}};
     std::string name = "XR GT Turbo";
-    std::optional<std::string> settingsProblem; // why Settings.ini cannot be read
+    platform::Result<void> settingsReadable; // or why Settings.ini cannot be read
     bool rimShown = false;
     bool heldStillShown = false; // the held game runs on with a window of its own
     settings::FileStamp stamp;   // Settings.ini as it is now
@@ -82,9 +82,9 @@ struct World : game_link::MonitorPlatform, game_link::MonitorView {
         log.push_back("car setting " + key);
         return name;
     }
-    std::optional<std::string> SettingsFileProblem() override {
+    platform::Result<void> SettingsFileReadable() override {
         log.push_back("settings file?");
-        return settingsProblem;
+        return settingsReadable;
     }
     void ShowError(const std::string& message) override { log.push_back("error: " + message); }
     void ShowSettings() override { log.push_back("settings shown"); }
@@ -166,7 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Every lookup would give "0": the game would read as another build, patch '0'.
         Situation{"Settings.ini cannot be read",
                   {},
-                  [](World& w) { w.settingsProblem = "Settings.ini was not found in 'C:\\LFS'."; },
+                  [](World& w) {
+                      w.settingsReadable =
+                          platform::Failure{"Settings.ini was not found in 'C:\\LFS'."};
+                  },
                   {},
                   {"find window", "process id", "settings file?",
                    "settings problem: Settings.ini was not found in 'C:\\LFS'."}},
@@ -344,7 +347,7 @@ TEST(TickTest, SettingsFileReplacedUnderTheGameIsCheckedAgain) {
         std::string carCodeOffset;
         Log calls;
         bool attached;
-        std::optional<std::string> settingsProblem = std::nullopt;
+        platform::Result<void> settingsReadable = {};
     };
     const Case cases[] = {
         {"a file that cannot be read",
@@ -353,7 +356,7 @@ TEST(TickTest, SettingsFileReplacedUnderTheGameIsCheckedAgain) {
          {"settings file?", "settings problem: Settings.ini was not found in 'C:\\P'.", "close",
           "rim shown?", "close rim"},
          false,
-         "Settings.ini was not found in 'C:\\P'."},
+         platform::Failure{"Settings.ini was not found in 'C:\\P'."}},
         {"another build's file",
          false,
          "0",
@@ -380,7 +383,7 @@ TEST(TickTest, SettingsFileReplacedUnderTheGameIsCheckedAgain) {
         world.stamp = kReplacedFile;
         world.versionMatches = c.versionMatches;
         world.settings["CarCodeOffset"] = c.carCodeOffset;
-        world.settingsProblem = c.settingsProblem;
+        world.settingsReadable = c.settingsReadable;
         world.rimShown = true;
         AttachmentState state{Handle(5), "XRT", "XRT", 7, kUsualPlace, kCheckedFile};
         game_link::TimerTick(state, world, world);
@@ -396,20 +399,21 @@ TEST(ConfirmSettingsTest, LetsWritesGoOnlyIntoAGameThatTheSettingsFileStillDescr
     World world;
     world.stamp = kCheckedFile;
     AttachmentState state{Handle(5), "XRT", "XRT", 7, kUsualPlace, kCheckedFile};
-    EXPECT_EQ(game_link::ConfirmSettings(state, world, world), std::nullopt);
+    EXPECT_TRUE(game_link::ConfirmSettings(state, world, world));
     EXPECT_TRUE(world.log.empty()) << "an unchanged file asks nothing more";
 
     world.stamp = kReplacedFile;
     world.versionMatches = false;
-    EXPECT_EQ(game_link::ConfirmSettings(state, world, world),
-              "Invalid Live for Speed Version, Patch '0.7F' is required.");
+    const auto confirmed = game_link::ConfirmSettings(state, world, world);
+    ASSERT_FALSE(confirmed);
+    EXPECT_EQ(confirmed.Reason(), "Invalid Live for Speed Version, Patch '0.7F' is required.");
     EXPECT_EQ(state.process, nullptr);
     EXPECT_EQ(
         world.log.at(3),
         "wrong build of process 7: Invalid Live for Speed Version, Patch '0.7F' is required.");
 }
 
-TEST(SelectionChangeTest, LetsALoadGoOnOnlyOntoTheSameCarOfTheSameGame) {
+TEST(SelectionKeptTest, LetsALoadGoOnOnlyOntoTheSameCarOfTheSameGame) {
     const std::string closed =
         "The preset was not loaded: Live for Speed closed while the dialog was open.";
     const std::string changed = "The preset was not loaded: another car was selected in Live for "
@@ -434,17 +438,25 @@ TEST(SelectionChangeTest, LetsALoadGoOnOnlyOntoTheSameCarOfTheSameGame) {
          {Handle(5), "xrt", "", 7},
          changed},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(game_link::SelectionChange(game_link::SelectionOf(c.before), c.now, {}),
-                  c.refusal)
-            << c.what;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto kept = game_link::SelectionKept(game_link::SelectionOf(c.before), c.now, {});
+        EXPECT_EQ(kept.Ok(), !c.refusal);
+        if (!kept && c.refusal) {
+            EXPECT_EQ(kept.Reason(), *c.refusal);
+        }
+    }
     const AttachmentState attached{Handle(5), "XRT", "XRT", 7};
-    EXPECT_EQ(game_link::SelectionChange(game_link::SelectionOf(attached), {},
-                                         "Live for Speed is not running."),
-              closed);
+    const auto notRunning = game_link::SelectionKept(
+        game_link::SelectionOf(attached), {}, platform::Failure{"Live for Speed is not running."});
+    ASSERT_FALSE(notRunning);
+    EXPECT_EQ(notRunning.Reason(), closed);
+    const auto wrongBuild = game_link::SelectionKept(
+        game_link::SelectionOf(attached), {},
+        platform::Failure{"Invalid Live for Speed Version, Patch '0.7F' is required."});
+    ASSERT_FALSE(wrongBuild);
     EXPECT_EQ(
-        game_link::SelectionChange(game_link::SelectionOf(attached), {},
-                                   "Invalid Live for Speed Version, Patch '0.7F' is required."),
+        wrongBuild.Reason(),
         "The preset was not loaded: Invalid Live for Speed Version, Patch '0.7F' is required.")
         << "a game let go for another build is named by it";
 }

@@ -371,7 +371,7 @@ TEST(ProgramSettings, ReadsTheSettingsFileNextToTheProgramAndSaysWhyItCannot) {
     EXPECT_EQ(settings::SettingsPath(), path);
     WriteText(path, "[Settings]\r\nVersionTitle=0.7F\r\n");
     StampAsNew(path);
-    EXPECT_EQ(settings::SettingsFileProblem(), std::nullopt);
+    EXPECT_TRUE(settings::SettingsFileReadable());
     EXPECT_EQ(settings::LookupSetting("VersionTitle"), "0.7F");
     EXPECT_EQ(settings::LookupSetting("VersionOffset"), "0");
 
@@ -394,7 +394,11 @@ TEST(ProgramSettings, ReadsTheSettingsFileNextToTheProgramAndSaysWhyItCannot) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(FsPath(path));
         c.make(path);
-        EXPECT_EQ(settings::SettingsFileProblem(), c.problem);
+        const auto readable = settings::SettingsFileReadable();
+        EXPECT_FALSE(readable);
+        if (!readable) {
+            EXPECT_EQ(readable.Reason(), c.problem);
+        }
         EXPECT_EQ(settings::LookupSetting("VersionTitle"), "0");
     }
     std::filesystem::remove_all(FsPath(path));
