@@ -22,10 +22,7 @@ bool IsMissing(const std::string& path) {
 } // namespace
 
 std::string KnownValuesPath(const std::string& settingsPath) {
-    const std::size_t separator = settingsPath.find_last_of("\\/");
-    const std::string folder =
-        separator == std::string::npos ? "" : settingsPath.substr(0, separator + 1);
-    return folder + std::string(kKnownValuesFileName);
+    return files::FolderOf(settingsPath) + std::string(kKnownValuesFileName);
 }
 
 std::optional<std::string> ReadKnownValues(const std::string& path) {

@@ -56,20 +56,15 @@ OwnedHandle OpenTarget(const std::string& path) {
     return target;
 }
 
-// The folder that holds path, with its separator: "C:\" stays a root, not the drive's current
-// folder.
-std::string FolderOf(const std::string& path) {
-    const std::size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? "." : path.substr(0, separator + 1);
-}
-
 // A new empty file beside the target, removed again unless it has taken the target's place.
 class TemporaryFile {
   public:
     explicit TemporaryFile(const std::string& target) {
+        // GetTempFileNameW takes "." for the current folder.
+        const std::string folder = FolderOf(target);
         wchar_t name[MAX_PATH]{};
-        if (!g_fileApi.GetTempFileNameW(platform::WideFromUtf8(FolderOf(target)).c_str(), L"pw", 0,
-                                        name))
+        if (!g_fileApi.GetTempFileNameW(
+                platform::WideFromUtf8(folder.empty() ? "." : folder).c_str(), L"pw", 0, name))
             Fail("write", target);
         path_ = platform::Utf8FromWide(name);
     }
@@ -182,6 +177,11 @@ void PutInPlace(TemporaryFile& temporary, const std::string& path, bool replacin
 }
 
 } // namespace
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? "" : path.substr(0, separator + 1);
+}
 
 // The buffer grows by chunks as the file goes on: the most a reader allows is far more than its
 // files usually hold.

@@ -497,6 +497,40 @@ TEST_F(FileAccessTest, EveryFileOpenedIsClosedOnceWhicheverStepFails) {
     }
 }
 
+// A bare name is a new file in the current folder, where the temporary file is made too. (Wine's
+// ReplaceFileW takes full paths only, which every caller gives.)
+TEST_F(FileAccessTest, BareFileNameIsWrittenInTheCurrentFolder) {
+    struct InFolder {
+        explicit InFolder(const std::string& folder) : before(fs::current_path()) {
+            fs::current_path(FsPath(folder));
+        }
+        ~InFolder() { fs::current_path(before); }
+        const fs::path before;
+    };
+    for (const Saver& saver : kSavers) {
+        SCOPED_TRACE(saver.name);
+        fs::remove(FsPath(path));
+        {
+            const InFolder current(folder_);
+            saver.save("preset.bin");
+        }
+        EXPECT_EQ(FolderContents(), (Contents{{"preset.bin", saver.record}}));
+    }
+}
+
+TEST(FolderOfTest, KeepsTheSeparatorSoThatANameMayFollow) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Settings.ini", ""},
+        {"C:\\Settings.ini", "C:\\"},
+        {"C:\\Games\\LFS\\Settings.ini", "C:\\Games\\LFS\\"},
+        {"D:/LFS/Settings.ini", "D:/LFS/"},
+        {"D:\\LFS/Pitwright\\Settings.ini", "D:\\LFS/Pitwright\\"},
+        {"\\\\server\\share\\Settings.ini", "\\\\server\\share\\"},
+    };
+    for (const auto& [path, folder] : cases)
+        EXPECT_EQ(files::FolderOf(path), folder) << path;
+}
+
 // Wine run as root opens a read-only file for writing, but will not replace it.
 TEST_F(FileAccessTest, TargetThatCannotBeWrittenIsReportedAndKept) {
     struct Case {
