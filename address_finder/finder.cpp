@@ -3,6 +3,7 @@
 #include "address_finder/known_values_file.h"
 #include "address_finder/summary.h"
 #include "files/file_access.h"
+#include "platform/result.h"
 #include "platform/text.h"
 
 #include <new>
@@ -86,10 +87,17 @@ void Finder::Search(std::uint32_t gameProcessId) {
     }
     previous_ = std::move(*parsed.build);
     ReadKnownCars();
-    game_ = GameImage::Open(gameProcessId, refusal_);
-    if (!game_) return;
-    std::optional<Snapshot> snapshot = game_->TakeSnapshot(refusal_, GameImage::Regions::All);
-    if (!snapshot) return;
+    platform::Result<GameImage> game = GameImage::Open(gameProcessId);
+    if (!game) {
+        refusal_ = game.Reason();
+        return;
+    }
+    game_ = std::move(*game);
+    platform::Result<Snapshot> snapshot = game_->TakeSnapshot(GameImage::Regions::All);
+    if (!snapshot) {
+        refusal_ = snapshot.Reason();
+        return;
+    }
     snapshot_ = std::move(*snapshot);
     platform::Result<FoundAddresses> found = SearchSnapshot(snapshot_, previous_, knownCars_);
     if (!found) {
@@ -130,9 +138,11 @@ void Finder::Look() {
 
 void Finder::LookForNewPlaces() {
     const std::uint64_t start = GetTickCount64();
-    const std::optional<Snapshot> writable =
-        game_->TakeSnapshot(refusal_, GameImage::Regions::Writable);
-    if (!writable) return;
+    const platform::Result<Snapshot> writable = game_->TakeSnapshot(GameImage::Regions::Writable);
+    if (!writable) {
+        refusal_ = writable.Reason();
+        return;
+    }
     found_->carCode.TakeNewPlaces(*writable);
     const std::uint64_t end = GetTickCount64();
     nextLookForNewPlaces_ = end + kWaitPerLook * (end - start);

@@ -47,8 +47,7 @@ bool FitsIn32Bits(const MEMORY_BASIC_INFORMATION& region) {
 
 // Room for the region's bytes. A 32-bit program has 2 GiB for everything: a large region of the
 // game may not fit beside what it holds already.
-std::optional<MemoryRegion> Room(const MEMORY_BASIC_INFORMATION& region, bool writable,
-                                 std::string& why) {
+platform::Result<MemoryRegion> Room(const MEMORY_BASIC_INFORMATION& region, bool writable) {
     const auto base =
         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(region.BaseAddress));
     try {
@@ -56,9 +55,9 @@ std::optional<MemoryRegion> Room(const MEMORY_BASIC_INFORMATION& region, bool wr
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    why = "The game's memory cannot be read: its region at " + AddressText(base) + " of " +
-          std::to_string(region.RegionSize >> 20) + " MiB is more than Pitwright can hold.";
-    return std::nullopt;
+    return platform::Failure{"The game's memory cannot be read: its region at " +
+                             AddressText(base) + " of " + std::to_string(region.RegionSize >> 20) +
+                             " MiB is more than Pitwright can hold."};
 }
 
 } // namespace
@@ -70,75 +69,55 @@ std::uint32_t GameImage::ShownGameProcessId() {
     return processId;
 }
 
-std::optional<GameImage> GameImage::Open(std::uint32_t processId, std::string& why) {
-    const HANDLE process =
-        processId ? g_processApi.OpenProcess(kReadAccess, FALSE, processId) : nullptr;
+platform::Result<GameImage> GameImage::Open(std::uint32_t processId) {
+    const platform::Failure notRunning{"Live for Speed is not running."};
+    if (!processId) return notRunning;
+    platform::OwnedHandle process(g_processApi.OpenProcess(kReadAccess, FALSE, processId),
+                                  g_processApi.CloseHandle);
     // No such process any more is a game that has ended.
-    if (!processId || (!process && GetLastError() == ERROR_INVALID_PARAMETER)) {
-        why = "Live for Speed is not running.";
-        return std::nullopt;
-    }
-    if (!process) {
-        why = "Live for Speed cannot be read: " + platform::SystemReason(GetLastError());
-        return std::nullopt;
-    }
-    GameImage game(process);
-    if (!game.Running()) {
-        why = "Live for Speed is not running.";
-        return std::nullopt;
-    }
+    if (!process && GetLastError() == ERROR_INVALID_PARAMETER) return notRunning;
+    if (!process)
+        return platform::Failure{"Live for Speed cannot be read: " +
+                                 platform::SystemReason(GetLastError())};
+    GameImage game(std::move(process));
+    if (!game.Running()) return notRunning;
     return game;
 }
 
-GameImage::~GameImage() {
-    if (process_) g_processApi.CloseHandle(process_);
-}
-
-GameImage::GameImage(GameImage&& other) noexcept
-    : process_(std::exchange(other.process_, nullptr)) {}
-
-GameImage& GameImage::operator=(GameImage&& other) noexcept {
-    std::swap(process_, other.process_);
-    return *this;
-}
-
-std::optional<Snapshot> GameImage::TakeSnapshot(std::string& why, Regions regions) const {
-    const HMODULE image = MainModule(process_);
-    if (!image) {
-        why = "The game's program cannot be found in its memory: " +
-              platform::SystemReason(GetLastError());
-        return std::nullopt;
-    }
+platform::Result<Snapshot> GameImage::TakeSnapshot(Regions regions) const {
+    const HMODULE image = MainModule(process_.get());
+    if (!image)
+        return platform::Failure{"The game's program cannot be found in its memory: " +
+                                 platform::SystemReason(GetLastError())};
     Snapshot snapshot;
     MEMORY_BASIC_INFORMATION region{};
     for (auto* at = reinterpret_cast<std::uint8_t*>(image);
-         g_processApi.VirtualQueryEx(process_, at, &region, sizeof region) &&
+         g_processApi.VirtualQueryEx(process_.get(), at, &region, sizeof region) &&
          region.AllocationBase == image;
          at = static_cast<std::uint8_t*>(region.BaseAddress) + region.RegionSize) {
         const bool writable = (region.Protect & kWritable) != 0;
         if (!IsReadable(region) || !FitsIn32Bits(region) ||
             (regions == Regions::Writable && !writable))
             continue;
-        std::optional<MemoryRegion> read = Room(region, writable, why);
-        if (!read) return std::nullopt;
+        platform::Result<MemoryRegion> read = Room(region, writable);
+        if (!read) return platform::Failure{read.Reason()};
         SIZE_T done = 0;
-        if (!g_processApi.ReadProcessMemory(process_, region.BaseAddress, read->bytes.data(),
+        if (!g_processApi.ReadProcessMemory(process_.get(), region.BaseAddress, read->bytes.data(),
                                             read->bytes.size(), &done) ||
-            done != read->bytes.size()) {
-            why = "The game's memory cannot be read: " + platform::SystemReason(GetLastError());
-            return std::nullopt;
-        }
+            done != read->bytes.size())
+            return platform::Failure{"The game's memory cannot be read: " +
+                                     platform::SystemReason(GetLastError())};
         snapshot.regions.push_back(std::move(*read));
     }
     return snapshot;
 }
 
 std::string GameImage::ReadCarCode(std::uint32_t address) const {
-    return game_memory::ReadCarCode(process_, address);
+    return game_memory::ReadCarCode(process_.get(), address);
 }
 
 bool GameImage::Running() const {
-    return game_memory::GameIsRunning(process_);
+    return game_memory::GameIsRunning(process_.get());
 }
 
 } // namespace address_finder

@@ -39,10 +39,7 @@ Result<void> Write(const std::string& path, const std::string& text) {
 } // namespace
 
 std::string KnownValuesPath(const std::string& settingsPath) {
-    const std::size_t separator = settingsPath.find_last_of("\\/");
-    const std::string folder =
-        separator == std::string::npos ? "" : settingsPath.substr(0, separator + 1);
-    return folder + std::string(kKnownValuesFileName);
+    return files::FolderOf(settingsPath) + std::string(kKnownValuesFileName);
 }
 
 Result<std::string> ReadKnownValues(const std::string& path) {

@@ -16,14 +16,9 @@ bool Exists(const std::string& path) {
     return GetFileAttributesW(platform::WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? "" : path.substr(0, separator + 1);
-}
-
 // A copy that never replaces a file already there.
 std::string KeepOldFile(const std::string& path, const std::string& oldTitle) {
-    const std::string folder = FolderOf(path);
+    const std::string folder = files::FolderOf(path);
     const std::string kept = folder + BackupName(oldTitle, [&](const std::string& name) {
                                  return Exists(folder + name);
                              });

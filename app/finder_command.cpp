@@ -3,6 +3,7 @@
 #include "address_finder/finder.h"
 #include "address_finder/settings_save.h"
 #include "files/file_access.h"
+#include "platform/owned_handle.h"
 #include "platform/result.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
@@ -68,24 +69,18 @@ platform::Result<Request> ParseRequest(std::span<const std::string> arguments) {
     return request;
 }
 
-bool Usable(HANDLE handle) {
-    return handle && handle != INVALID_HANDLE_VALUE;
-}
-
 // Where the command's lines go. A program of the Windows subsystem has the standard handles that
 // its starter gave it (a pipe, a file), or none: started from a console, it then writes there.
 class StandardStreams {
   public:
     StandardStreams()
         : out_(GetStdHandle(STD_OUTPUT_HANDLE)), error_(GetStdHandle(STD_ERROR_HANDLE)) {
-        if (Usable(out_) && Usable(error_)) return;
+        if (platform::IsHandle(out_) && platform::IsHandle(error_)) return;
         console_ = ParentConsole();
-        if (!Usable(out_)) out_ = console_;
-        if (!Usable(error_)) error_ = console_;
+        if (!platform::IsHandle(out_)) out_ = console_.get();
+        if (!platform::IsHandle(error_)) error_ = console_.get();
     }
-    ~StandardStreams() {
-        if (console_) CloseHandle(console_);
-    }
+    // out_ and error_ may be the console's handle: the streams stay where they were made.
     StandardStreams(const StandardStreams&) = delete;
     StandardStreams& operator=(const StandardStreams&) = delete;
 
@@ -93,20 +88,20 @@ class StandardStreams {
     bool Error(const std::vector<std::string>& lines) const { return Write(error_, lines); }
 
   private:
-    // The console of the program that started this one; nullptr when it has none, and the exit
+    // The console of the program that started this one; none when it has none, and the exit
     // code is all that tells the outcome.
-    static HANDLE ParentConsole() {
-        if (!AttachConsole(ATTACH_PARENT_PROCESS)) return nullptr;
-        const HANDLE console =
-            CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        nullptr, OPEN_EXISTING, 0, nullptr);
-        return Usable(console) ? console : nullptr;
+    static platform::OwnedHandle ParentConsole() {
+        if (!AttachConsole(ATTACH_PARENT_PROCESS)) return {};
+        return platform::OwnedHandle(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                 OPEN_EXISTING, 0, nullptr),
+                                     CloseHandle);
     }
 
     // False, with the reason as the last error, when the lines were not all written. The lines
     // name paths: a console shows them as they are, and a pipe or a file gets them in UTF-8.
     static bool Write(HANDLE stream, const std::vector<std::string>& lines) {
-        if (!Usable(stream)) {
+        if (!platform::IsHandle(stream)) {
             SetLastError(ERROR_INVALID_HANDLE);
             return false;
         }
@@ -127,7 +122,7 @@ class StandardStreams {
 
     HANDLE out_;
     HANDLE error_;
-    HANDLE console_ = nullptr;
+    platform::OwnedHandle console_;
 };
 
 int Refuse(const StandardStreams& streams, const std::string& reason) {

@@ -14,6 +14,7 @@
 #include "car_editor/main_controls.h"
 #include "car_editor/main_window.h"
 #include "game_link/game_platform.h"
+#include "platform/result.h"
 #include "remote_windows/window_search.h"
 #include "rim_editor/rim_values.h"
 #include "ui/message_box.h"
@@ -21,7 +22,6 @@
 #include <commctrl.h>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -421,11 +421,12 @@ double TimeSearch() {
 
 double TimeSnapshot() {
     return side_by_side::Time([] {
-        std::string why;
-        const std::optional<address_finder::GameImage> game =
-            address_finder::GameImage::Open(address_finder::GameImage::ShownGameProcessId(), why);
-        if (!game || !game->TakeSnapshot(why, address_finder::GameImage::Regions::All))
-            throw std::runtime_error("no snapshot: " + why);
+        const platform::Result<address_finder::GameImage> game =
+            address_finder::GameImage::Open(address_finder::GameImage::ShownGameProcessId());
+        if (!game) throw std::runtime_error("no snapshot: " + game.Reason());
+        const platform::Result<address_finder::Snapshot> snapshot =
+            game->TakeSnapshot(address_finder::GameImage::Regions::All);
+        if (!snapshot) throw std::runtime_error("no snapshot: " + snapshot.Reason());
     });
 }
 

@@ -1,10 +1,10 @@
 #include "files/file_access.h"
 
+#include "platform/owned_handle.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace files {
 
@@ -24,11 +24,13 @@ FileApi g_fileApi = kWindowsFileApi;
 
 namespace {
 
+using platform::OwnedHandle;
+
 constexpr DWORD kCopyChunkBytes = 64 * 1024;
 
 FileError Failure(const char* doing, const std::string& path, DWORD error) {
     return FileError("Could not " + std::string(doing) + " '" + path + "':\r\n" +
-                           platform::SystemReason(error));
+                     platform::SystemReason(error));
 }
 
 // Reads the system's reason first: nothing may run between the failed call and here.
@@ -36,55 +38,33 @@ FileError Failure(const char* doing, const std::string& path, DWORD error) {
     throw Failure(doing, path, GetLastError());
 }
 
-// An open file, or none when opening failed.
-class File {
-  public:
-    explicit File(HANDLE handle) : handle_(handle) {}
-    File(File&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-    ~File() { Close(); }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    File& operator=(File&&) = delete;
-
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    void Close() {
-        if (IsOpen()) g_fileApi.CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
-    }
-
-  private:
-    HANDLE handle_;
-};
-
-File Open(const std::string& name, DWORD access, DWORD disposition) {
-    return File(g_fileApi.CreateFileW(platform::WideFromUtf8(name).c_str(), access, FILE_SHARE_READ,
-                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+// The file, or none when it could not be opened, with the reason as the last error.
+OwnedHandle Open(const std::string& name, DWORD access, DWORD disposition) {
+    return OwnedHandle(g_fileApi.CreateFileW(platform::WideFromUtf8(name).c_str(), access,
+                                             FILE_SHARE_READ, nullptr, disposition,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr),
+                       g_fileApi.CloseHandle);
 }
 
 // The file that the new content replaces, or none when there is no such file yet. Opened for
 // writing too, so that a target that may not be written (a folder, a file held open by another
 // program, a read-only file) refuses before anything is made. Wine run as root opens a read-only
 // file all the same; its ReplaceFileW refuses it later.
-File OpenTarget(const std::string& path) {
-    File target = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
-    if (!target.IsOpen() && GetLastError() != ERROR_FILE_NOT_FOUND) Fail("write", path);
+OwnedHandle OpenTarget(const std::string& path) {
+    OwnedHandle target = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    if (!target && GetLastError() != ERROR_FILE_NOT_FOUND) Fail("write", path);
     return target;
-}
-
-// The folder that holds path, with its separator: "C:\" stays a root, not the drive's current
-// folder.
-std::string FolderOf(const std::string& path) {
-    const std::size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? "." : path.substr(0, separator + 1);
 }
 
 // A new empty file beside the target, removed again unless it has taken the target's place.
 class TemporaryFile {
   public:
     explicit TemporaryFile(const std::string& target) {
+        // GetTempFileNameW takes "." for the current folder.
+        const std::string folder = FolderOf(target);
         wchar_t name[MAX_PATH]{};
-        if (!g_fileApi.GetTempFileNameW(platform::WideFromUtf8(FolderOf(target)).c_str(), L"pw", 0,
-                                        name))
+        if (!g_fileApi.GetTempFileNameW(
+                platform::WideFromUtf8(folder.empty() ? "." : folder).c_str(), L"pw", 0, name))
             Fail("write", target);
         path_ = platform::Utf8FromWide(name);
     }
@@ -104,7 +84,8 @@ class TemporaryFile {
 };
 
 // Failures name the preset's path, whichever file failed.
-void WriteAll(const File& file, std::span<const std::uint8_t> bytes, const std::string& path) {
+void WriteAll(const OwnedHandle& file, std::span<const std::uint8_t> bytes,
+              const std::string& path) {
     DWORD written = 0;
     if (!g_fileApi.WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                              nullptr))
@@ -116,7 +97,8 @@ void WriteAll(const File& file, std::span<const std::uint8_t> bytes, const std::
     }
 }
 
-void CopyBeyond(const File& from, std::size_t offset, const File& to, const std::string& path) {
+void CopyBeyond(const OwnedHandle& from, std::size_t offset, const OwnedHandle& to,
+                const std::string& path) {
     LARGE_INTEGER start{};
     start.QuadPart = static_cast<LONGLONG>(offset);
     if (!g_fileApi.SetFilePointerEx(from.get(), start, nullptr, FILE_BEGIN)) Fail("write", path);
@@ -132,7 +114,7 @@ void CopyBeyond(const File& from, std::size_t offset, const File& to, const std:
 
 // Windows' ReplaceFileW carries the target's attributes over to the new file; Wine's does not.
 // A new file that has them already keeps them under both.
-void TakeAttributes(const File& from, const File& to, const std::string& path) {
+void TakeAttributes(const OwnedHandle& from, const OwnedHandle& to, const std::string& path) {
     constexpr DWORD kSettable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     BY_HANDLE_FILE_INFORMATION old{};
@@ -150,11 +132,11 @@ enum class OldRest { Kept, Dropped };
 // The new bytes, then the old file's bytes beyond their end if they are kept, all on the disk
 // before the file takes the target's place.
 void WriteContent(const std::string& temporary, std::span<const std::uint8_t> bytes,
-                  const File& target, const std::string& path, OldRest rest) {
-    const File file = Open(temporary, GENERIC_WRITE, TRUNCATE_EXISTING);
-    if (!file.IsOpen()) Fail("write", path);
+                  const OwnedHandle& target, const std::string& path, OldRest rest) {
+    const OwnedHandle file = Open(temporary, GENERIC_WRITE, TRUNCATE_EXISTING);
+    if (!file) Fail("write", path);
     WriteAll(file, bytes, path);
-    if (target.IsOpen()) {
+    if (target) {
         if (rest == OldRest::Kept) CopyBeyond(target, bytes.size(), file, path);
         TakeAttributes(target, file, path);
     }
@@ -184,7 +166,7 @@ void ReplaceTarget(TemporaryFile& temporary, const std::string& path) {
     const DWORD moveError = GetLastError();
     temporary.Keep();
     throw FileError(std::string(Failure("write", path, moveError).what()) +
-                          "\r\nThe new preset is kept as '" + temporary.path() + "'.");
+                    "\r\nThe new preset is kept as '" + temporary.path() + "'.");
 }
 
 // A new file has nothing to keep.
@@ -196,11 +178,16 @@ void PutInPlace(TemporaryFile& temporary, const std::string& path, bool replacin
 
 } // namespace
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? "" : path.substr(0, separator + 1);
+}
+
 // The buffer grows by chunks as the file goes on: the most a reader allows is far more than its
 // files usually hold.
 std::vector<std::uint8_t> ReadFileStart(const std::string& path, std::size_t maxBytes) {
-    const File file = Open(path, GENERIC_READ, OPEN_EXISTING);
-    if (!file.IsOpen()) Fail("read", path);
+    const OwnedHandle file = Open(path, GENERIC_READ, OPEN_EXISTING);
+    if (!file) Fail("read", path);
     std::vector<std::uint8_t> bytes;
     std::size_t filled = 0;
     DWORD got = 1;
@@ -218,11 +205,11 @@ std::vector<std::uint8_t> ReadFileStart(const std::string& path, std::size_t max
 namespace {
 
 void Write(const std::string& path, std::span<const std::uint8_t> bytes, OldRest rest) {
-    File target = OpenTarget(path);
+    OwnedHandle target = OpenTarget(path);
     TemporaryFile temporary(path);
     WriteContent(temporary.path(), bytes, target, path, rest);
-    const bool replacing = target.IsOpen();
-    target.Close(); // the target cannot be replaced while it is open
+    const bool replacing = static_cast<bool>(target);
+    target.reset(); // the target cannot be replaced while it is open
     PutInPlace(temporary, path, replacing);
 }
 

@@ -37,6 +37,11 @@ struct FileApi {
 extern const FileApi kWindowsFileApi;
 extern FileApi g_fileApi;
 
+// The folder that holds path, with its separator ('\' or '/'), so that FolderOf(path) + name
+// names a file beside it: the folder of "C:\Settings.ini" is "C:\", the drive's root, and not
+// the drive's current folder "C:". "" for a bare file name, which is in the current folder.
+std::string FolderOf(const std::string& path);
+
 // At most maxBytes from the first byte of the file.
 std::vector<std::uint8_t> ReadFileStart(const std::string& path, std::size_t maxBytes);
 

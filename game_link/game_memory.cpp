@@ -1,5 +1,6 @@
 #include "game_link/game_memory.h"
 
+#include "game_link/game_name.h"
 #include "platform/system_reason.h"
 #include "settings/settings_file.h"
 
@@ -41,9 +42,9 @@ WriteResult Write(HANDLE process, std::uint32_t address, const void* bytes, SIZE
 bool CheckGameVersion(HANDLE process) {
     const std::uint32_t address =
         game_link::ParseHexAddress(settings::LookupSetting("VersionOffset"));
-    std::array<char, 14> marker{};
+    std::array<char, sizeof game_link::kGameName - 1> marker{};
     Read(process, address, marker.data(), marker.size());
-    return std::string_view(marker.data(), marker.size()) == kGameTitle;
+    return std::string_view(marker.data(), marker.size()) == game_link::kGameName;
 }
 
 std::string ReadCarCode(HANDLE process, std::uint32_t address) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game_link/game_name.h"
 #include "game_link/hex_address.h"
 
 #include <cstdint>
@@ -10,7 +11,8 @@
 
 namespace game_memory {
 
-inline constexpr const char* kGameTitle = "Live for Speed";
+// The game window's title: the game's name.
+inline constexpr const char* kGameTitle = game_link::kGameName;
 // What editing the game takes: reading and writing its memory, and telling when it has ended.
 inline constexpr DWORD kProcessAccess = PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION |
                                         PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;

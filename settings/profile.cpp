@@ -1,5 +1,7 @@
 #include "settings/profile.h"
 
+#include "platform/ascii_case.h"
+
 #include <algorithm>
 
 namespace settings {
@@ -34,16 +36,9 @@ std::string_view UpToNul(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Names count up to a NUL, on both sides.
 bool SameName(std::string_view a, std::string_view b) {
-    a = UpToNul(a);
-    b = UpToNul(b);
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
+    return platform::SameIgnoringAsciiCase(UpToNul(a), UpToNul(b));
 }
 
 // Windows counts a text in UTF-16 units: one for each UTF-8 character, two for one beyond the

@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include "platform/owned_handle.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
 #include "settings/profile.h"
@@ -68,13 +69,14 @@ DWORD ReadToEnd(HANDLE file, std::string& bytes) {
 // To its end, which may have moved since its stamp was taken: the next lookup sees the new stamp
 // and reads it again.
 Reading ReadWhole(const std::wstring& path) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    const platform::OwnedHandle file(
+        CreateFileW(path.c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr),
+        CloseHandle);
+    if (!file) return GetLastError();
     std::string bytes;
-    const DWORD error = ReadToEnd(file, bytes);
-    CloseHandle(file);
+    const DWORD error = ReadToEnd(file.get(), bytes);
     if (error != ERROR_SUCCESS) return error;
     return std::make_shared<const LoadedFile>(std::move(bytes));
 }

@@ -1,9 +1,10 @@
 #include "ui/dropped_file.h"
 
+#include "platform/ascii_case.h"
 #include "platform/text.h"
 #include "ui/system_library.h"
 
-#include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace ui {
@@ -27,15 +28,10 @@ std::string DroppedFile(HDROP drop, UINT index) {
     return platform::Utf8FromWide(path);
 }
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The extension is ASCII, and no byte of a UTF-8 sequence is an ASCII letter.
-bool HasExtension(const std::string& path, const std::string& extension) {
+bool HasExtension(std::string_view path, std::string_view extension) {
     return path.size() > extension.size() &&
-           std::equal(extension.begin(), extension.end(), path.end() - extension.size(),
-                      [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+           platform::SameIgnoringAsciiCase(path.substr(path.size() - extension.size()), extension);
 }
 
 } // namespace

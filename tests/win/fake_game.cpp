@@ -1,6 +1,7 @@
 #include "tests/win/fake_game.h"
 
 #include "game_link/game_memory.h"
+#include "game_link/game_name.h"
 #include "settings/settings_file.h"
 #include "tests/win/file_bytes.h"
 #include "tests/win/file_stamp.h"
@@ -78,7 +79,7 @@ void FakeGame::PutByte(std::uint32_t address, std::uint8_t value) {
 }
 
 void FakeGame::PutVersionMarker() {
-    PutBytes(kVersionOffset, game_memory::kGameTitle);
+    PutBytes(kVersionOffset, game_link::kGameName);
 }
 
 void FakeGame::SelectCar(std::string_view code, std::uint32_t address) {

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -147,6 +149,30 @@ BOOL WINAPI MoveFailsWithAccessDenied(LPCWSTR, LPCWSTR, DWORD) {
     return FALSE;
 }
 
+// The files that the seam's CreateFileW opened and its CloseHandle has not closed yet, and the
+// closings of anything else: a second closing of a file, or of a handle that the seam never gave.
+struct Handles {
+    std::set<HANDLE> open;
+    int opened = 0;
+    int strayClosings = 0;
+};
+Handles g_handles;
+
+HANDLE WINAPI CountedOpen(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD attributes, HANDLE model) {
+    const HANDLE file = CreateFileW(name, access, share, security, disposition, attributes, model);
+    if (file != INVALID_HANDLE_VALUE) {
+        g_handles.open.insert(file);
+        ++g_handles.opened;
+    }
+    return file;
+}
+
+BOOL WINAPI CountedClose(HANDLE handle) {
+    if (!g_handles.open.erase(handle)) ++g_handles.strayClosings;
+    return CloseHandle(handle);
+}
+
 // The one-step call that put the file in place, and its flags.
 struct Placing {
     std::string call;
@@ -183,6 +209,7 @@ class FileAccessTest : public testing::Test {
         files::g_fileApi = files::kWindowsFileApi;
         g_faults = {};
         g_placing = {};
+        g_handles = {};
         SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
         fs::remove_all(FsPath(folder_));
     }
@@ -423,6 +450,85 @@ TEST_F(FileAccessTest, ReplaceThatFailsHalfWayNeverLosesTheNewPreset) {
                 fs::remove(entry.path());
         }
     }
+}
+
+// A file left open would stay locked against the player's next save, or hold a folder that the
+// player wants to delete.
+TEST_F(FileAccessTest, EveryFileOpenedIsClosedOnceWhicheverStepFails) {
+    struct Case {
+        const char* what;
+        void (*fail)(files::FileApi& api);
+    };
+    const Case cases[] = {
+        {"nothing fails", [](auto&) {}},
+        {"the old file's rest is unreadable", [](auto& api) { api.ReadFile = ReadFails; }},
+        {"a write fails", [](auto& api) { api.WriteFile = WriteAllButOne; }},
+        {"the flush fails", [](auto& api) { api.FlushFileBuffers = FlushFails; }},
+        {"the replace fails", [](auto& api) { api.ReplaceFileW = ReplaceFails; }},
+        {"the move fails", [](auto& api) { api.MoveFileExW = MoveFails; }},
+    };
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        {"car preset saved", [&] { kSavers[0].save(path); }},
+        {"rim preset saved", [&] { kSavers[1].save(path); }},
+        {"whole file written", [&] { files::WriteWholeFile(path, OldFile(10)); }},
+        {"file read", [&] { files::ReadFileStart(path, 100); }},
+    };
+    for (const auto& [use, run] : uses) {
+        for (const Case& c : cases) {
+            for (const bool exists : {false, true}) {
+                SCOPED_TRACE(std::string(use) + ", " + c.what + (exists ? ", file there" : ""));
+                fs::remove(FsPath(path));
+                if (exists) WriteBytes(path, OldFile(100));
+                g_faults = {ERROR_IO_DEVICE, SIZE_MAX, path};
+                g_handles = {};
+                files::g_fileApi.CreateFileW = CountedOpen;
+                files::g_fileApi.CloseHandle = CountedClose;
+                c.fail(files::g_fileApi);
+                try {
+                    run();
+                } catch (const files::FileError&) {
+                }
+                files::g_fileApi = files::kWindowsFileApi;
+                EXPECT_EQ(g_handles.opened > 0, exists || std::string(use) != "file read");
+                EXPECT_TRUE(g_handles.open.empty()) << g_handles.open.size() << " left open";
+                EXPECT_EQ(g_handles.strayClosings, 0);
+            }
+        }
+    }
+}
+
+// A bare name is a new file in the current folder, where the temporary file is made too. (Wine's
+// ReplaceFileW takes full paths only, which every caller gives.)
+TEST_F(FileAccessTest, BareFileNameIsWrittenInTheCurrentFolder) {
+    struct InFolder {
+        explicit InFolder(const std::string& folder) : before(fs::current_path()) {
+            fs::current_path(FsPath(folder));
+        }
+        ~InFolder() { fs::current_path(before); }
+        const fs::path before;
+    };
+    for (const Saver& saver : kSavers) {
+        SCOPED_TRACE(saver.name);
+        fs::remove(FsPath(path));
+        {
+            const InFolder current(folder_);
+            saver.save("preset.bin");
+        }
+        EXPECT_EQ(FolderContents(), (Contents{{"preset.bin", saver.record}}));
+    }
+}
+
+TEST(FolderOfTest, KeepsTheSeparatorSoThatANameMayFollow) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Settings.ini", ""},
+        {"C:\\Settings.ini", "C:\\"},
+        {"C:\\Games\\LFS\\Settings.ini", "C:\\Games\\LFS\\"},
+        {"D:/LFS/Settings.ini", "D:/LFS/"},
+        {"D:\\LFS/Pitwright\\Settings.ini", "D:\\LFS/Pitwright\\"},
+        {"\\\\server\\share\\Settings.ini", "\\\\server\\share\\"},
+    };
+    for (const auto& [path, folder] : cases)
+        EXPECT_EQ(files::FolderOf(path), folder) << path;
 }
 
 // Wine run as root opens a read-only file for writing, but will not replace it.

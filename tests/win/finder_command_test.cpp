@@ -9,6 +9,7 @@
 #include "address_finder/known_values.h"
 #include "address_finder/snapshot_search.h"
 #include "app/finder_command.h"
+#include "game_link/game_memory.h"
 #include "platform/text.h"
 #include "settings/settings_file.h"
 #include "stand_in/builds.h"
@@ -731,8 +732,48 @@ TEST_F(FinderCommandTest, BadUsageSaysWhyAndHowAndWritesNothing) {
     }
 }
 
+// The game's process handles that the seam opened and did not close yet, and the closings of
+// anything else: a handle closed twice, or one that the seam never gave.
+class CountedProcessHandles {
+  public:
+    CountedProcessHandles() {
+        game_memory::g_processApi.OpenProcess = Open;
+        game_memory::g_processApi.CloseHandle = Close;
+    }
+    ~CountedProcessHandles() {
+        game_memory::g_processApi.OpenProcess = game_memory::kWindowsProcessApi.OpenProcess;
+        game_memory::g_processApi.CloseHandle = game_memory::kWindowsProcessApi.CloseHandle;
+        open_.clear();
+        opened_ = strayClosings_ = 0;
+    }
+    CountedProcessHandles(const CountedProcessHandles&) = delete;
+    CountedProcessHandles& operator=(const CountedProcessHandles&) = delete;
+
+    static int Opened() { return opened_; }
+    static std::size_t StillOpen() { return open_.size(); }
+    static int StrayClosings() { return strayClosings_; }
+
+  private:
+    static HANDLE WINAPI Open(DWORD access, BOOL inherit, DWORD processId) {
+        const HANDLE process = OpenProcess(access, inherit, processId);
+        if (process) {
+            open_.insert(process);
+            ++opened_;
+        }
+        return process;
+    }
+    static BOOL WINAPI Close(HANDLE handle) {
+        if (!open_.erase(handle)) ++strayClosings_;
+        return CloseHandle(handle);
+    }
+
+    static inline std::set<HANDLE> open_;
+    static inline int opened_ = 0;
+    static inline int strayClosings_ = 0;
+};
+
 // The command in this process, where the seam reports the game's first region larger than a
-// 32-bit program can hold: it refuses with the reason, and writes nothing.
+// 32-bit program can hold: it refuses with the reason, writes nothing, and lets the game go.
 TEST(FinderCommandInThisProcess, ARegionTooLargeToHoldIsARefusalWithTheReason) {
     if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit program has room for any region of the game";
     ASSERT_TRUE(CopyFileA(DefaultSettings().c_str(), settings::SettingsPath().c_str(), FALSE));
@@ -740,6 +781,7 @@ TEST(FinderCommandInThisProcess, ARegionTooLargeToHoldIsARefusalWithTheReason) {
     std::filesystem::remove(FsPath(out));
     const StandInProcess game("--car FXO");
     const HugeFirstRegion huge;
+    const CountedProcessHandles handles;
     Pipe error;
     const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
     SetStdHandle(STD_ERROR_HANDLE, error.writeEnd());
@@ -751,6 +793,9 @@ TEST(FinderCommandInThisProcess, ARegionTooLargeToHoldIsARefusalWithTheReason) {
     EXPECT_EQ(error.text(), "The game's memory cannot be read: its region at 400000 of 1792 MiB is "
                             "more than Pitwright can hold.\r\n");
     EXPECT_FALSE(std::filesystem::exists(FsPath(out)));
+    EXPECT_EQ(handles.Opened(), 1);
+    EXPECT_EQ(handles.StillOpen(), 0u);
+    EXPECT_EQ(handles.StrayClosings(), 0);
 }
 
 } // namespace

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace game_link {
+
+// The game names itself "Live for Speed": in the title of its window, by which Pitwright finds
+// it, and in its program, where the 14 bytes of the name at a build's VersionOffset tell that
+// build.
+inline constexpr char kGameName[] = "Live for Speed";
+
+} // namespace game_link
