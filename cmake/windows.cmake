@@ -1,6 +1,10 @@
 # Windows build (mingw-w64): the programs, and their tests run under Wine by CTest.
 set(bin_dir ${CMAKE_BINARY_DIR}/bin)
 
+# -O2 in place of CMake's -O3 for Release: at -O3 pitwright.exe outgrew 1 MB, and the benchmark
+# tells no speed apart between the two (the README's benchmark section).
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+
 # Every product and test program links the C++ runtime statically: only system DLLs are imported.
 add_link_options(-static $<$<CONFIG:Release>:-s>)
 
