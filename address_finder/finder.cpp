@@ -80,12 +80,12 @@ void Finder::Search(std::uint32_t gameProcessId) {
         return;
     }
     oldText_ = std::move(*text);
-    ParsedSettings parsed = ParseSettings(oldText_);
-    if (!parsed.build) {
-        refusal_ = Utf8FromFileText(parsed.refusal);
+    platform::Result<PreviousBuild> parsed = ParseSettings(oldText_);
+    if (!parsed) {
+        refusal_ = Utf8FromFileText(parsed.Reason());
         return;
     }
-    previous_ = std::move(*parsed.build);
+    previous_ = std::move(*parsed);
     ReadKnownCars();
     platform::Result<GameImage> game = GameImage::Open(gameProcessId);
     if (!game) {
@@ -201,8 +201,8 @@ std::string Finder::SaveKnownValues(const std::string& settingsPath,
                                     const std::string& title) const {
     const std::string path = KnownValuesPath(settingsPath);
     try {
-        const ParsedSettings written = ParseSettings(NewSettings(title));
-        const BuildName build{written.build->versionTitle, written.build->versionOffset};
+        const platform::Result<PreviousBuild> written = ParseSettings(NewSettings(title));
+        const BuildName build{written->versionTitle, written->versionOffset};
         const std::vector<KnownCar> cars = ValuesFound();
         if (cars.empty()) return "No car was found: no values were kept.";
         const platform::Result<Addition> kept = AddKnownCarsToFile(path, build, cars);

@@ -165,7 +165,7 @@ void MoveCar(const Profile& profile, Edits& edits, const CarOutcome& car) {
 
 } // namespace
 
-ParsedSettings ParseSettings(std::string_view text) {
+platform::Result<PreviousBuild> ParseSettings(std::string_view text) {
     const Profile profile(text);
     const Profile::Section* settings = profile.FindSection(kSettingsSection);
     PreviousBuild build;
@@ -173,17 +173,17 @@ ParsedSettings ParseSettings(std::string_view text) {
     const std::string versionOffset = Lookup(profile, settings, "VersionOffset");
     const auto version = ParseAddress(versionOffset);
     if (!version)
-        return {std::nullopt, game_link::BadAddressMessage("VersionOffset", versionOffset)};
+        return platform::Failure{game_link::BadAddressMessage("VersionOffset", versionOffset)};
     build.versionOffset = *version;
     const std::string carCodeOffset = Lookup(profile, settings, "CarCodeOffset");
     const auto carCode = ParseAddress(carCodeOffset);
     if (!carCode)
-        return {std::nullopt, game_link::BadAddressMessage("CarCodeOffset", carCodeOffset)};
+        return platform::Failure{game_link::BadAddressMessage("CarCodeOffset", carCodeOffset)};
     // The lookup cannot tell a missing key from "0": both mean the old builds' address.
     if (*carCode != 0) build.carCodeOffset = *carCode;
     for (const Profile::Section* section : profile.NamedSections())
         if (section != settings) build.cars.push_back(ReadCarSection(profile, *section));
-    return {std::move(build), {}};
+    return build;
 }
 
 std::string RewriteSettings(const std::string& oldText, const FoundAddresses& found,

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/result.h"
 #include "settings/settings_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,15 +38,11 @@ struct PreviousBuild {
     std::vector<CarSection> cars; // every section but Settings, in the file's order
 };
 
-// The file's build, or the one line that tells the player why it cannot serve.
-struct ParsedSettings {
-    std::optional<PreviousBuild> build;
-    std::string refusal;
-};
-
 // Reads Settings.ini as the game link's lookups read it: through settings::Profile, which reads
 // as Windows' profile lookup does. The cars are the sections that a lookup reaches, but Settings.
-ParsedSettings ParseSettings(std::string_view text);
+// Gives the file's build, or the one line that tells the player why it cannot serve, in the
+// file's own encoding, as it quotes the file.
+platform::Result<PreviousBuild> ParseSettings(std::string_view text);
 
 // The new file: the old one line for line, with every address of a found car moved, each car left
 // out marked unsupported (Name=0, its old addresses kept for a later search), VersionOffset,

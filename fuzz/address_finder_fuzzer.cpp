@@ -346,10 +346,10 @@ void CheckFound(const Snapshot& snapshot, const PreviousBuild& build, const Foun
 void CheckRewritten(const std::string& text, const PreviousBuild& build,
                     const FoundAddresses& found) {
     const std::uint32_t carCode = found.versionOffset % 0xFFFF + 1;
-    const ParsedSettings parsed =
+    const platform::Result<PreviousBuild> parsed =
         ParseSettings(RewriteSettings(text, found, carCode, "new", "Settings.ini"));
-    Require(parsed.build.has_value(), "the new file reads");
-    const PreviousBuild& back = *parsed.build;
+    Require(parsed.Ok(), "the new file reads");
+    const PreviousBuild& back = *parsed;
     Require(back.versionOffset == found.versionOffset && back.versionTitle == "new" &&
                 back.carCodeOffset == carCode,
             "the new file gives the build's new keys");
@@ -377,17 +377,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = input.Text(static_cast<std::size_t>(input.Number(2)));
     FillRegions(input, snapshot);
 
-    const ParsedSettings parsed = ParseSettings(text);
-    if (!parsed.build) {
-        Require(!parsed.refusal.empty(), "a file that cannot serve says why");
+    const platform::Result<PreviousBuild> parsed = ParseSettings(text);
+    if (!parsed) {
+        Require(!parsed.Reason().empty(), "a file that cannot serve says why");
         return 0;
     }
-    const std::vector<KnownCar> known = KnownCars(input, snapshot, *parsed.build);
-    const platform::Result<FoundAddresses> result = SearchSnapshot(snapshot, *parsed.build, known);
+    const std::vector<KnownCar> known = KnownCars(input, snapshot, *parsed);
+    const platform::Result<FoundAddresses> result = SearchSnapshot(snapshot, *parsed, known);
     Require(result || !result.Reason().empty(), "an answer, or a refusal that says why");
-    if (known.empty()) CheckAgainstCount(snapshot, *parsed.build, result);
+    if (known.empty()) CheckAgainstCount(snapshot, *parsed, result);
     if (!result) return 0;
-    CheckFound(snapshot, *parsed.build, *result, known);
-    CheckRewritten(text, *parsed.build, *result);
+    CheckFound(snapshot, *parsed, *result, known);
+    CheckRewritten(text, *parsed, *result);
     return 0;
 }

@@ -18,9 +18,9 @@ using game_image::GameImage;
 using game_image::SettingsText;
 
 PreviousBuild Parse(const std::string& text) {
-    ParsedSettings parsed = ParseSettings(text);
-    EXPECT_TRUE(parsed.build) << parsed.refusal;
-    return parsed.build ? *parsed.build : PreviousBuild{};
+    const platform::Result<PreviousBuild> parsed = ParseSettings(text);
+    EXPECT_TRUE(parsed) << parsed.Reason();
+    return parsed ? *parsed : PreviousBuild{};
 }
 
 // Passes when the search found nothing and says exactly this why.
@@ -237,9 +237,9 @@ TEST(SettingsTextTest, ABadBuildAddressIsARefusalNamingTheKey) {
          "CarCodeOffset '66 8D30' in Settings.ini is not a hexadecimal address."},
     };
     for (const Case& c : cases) {
-        const ParsedSettings parsed = ParseSettings(c.text);
-        EXPECT_FALSE(parsed.build) << c.text;
-        EXPECT_EQ(parsed.refusal, c.refusal);
+        const platform::Result<PreviousBuild> parsed = ParseSettings(c.text);
+        ASSERT_FALSE(parsed) << c.text;
+        EXPECT_EQ(parsed.Reason(), c.refusal);
     }
 }
 

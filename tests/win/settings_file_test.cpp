@@ -259,9 +259,10 @@ TEST_F(SettingsFile, FinderReadsWhatTheLookupReads) {
     for (const FinderFile& edge : kFinderFiles) {
         SCOPED_TRACE(edge.what);
         Write(edge.text);
-        const address_finder::ParsedSettings parsed = address_finder::ParseSettings(edge.text);
-        ASSERT_TRUE(parsed.build) << parsed.refusal;
-        const address_finder::PreviousBuild& build = *parsed.build;
+        const platform::Result<address_finder::PreviousBuild> parsed =
+            address_finder::ParseSettings(edge.text);
+        ASSERT_TRUE(parsed) << parsed.Reason();
+        const address_finder::PreviousBuild& build = *parsed;
         EXPECT_EQ(InCodePage(build.versionTitle, edge.text),
                   WindowsLookup("Settings", "VersionTitle", file));
         EXPECT_EQ(address_finder::AddressText(build.versionOffset),
@@ -292,7 +293,7 @@ TEST_F(SettingsFile, FinderRewritesExactlyWhatTheLookupReads) {
         {"VersionOffset", "5FE000"}, {"VersionTitle", "0.7G"}, {"CarCodeOffset", "668D40"}};
     for (const FinderFile& edge : kFinderFiles) {
         SCOPED_TRACE(edge.what);
-        const address_finder::PreviousBuild build = *address_finder::ParseSettings(edge.text).build;
+        const address_finder::PreviousBuild build = *address_finder::ParseSettings(edge.text);
         address_finder::FoundAddresses found{
             kShift, {}, 0x5FE000, address_finder::CarCodeSearch({}, {}, std::nullopt)};
         for (const address_finder::CarSection& car : build.cars) {
