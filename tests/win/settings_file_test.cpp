@@ -5,6 +5,7 @@
 #include "address_finder/settings_text.h"
 #include "address_finder/snapshot_search.h"
 #include "game_link/hex_address.h"
+#include "platform/ascii_case.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
 #include "settings/settings_file.h"
@@ -54,12 +55,6 @@ std::vector<std::string> WindowsSectionNames(const std::string& file) {
          name += std::wcslen(name) + 1)
         sections.push_back(platform::AnsiFromWide(name));
     return sections;
-}
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 struct EdgeFile {
@@ -195,10 +190,13 @@ std::string AddressText(const std::string& setting) {
 // The car sections that the lookup reaches: the first of each name, but Settings.
 std::vector<std::string> ReachedCarSections(const std::string& file) {
     std::vector<std::string> reached;
-    std::vector<std::string> seen = {"settings", ""};
+    std::vector<std::string> seen = {"Settings", ""};
     for (const std::string& name : WindowsSectionNames(file)) {
-        if (std::ranges::count(seen, LowerAscii(name))) continue;
-        seen.push_back(LowerAscii(name));
+        const auto same = [&](const std::string& other) {
+            return platform::SameIgnoringAsciiCase(name, other);
+        };
+        if (std::ranges::any_of(seen, same)) continue;
+        seen.push_back(name);
         reached.push_back(name);
     }
     return reached;
@@ -321,7 +319,7 @@ TEST_F(SettingsFile, FinderRewritesExactlyWhatTheLookupReads) {
             const auto& [section, key] = lookup;
             SCOPED_TRACE("[" + section + "] " + key);
             std::string expected = old;
-            if (LowerAscii(section) == "settings" && newSettings.contains(key))
+            if (platform::SameIgnoringAsciiCase(section, "Settings") && newSettings.contains(key))
                 expected = newSettings.at(key);
             else if (key.starts_with("Offset_") && old != "0" &&
                      game_link::ParseHexAddress(old) != 0)
