@@ -40,15 +40,17 @@ platform::Result<std::string> ReadText(const std::string& path) {
     }
 }
 
-// Runs a step of the search: what it throws becomes the refusal.
-template <class Step> void Guarded(std::string& refusal, Step&& step) {
+// Runs a step of the search: what it throws is why the search stopped.
+template <class Step> platform::Result<void> Guarded(Step&& step) {
     try {
         step();
+        return {};
     } catch (const std::bad_alloc&) {
-        refusal = "Pitwright ran out of memory while finding addresses; no addresses were written.";
+        return platform::Failure{
+            "Pitwright ran out of memory while finding addresses; no addresses were written."};
     } catch (const std::exception& error) {
-        refusal = "Finding addresses stopped: " + std::string(error.what()) +
-                  "; no addresses were written.";
+        return platform::Failure{"Finding addresses stopped: " + std::string(error.what()) +
+                                 "; no addresses were written."};
     }
 }
 
@@ -70,7 +72,7 @@ std::string Finder::FileTextFromUtf8(const std::string& text) const {
 
 Finder::Finder(std::string settingsPath, std::uint32_t gameProcessId)
     : settingsPath_(std::move(settingsPath)) {
-    Guarded(refusal_, [&] { Search(gameProcessId); });
+    if (const auto done = Guarded([&] { Search(gameProcessId); }); !done) refusal_ = done.Reason();
 }
 
 void Finder::Search(std::uint32_t gameProcessId) {
@@ -127,7 +129,7 @@ void Finder::LookAgain() {
         refusal_ = "Live for Speed has closed; no addresses were written.";
         return;
     }
-    Guarded(refusal_, [&] { Look(); });
+    if (const auto done = Guarded([&] { Look(); }); !done) refusal_ = done.Reason();
 }
 
 void Finder::Look() {
@@ -202,6 +204,7 @@ std::string Finder::SaveKnownValues(const std::string& settingsPath,
     const std::string path = KnownValuesPath(settingsPath);
     try {
         const platform::Result<PreviousBuild> written = ParseSettings(NewSettings(title));
+        if (!written) return Utf8FromFileText(written.Reason()) + kValuesNotKept;
         const BuildName build{written->versionTitle, written->versionOffset};
         const std::vector<KnownCar> cars = ValuesFound();
         if (cars.empty()) return "No car was found: no values were kept.";

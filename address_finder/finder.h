@@ -48,7 +48,6 @@ class Finder {
     // known values) is said there, and undoes nothing.
     std::string SaveKnownValues(const std::string& settingsPath, const std::string& title) const;
     std::string OldTitle() const;
-    const std::string& SettingsPath() const { return settingsPath_; }
 
   private:
     void Search(std::uint32_t gameProcessId);

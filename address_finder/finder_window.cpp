@@ -90,14 +90,14 @@ void FinderWindow::Search(std::uint32_t gameProcessId) {
     UpdateWindow(hwnd());
     finder_.emplace(settings::SettingsPath(), gameProcessId);
     if (Waiting()) SetTimer(hwnd(), kLookAgainTimer, kLookAgainMilliseconds, nullptr);
-    ShowFinding();
+    ShowSearch();
 }
 
 bool FinderWindow::Waiting() const {
     return finder_ && finder_->Refusal().empty() && finder_->CarCode() != CarCodeStatus::Found;
 }
 
-void FinderWindow::ShowFinding() {
+void FinderWindow::ShowSearch() {
     if (!Waiting()) KillTimer(hwnd(), kLookAgainTimer);
     const bool found = finder_->Refusal().empty() && !Waiting();
     ui::Enable(Control(FinderControl::SaveButton), found);
@@ -119,7 +119,7 @@ void FinderWindow::ShowFinding() {
 void FinderWindow::OnLookAgain() {
     if (!Waiting()) return;
     finder_->LookAgain();
-    ShowFinding();
+    ShowSearch();
 }
 
 // What stopped the window's work: the search ends, and the window says why in words that need no

@@ -34,7 +34,7 @@ class FinderWindow : public ui::Window {
     void CreateControls();
     void Search(std::uint32_t gameProcessId);
     bool Waiting() const;
-    void ShowFinding();
+    void ShowSearch();
     void OnLookAgain();
     void OnSave();
     void SaveAs(const std::string& path, const std::string& title);

@@ -2,6 +2,7 @@
 
 #include "address_finder/settings_text.h"
 #include "game_link/game_memory.h"
+#include "game_link/game_name.h"
 #include "platform/system_reason.h"
 #include "ui/system_library.h"
 
@@ -63,7 +64,7 @@ platform::Result<MemoryRegion> Room(const MEMORY_BASIC_INFORMATION& region, bool
 } // namespace
 
 std::uint32_t GameImage::ShownGameProcessId() {
-    const HWND window = g_processApi.FindWindowA(nullptr, game_memory::kGameTitle);
+    const HWND window = g_processApi.FindWindowA(nullptr, game_link::kGameName.data());
     DWORD processId = 0;
     if (window) g_processApi.GetWindowThreadProcessId(window, &processId);
     return processId;

@@ -3,6 +3,7 @@
 #include "address_finder/byte_runs.h"
 #include "address_finder/known_car_search.h"
 #include "address_finder/summary.h"
+#include "game_link/game_name.h"
 
 #include <algorithm>
 #include <array>
@@ -703,12 +704,13 @@ std::optional<std::uint32_t> NearestMarker(const Snapshot& snapshot, std::int64_
     for (const MemoryRegion& region : snapshot.regions) {
         const auto* begin = region.bytes.data();
         const auto* end = begin + region.bytes.size();
-        for (const auto* at = begin; end - at >= std::ssize(kVersionMarker); ++at) {
+        for (const auto* at = begin; end - at >= std::ssize(game_link::kGameName); ++at) {
             // memchr skips to each place where the marker may start faster than any search.
             at = static_cast<const std::uint8_t*>(
-                std::memchr(at, kVersionMarker[0], static_cast<std::size_t>(end - at)));
-            if (!at || end - at < std::ssize(kVersionMarker)) break;
-            if (std::memcmp(at, kVersionMarker.data(), kVersionMarker.size()) != 0) continue;
+                std::memchr(at, game_link::kGameName[0], static_cast<std::size_t>(end - at)));
+            if (!at || end - at < std::ssize(game_link::kGameName)) break;
+            if (std::memcmp(at, game_link::kGameName.data(), game_link::kGameName.size()) != 0)
+                continue;
             const std::int64_t address = std::int64_t{region.base} + (at - begin);
             const auto distance = static_cast<std::uint64_t>(
                 address > expected ? address - expected : expected - address);

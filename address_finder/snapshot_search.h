@@ -5,7 +5,6 @@
 #include "address_finder/known_values.h"
 #include "address_finder/settings_text.h"
 #include "address_finder/snapshot.h"
-#include "game_link/game_name.h"
 #include "platform/result.h"
 
 #include <cstdint>
@@ -16,9 +15,6 @@
 #include <vector>
 
 namespace address_finder {
-
-// The 14 bytes by which the game build is recognised: the game's name in its program.
-inline constexpr std::string_view kVersionMarker = game_link::kGameName;
 
 // A car's own shift is looked for this far from the common one (see snapshot_search.cpp).
 inline constexpr std::int64_t kOwnShiftReach = std::int64_t{1} << 20;

@@ -29,11 +29,11 @@ std::optional<std::uint8_t> SelectedCylinders(HWND list) {
     return count;
 }
 
-game_memory::WriteResult Write(const std::string& address, float value, HANDLE process) {
+platform::Result<void> Write(const std::string& address, float value, HANDLE process) {
     return game_memory::WriteSingle(address, value, process);
 }
 
-game_memory::WriteResult Write(const std::string& address, std::uint8_t value, HANDLE process) {
+platform::Result<void> Write(const std::string& address, std::uint8_t value, HANDLE process) {
     return game_memory::WriteByte(address, value, process);
 }
 
@@ -129,10 +129,10 @@ void MainWindow::WriteRow(const ValueRow& row, Value value, ApplyProblems& probl
     for (const char* key : row.Addresses()) {
         const std::string address = platform_.LookupCarSetting(state_.carCode, key);
         try {
-            const game_memory::WriteResult result = Write(address, value, state_.process);
-            if (!result.written)
+            const platform::Result<void> written = Write(address, value, state_.process);
+            if (!written)
                 problems.refused.push_back(
-                    game_memory::RefusedWrite(ValueName(row), key, address, result));
+                    game_memory::RefusedWrite(ValueName(row), key, address, written));
         } catch (const game_link::AddressError&) {
             problems.skipped.push_back(
                 platform::Utf8FromAnsi(game_link::BadAddressMessage(key, address)));

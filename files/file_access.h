@@ -9,14 +9,14 @@
 
 namespace files {
 
-// A preset file that could not be opened, read or written, with the system's reason; the text is
+// A file that could not be opened, read or written, with the system's reason; the text is
 // UTF-8, as it names the path.
 class FileError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-// The operating system's file operations that the preset routines use, in their wide-character
+// The operating system's file operations that these routines use, in their wide-character
 // form: the routines take paths in UTF-8 (platform/text.h). Tests swap in their own; the default
 // is Windows.
 struct FileApi {

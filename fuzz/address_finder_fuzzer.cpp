@@ -15,6 +15,7 @@
 // a bit for each of the first eight).
 #include "address_finder/snapshot_search.h"
 #include "fuzz/fuzz_check.h"
+#include "game_link/game_name.h"
 
 #include <algorithm>
 #include <map>
@@ -190,8 +191,8 @@ std::string TiedRefusal(const std::map<std::int64_t, std::size_t>& cars, std::si
 
 bool HoldsMarker(const Snapshot& snapshot) {
     for (const MemoryRegion& region : snapshot.regions)
-        if (std::search(region.bytes.begin(), region.bytes.end(), kVersionMarker.begin(),
-                        kVersionMarker.end()) != region.bytes.end())
+        if (std::search(region.bytes.begin(), region.bytes.end(), game_link::kGameName.begin(),
+                        game_link::kGameName.end()) != region.bytes.end())
             return true;
     return false;
 }
@@ -332,8 +333,8 @@ void CheckFound(const Snapshot& snapshot, const PreviousBuild& build, const Foun
                     "a found address is in the snapshot and holds a plausible value");
         }
     }
-    const auto marker = snapshot.Bytes(found.versionOffset, kVersionMarker.size());
-    Require(marker && fuzz::Text(*marker) == kVersionMarker,
+    const auto marker = snapshot.Bytes(found.versionOffset, game_link::kGameName.size());
+    Require(marker && fuzz::Text(*marker) == game_link::kGameName,
             "the version marker found holds \"Live for Speed\"");
     for (const auto& candidate : found.carCode.Candidates()) {
         const auto held = snapshot.Bytes(candidate.address, kCarCodeLength);

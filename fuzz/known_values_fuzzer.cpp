@@ -1,5 +1,5 @@
 // Any bytes as a known values file that someone published or a disk damaged: what reads writes
-// back as itself, and learning cars keeps every byte of the file and every car it knew.
+// back as itself, and adding cars keeps every byte of the file and every car it knew.
 #include "address_finder/known_values.h"
 #include "fuzz/fuzz_check.h"
 
@@ -22,9 +22,9 @@ std::vector<KnownCar> CarsOf(const std::vector<KnownBuildCar>& cars, const Build
     return of;
 }
 
-// The cars of the first build learnt again on their own build, then on another one: nothing is
+// The cars of the first build added again on their own build, then on another one: nothing is
 // new on their own, and on the other build exactly the cars it did not know yet are added.
-void CheckLearning(const std::string& text, const std::vector<KnownBuildCar>& cars) {
+void CheckAdding(const std::string& text, const std::vector<KnownBuildCar>& cars) {
     const BuildName build = cars.front().build;
     const std::vector<KnownCar> known = KnownCarsOf(text, build);
     Require(known == CarsOf(cars, build), "a build's cars are the ones the file holds for it");
@@ -35,12 +35,12 @@ void CheckLearning(const std::string& text, const std::vector<KnownBuildCar>& ca
     std::vector<KnownBuildCar> expected = cars;
     for (const KnownCar& car : known)
         if (!FindKnownCar(knownOnOther, car.carCode)) expected.push_back({other, car});
-    const std::optional<std::string> learnt = AddKnownCars(text, other, known);
-    Require(learnt.has_value() == (expected.size() > cars.size()),
+    const std::optional<std::string> added = AddKnownCars(text, other, known);
+    Require(added.has_value() == (expected.size() > cars.size()),
             "a file is written when something is new");
-    if (!learnt) return;
-    Require(learnt->starts_with(text), "learning keeps every byte of the file");
-    Require(ParseKnownValues(*learnt) == expected, "learning adds the new cars and only them");
+    if (!added) return;
+    Require(added->starts_with(text), "adding keeps every byte of the file");
+    Require(ParseKnownValues(*added) == expected, "adding puts in the new cars and only them");
 }
 
 } // namespace
@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = fuzz::Text(fuzz::Bytes(data, size));
     const std::vector<KnownBuildCar> cars = ParseKnownValues(text);
     CheckRoundTrip(cars);
-    if (!cars.empty()) CheckLearning(text, cars);
+    if (!cars.empty()) CheckAdding(text, cars);
     return 0;
 }

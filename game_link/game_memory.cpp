@@ -26,14 +26,15 @@ void Read(HANDLE process, std::uint32_t address, void* buffer, SIZE_T size) {
     g_processApi.ReadProcessMemory(process, GameAddress(address), buffer, size, &done);
 }
 
-WriteResult Write(HANDLE process, std::uint32_t address, const void* bytes, SIZE_T size) {
+platform::Result<void> Write(HANDLE process, std::uint32_t address, const void* bytes,
+                             SIZE_T size) {
     if (address == 0) return {};
     SIZE_T done = 0;
     if (!g_processApi.WriteProcessMemory(process, GameAddress(address), bytes, size, &done))
-        return {false, platform::SystemReason(GetLastError())};
+        return platform::Failure{platform::SystemReason(GetLastError())};
     if (done != size)
-        return {false, "The game took " + std::to_string(done) + " of " + std::to_string(size) +
-                           " bytes."};
+        return platform::Failure{"The game took " + std::to_string(done) + " of " +
+                                 std::to_string(size) + " bytes."};
     return {};
 }
 
@@ -42,7 +43,7 @@ WriteResult Write(HANDLE process, std::uint32_t address, const void* bytes, SIZE
 bool CheckGameVersion(HANDLE process) {
     const std::uint32_t address =
         game_link::ParseHexAddress(settings::LookupSetting("VersionOffset"));
-    std::array<char, sizeof game_link::kGameName - 1> marker{};
+    std::array<char, game_link::kGameName.size()> marker{};
     Read(process, address, marker.data(), marker.size());
     return std::string_view(marker.data(), marker.size()) == game_link::kGameName;
 }
@@ -60,7 +61,7 @@ float ReadSingle(const std::string& address, HANDLE process) {
     return value;
 }
 
-WriteResult WriteSingle(const std::string& address, float value, HANDLE process) {
+platform::Result<void> WriteSingle(const std::string& address, float value, HANDLE process) {
     return Write(process, game_link::ParseHexAddress(address), &value, sizeof value);
 }
 
@@ -78,7 +79,7 @@ bool ReadBytes(HANDLE process, std::uint32_t address, std::span<std::uint8_t> by
            done == bytes.size();
 }
 
-WriteResult WriteByte(const std::string& address, std::uint8_t value, HANDLE process) {
+platform::Result<void> WriteByte(const std::string& address, std::uint8_t value, HANDLE process) {
     return Write(process, game_link::ParseHexAddress(address), &value, sizeof value);
 }
 
@@ -87,8 +88,8 @@ bool GameIsRunning(HANDLE process) {
 }
 
 std::string RefusedWrite(const std::string& label, const std::string& key,
-                         const std::string& address, const WriteResult& result) {
-    return label + " (" + key + " at " + address + "): " + result.reason;
+                         const std::string& address, const platform::Result<void>& refused) {
+    return label + " (" + key + " at " + address + "): " + refused.Reason();
 }
 
 std::vector<std::string> RefusedWritesReport(std::vector<std::string> refused, HANDLE process) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game_link/game_name.h"
 #include "game_link/hex_address.h"
+#include "platform/result.h"
 
 #include <cstdint>
 #include <span>
@@ -11,8 +11,6 @@
 
 namespace game_memory {
 
-// The game window's title: the game's name.
-inline constexpr const char* kGameTitle = game_link::kGameName;
 // What editing the game takes: reading and writing its memory, and telling when it has ended.
 inline constexpr DWORD kProcessAccess = PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION |
                                         PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
@@ -37,12 +35,7 @@ struct ProcessApi {
 extern const ProcessApi kWindowsProcessApi;
 extern ProcessApi g_processApi;
 
-// What became of a write: the game took every byte, or it did not and the system says why.
-struct WriteResult {
-    bool written = true;
-    std::string reason;
-};
-
+// A write gives done, or that the game did not take every byte and the system's reason why.
 // The address texts below come from Settings.ini; one that is not hexadecimal throws
 // AddressError before the game is touched. Failed reads give zeros. Address 0 is where a car
 // that lacks a value has it: it is never written, and its write counts as done.
@@ -50,11 +43,11 @@ bool CheckGameVersion(HANDLE process);
 // The three bytes of the selected car's code at address, NULs included.
 std::string ReadCarCode(HANDLE process, std::uint32_t address);
 float ReadSingle(const std::string& address, HANDLE process);
-WriteResult WriteSingle(const std::string& address, float value, HANDLE process);
+platform::Result<void> WriteSingle(const std::string& address, float value, HANDLE process);
 std::uint8_t ReadByte(const std::string& address, HANDLE process);
 // The bytes at address as they stand, whatever they mean: false unless the game gave them all.
 bool ReadBytes(HANDLE process, std::uint32_t address, std::span<std::uint8_t> bytes);
-WriteResult WriteByte(const std::string& address, std::uint8_t value, HANDLE process);
+platform::Result<void> WriteByte(const std::string& address, std::uint8_t value, HANDLE process);
 
 // False once the game process has ended, even while its handle is still held.
 bool GameIsRunning(HANDLE process);
@@ -62,7 +55,7 @@ bool GameIsRunning(HANDLE process);
 // A line of an Apply's message for a write that the game did not take. label: the window's name
 // of the value, such as "General HP" or "Option 5".
 std::string RefusedWrite(const std::string& label, const std::string& key,
-                         const std::string& address, const WriteResult& result);
+                         const std::string& address, const platform::Result<void>& refused);
 // The lines for an Apply's refused writes: each one, or the single kGameClosed when the game has
 // ended meanwhile, which is why they failed. None with no game attached (handle 0): the main
 // window already says that the game is not running.

@@ -1,6 +1,7 @@
 #include "game_link/game_platform.h"
 
 #include "game_link/game_memory.h"
+#include "game_link/game_name.h"
 #include "settings/settings_file.h"
 
 namespace game_link {
@@ -8,7 +9,8 @@ namespace game_link {
 using game_memory::g_processApi;
 
 WindowId WindowsGamePlatform::FindGameWindow() {
-    return reinterpret_cast<WindowId>(g_processApi.FindWindowA(nullptr, game_memory::kGameTitle));
+    return reinterpret_cast<WindowId>(
+        g_processApi.FindWindowA(nullptr, game_link::kGameName.data()));
 }
 
 namespace {
@@ -21,7 +23,8 @@ std::uint32_t ProcessOf(HWND window) {
 
 bool HasGameWindow(std::uint32_t processId) {
     HWND window = nullptr;
-    while ((window = g_processApi.FindWindowExA(nullptr, window, nullptr, game_memory::kGameTitle)))
+    while ((window =
+                g_processApi.FindWindowExA(nullptr, window, nullptr, game_link::kGameName.data())))
         if (ProcessOf(window) == processId) return true;
     return false;
 }

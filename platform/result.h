@@ -16,8 +16,7 @@ struct Failure {
     std::string reason;
 };
 
-template <class T>
-class [[nodiscard]] Result {
+template <class T> class [[nodiscard]] Result {
   public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure.reason)) {}
@@ -38,8 +37,7 @@ class [[nodiscard]] Result {
 };
 
 // What an action or a check that gives nothing back says: done, or why not.
-template <>
-class [[nodiscard]] Result<void> {
+template <> class [[nodiscard]] Result<void> {
   public:
     Result() = default;
     Result(Failure failure) : reason_(std::move(failure.reason)) {}

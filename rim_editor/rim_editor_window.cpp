@@ -232,11 +232,11 @@ void RimEditorWindow::OnApply() {
         const std::string address = RimAddress(index);
         const auto value = static_cast<float>(GetScrollPos(Control(Slider(index)), SB_CTL));
         try {
-            const game_memory::WriteResult result =
+            const platform::Result<void> written =
                 game_memory::WriteSingle(address, value, state_.process);
-            if (!result.written)
+            if (!written)
                 refused.push_back(game_memory::RefusedWrite("Option " + std::to_string(index + 1),
-                                                            RimKey(index), address, result));
+                                                            RimKey(index), address, written));
         } catch (const game_link::AddressError&) {
             lines.push_back(
                 platform::Utf8FromAnsi(game_link::BadAddressMessage(RimKey(index), address)));

@@ -1,5 +1,6 @@
 #include "address_finder/snapshot_search.h"
 #include "address_finder/summary.h"
+#include "game_link/game_name.h"
 #include "tests/core/game_image.h"
 
 #include <algorithm>
@@ -274,7 +275,7 @@ void ExpectMovedBy(const CarOutcome& car, const CarSection& old, std::int64_t sh
                               static_cast<std::uint32_t>(old.addresses[i].address + shift)}));
 }
 
-TEST(AddressSearchTest, FindsTheShiftOfABuildInNoise) {
+TEST(SnapshotSearchTest, FindsTheShiftOfABuildInNoise) {
     const std::int64_t shifts[] = {0, 0x1234, -0x40, 0xFFFFF, -0xFF000, 3};
     unsigned seed = 1;
     for (std::int64_t shift : shifts) {
@@ -295,7 +296,7 @@ TEST(AddressSearchTest, FindsTheShiftOfABuildInNoise) {
     }
 }
 
-TEST(AddressSearchTest, TwoCopiesOfTheCarTableAreRefused) {
+TEST(SnapshotSearchTest, TwoCopiesOfTheCarTableAreRefused) {
     MovedBuild moved(SettingsText(5), 0x2000, 7);
     moved.image.PlaceBuild(moved.build, 0x82000);
     const auto result = SearchSnapshot(moved.image.snapshot(), moved.build);
@@ -304,7 +305,7 @@ TEST(AddressSearchTest, TwoCopiesOfTheCarTableAreRefused) {
 
 // Plausibility cannot tell a car from its neighbour: a table of records of one size that gained a
 // record, or lost one, fits as many cars one record up or down as where it is.
-TEST(AddressSearchTest, ATableThatGainedOrLostACarIsRefusedAsSuch) {
+TEST(SnapshotSearchTest, ATableThatGainedOrLostACarIsRefusedAsSuch) {
     struct Case {
         const char* name;
         int records; // in the new build's table; the file names 6 cars
@@ -316,14 +317,14 @@ TEST(AddressSearchTest, ATableThatGainedOrLostACarIsRefusedAsSuch) {
         for (int record = 0; record < c.records; ++record)
             image.PlaceCar(build.cars[0], 0x2000 + record * 0x1000,
                            game_image::kCarValues[record % 7]);
-        image.PlaceBytes(build.versionOffset + 0x2000, kVersionMarker);
+        image.PlaceBytes(build.versionOffset + 0x2000, game_link::kGameName);
         const auto result = SearchSnapshot(image.snapshot(), build);
         EXPECT_TRUE(Refused(result, "The car values fit 2 places equally (the car table may have "
                                     "gained or lost a car); no addresses were written."));
     }
 }
 
-TEST(AddressSearchTest, AShiftThatFitsOneCarMoreWins) {
+TEST(SnapshotSearchTest, AShiftThatFitsOneCarMoreWins) {
     MovedBuild moved(SettingsText(5), 0x2000, 8);
     PreviousBuild fewer = moved.build;
     fewer.cars.pop_back();
@@ -334,7 +335,7 @@ TEST(AddressSearchTest, AShiftThatFitsOneCarMoreWins) {
     EXPECT_EQ(result->shift, 0x2000);
 }
 
-TEST(AddressSearchTest, RandomImagesGiveNoAnswer) {
+TEST(SnapshotSearchTest, RandomImagesGiveNoAnswer) {
     const PreviousBuild build = Parse(SettingsText(7));
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 random(seed);
@@ -355,7 +356,7 @@ TEST(AddressSearchTest, RandomImagesGiveNoAnswer) {
 // no such place, where it would fill the table's gap and make that shift fit as many cars. A
 // whole number of records away, beyond the end of the table, it is where a car that the file
 // does not name would be.)
-TEST(AddressSearchTest, ACarWhoseTableMovedApartIsFoundByItsOwnShiftOrLeftOut) {
+TEST(SnapshotSearchTest, ACarWhoseTableMovedApartIsFoundByItsOwnShiftOrLeftOut) {
     struct Case {
         const char* name;
         std::vector<std::int64_t> ownShifts; // where the fourth car's values are
@@ -392,7 +393,7 @@ TEST(AddressSearchTest, ACarWhoseTableMovedApartIsFoundByItsOwnShiftOrLeftOut) {
             if (car != 3) image.PlaceCar(build.cars[car], common, game_image::kCarValues[car]);
         for (std::int64_t own : c.ownShifts)
             image.PlaceCar(build.cars[3], common + own, game_image::kCarValues[3]);
-        image.PlaceBytes(build.versionOffset + common, kVersionMarker);
+        image.PlaceBytes(build.versionOffset + common, game_link::kGameName);
 
         const auto result = SearchSnapshot(image.snapshot(), build);
         ASSERT_TRUE(result) << result.Reason();
@@ -411,14 +412,14 @@ TEST(AddressSearchTest, ACarWhoseTableMovedApartIsFoundByItsOwnShiftOrLeftOut) {
 
 // The sixth car's values are nowhere, but fit on the fourth car's, which moved apart: that place
 // may be either car's, whichever the file names first.
-TEST(AddressSearchTest, APlaceThatTwoCarsApartFitIsNeithers) {
+TEST(SnapshotSearchTest, APlaceThatTwoCarsApartFitIsNeithers) {
     const PreviousBuild build = Parse(SettingsText(7));
     GameImage image(0x400000, 0x100000, 0x500000, 0x400000, 13);
     const std::int64_t common = -0x80000;
     for (std::size_t car : {0u, 1u, 2u, 4u, 6u})
         image.PlaceCar(build.cars[car], common, game_image::kCarValues[car]);
     image.PlaceCar(build.cars[3], common + 0x3800, game_image::kCarValues[3]);
-    image.PlaceBytes(build.versionOffset + common, kVersionMarker);
+    image.PlaceBytes(build.versionOffset + common, game_link::kGameName);
 
     const auto result = SearchSnapshot(image.snapshot(), build);
     ASSERT_TRUE(result) << result.Reason();
@@ -432,7 +433,7 @@ TEST(AddressSearchTest, APlaceThatTwoCarsApartFitIsNeithers) {
               "its values fit one place near the other cars, where the values of FXO fit too");
 }
 
-TEST(AddressSearchTest, OneCarIsEnoughOnlyForAFileOfOneCar) {
+TEST(SnapshotSearchTest, OneCarIsEnoughOnlyForAFileOfOneCar) {
     PreviousBuild one = Parse(SettingsText(1));
     GameImage image(21);
     image.PlaceBuild(one, 0x100);
@@ -446,7 +447,7 @@ TEST(AddressSearchTest, OneCarIsEnoughOnlyForAFileOfOneCar) {
                                      "Settings.ini; no addresses were written."));
 }
 
-TEST(AddressSearchTest, SectionsThatCannotBeSearchedAreLeftOut) {
+TEST(SnapshotSearchTest, SectionsThatCannotBeSearchedAreLeftOut) {
     std::string text = SettingsText(3) + "[FZR]\nName=FZ50\nOffset_HP=zz\n[FO8]\nName=V8\n";
     MovedBuild moved(text, 0x800, 31);
     const auto result = SearchSnapshot(moved.image.snapshot(), moved.build);
@@ -456,7 +457,7 @@ TEST(AddressSearchTest, SectionsThatCannotBeSearchedAreLeftOut) {
     EXPECT_EQ(result->cars[4].leftOutReason, "it gives no addresses");
 }
 
-TEST(AddressSearchTest, RefusesWhatItCannotSearch) {
+TEST(SnapshotSearchTest, RefusesWhatItCannotSearch) {
     GameImage image(41);
     struct Case {
         const char* name;
@@ -478,7 +479,7 @@ TEST(AddressSearchTest, RefusesWhatItCannotSearch) {
     }
 }
 
-TEST(AddressSearchTest, TheVersionMarkerNearestTheMovedOneWins) {
+TEST(SnapshotSearchTest, TheVersionMarkerNearestTheMovedOneWins) {
     struct Case {
         const char* name;
         std::vector<std::int64_t> markers; // relative to the old marker moved by the shift
@@ -498,7 +499,7 @@ TEST(AddressSearchTest, TheVersionMarkerNearestTheMovedOneWins) {
         for (const CarSection& car : build.cars)
             image.PlaceCar(car, shift, game_image::kCarValues[1]);
         for (std::int64_t marker : c.markers)
-            image.PlaceBytes(build.versionOffset + shift + marker, kVersionMarker);
+            image.PlaceBytes(build.versionOffset + shift + marker, game_link::kGameName);
         const auto result = SearchSnapshot(image.snapshot(), build);
         if (!c.found) {
             EXPECT_TRUE(Refused(result, "The version marker \"Live for Speed\" was not found; "
@@ -605,7 +606,7 @@ GameImage PatchedImage(const PreviousBuild& build, const Patch& patch) {
                        sibling);
     }
     if (patch.valuesTable) PlaceValuesTable(image);
-    image.PlaceBytes(build.versionOffset + kTableShift, kVersionMarker);
+    image.PlaceBytes(build.versionOffset + kTableShift, game_link::kGameName);
     return image;
 }
 

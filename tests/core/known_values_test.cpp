@@ -192,7 +192,7 @@ TEST(KnownValuesLookupTest, GivesTheCarsOfOneBuildAndFindsThemAsTheLookupDoes) {
         EXPECT_EQ(FindKnownCar(of07F, c.asked), c.found) << c.asked;
 }
 
-// ---- Learning ----
+// ---- Adding cars ----
 
 TEST(KnownValuesAddTest, AddsNewCarsAfterAllThatWasThereAndNeverChangesAKnownOne) {
     const std::string handWritten = "; published with 0.7F's Settings.ini\n"

@@ -145,7 +145,7 @@ bool FakeGame::Accessible(HANDLE process, std::uintptr_t address, SIZE_T size) c
 }
 
 HWND WINAPI FakeGame::FindWindowA(LPCSTR className, LPCSTR title) {
-    const bool asked = !className && title && std::strcmp(title, game_memory::kGameTitle) == 0;
+    const bool asked = !className && title && title == game_link::kGameName;
     return asked && current_->running ? kGameWindow : nullptr;
 }
 

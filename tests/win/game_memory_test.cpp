@@ -1,5 +1,6 @@
 // The game link against a real second process: the game stand-in, under Wine or Windows.
 #include "game_link/game_memory.h"
+#include "game_link/game_name.h"
 #include "platform/system_reason.h"
 #include "settings/settings_file.h"
 #include "tests/win/file_bytes.h"
@@ -66,7 +67,7 @@ TEST_F(GameLinkTest, FindsOpensAndChecksTheGameBuild) {
     for (const Case c : {Case{"", true}, Case{"--wrong-build", false}}) {
         const StandInProcess game(c.arguments);
         const game_memory::ProcessApi& api = game_memory::g_processApi;
-        const HWND window = api.FindWindowA(nullptr, game_memory::kGameTitle);
+        const HWND window = api.FindWindowA(nullptr, game_link::kGameName.data());
         EXPECT_EQ(window, game.window());
         DWORD processId = 0;
         api.GetWindowThreadProcessId(window, &processId);
@@ -96,11 +97,11 @@ TEST_F(GameLinkTest, ValuesTravelInTheGamesByteOrderAndWidth) {
     RawWrite(process.get(), single, {0x00, 0x00, 0x80, 0x3F});
     EXPECT_EQ(game_memory::ReadSingle(single, process.get()), 1.0f);
     RawWrite(process.get(), single, {1, 2, 3, 4, 5});
-    game_memory::WriteSingle(single, 1.0f, process.get());
+    EXPECT_TRUE(game_memory::WriteSingle(single, 1.0f, process.get()));
     EXPECT_EQ(RawRead(process.get(), single, 5), (Bytes{0x00, 0x00, 0x80, 0x3F, 5}));
 
     RawWrite(process.get(), byte, {1, 2});
-    game_memory::WriteByte(byte, 0xA7, process.get());
+    EXPECT_TRUE(game_memory::WriteByte(byte, 0xA7, process.get()));
     EXPECT_EQ(RawRead(process.get(), byte, 2), (Bytes{0xA7, 2}));
     EXPECT_EQ(game_memory::ReadByte(byte, process.get()), 0xA7);
 }
@@ -115,12 +116,14 @@ TEST_F(GameLinkTest, AddressZeroTakesNoWritesAndUnmappedMemoryRefusesThem) {
         bool written;
     };
     for (const Case c : {Case{"0", true}, Case{"10", false}}) {
-        const game_memory::WriteResult single =
+        const platform::Result<void> single =
             game_memory::WriteSingle(c.address, 5.0f, process.get());
-        const game_memory::WriteResult byte = game_memory::WriteByte(c.address, 5, process.get());
-        for (const game_memory::WriteResult& result : {single, byte}) {
-            EXPECT_EQ(result.written, c.written) << c.address;
-            EXPECT_EQ(result.reason.empty(), c.written) << c.address << ": " << result.reason;
+        const platform::Result<void> byte = game_memory::WriteByte(c.address, 5, process.get());
+        for (const platform::Result<void>& written : {single, byte}) {
+            EXPECT_EQ(written.Ok(), c.written) << c.address;
+            if (!written) {
+                EXPECT_FALSE(written.Reason().empty()) << c.address;
+            }
         }
         EXPECT_EQ(game_memory::ReadSingle(c.address, process.get()), 0.0f) << c.address;
         EXPECT_EQ(game_memory::ReadByte(c.address, process.get()), 0) << c.address;
@@ -154,10 +157,10 @@ TEST_F(GameLinkTest, FailedReadsGiveZerosAndWritesWithoutAProcessAreRefused) {
         EXPECT_EQ(game_memory::ReadByte(Address("FZR", "Offset_DT"), c.process), 0) << c.what;
     }
     game_memory::g_processApi = game_memory::kWindowsProcessApi;
-    const game_memory::WriteResult write =
+    const platform::Result<void> write =
         game_memory::WriteByte(Address("FZR", "Offset_DT"), 3, nullptr);
-    EXPECT_FALSE(write.written);
-    EXPECT_EQ(write.reason, platform::SystemReason(ERROR_INVALID_HANDLE));
+    ASSERT_FALSE(write);
+    EXPECT_EQ(write.Reason(), platform::SystemReason(ERROR_INVALID_HANDLE));
     EXPECT_EQ(game_memory::ReadByte(Address("FZR", "Offset_DT"), process.get()), 1);
 }
 
@@ -206,19 +209,19 @@ TEST_F(GameLinkTest, WriteTellsWhetherTheGameTookEveryByteAndWhyNot) {
     for (const Case& c : cases) {
         g_scriptedWrite = c.write;
         g_writtenAt.clear();
-        const game_memory::WriteResult single = game_memory::WriteSingle("6A0010", 1.0f, nullptr);
-        const game_memory::WriteResult byte = game_memory::WriteByte("6A0014", 1, nullptr);
-        EXPECT_EQ(single.written, c.written) << c.what;
-        EXPECT_EQ(single.reason, c.singleReason) << c.what;
-        EXPECT_EQ(byte.written, c.written) << c.what;
-        EXPECT_EQ(byte.reason, c.byteReason) << c.what;
+        const platform::Result<void> single = game_memory::WriteSingle("6A0010", 1.0f, nullptr);
+        const platform::Result<void> byte = game_memory::WriteByte("6A0014", 1, nullptr);
+        EXPECT_EQ(single.Ok(), c.written) << c.what;
+        EXPECT_EQ(single.Ok() ? "" : single.Reason(), c.singleReason) << c.what;
+        EXPECT_EQ(byte.Ok(), c.written) << c.what;
+        EXPECT_EQ(byte.Ok() ? "" : byte.Reason(), c.byteReason) << c.what;
         EXPECT_EQ(g_writtenAt, (std::vector<std::uintptr_t>{0x6A0010, 0x6A0014})) << c.what;
     }
     // A missing key's address is never handed to the system, whatever it would answer.
     g_scriptedWrite = {FALSE, 4, ERROR_ACCESS_DENIED};
     g_writtenAt.clear();
-    EXPECT_TRUE(game_memory::WriteSingle("0", 1.0f, nullptr).written);
-    EXPECT_TRUE(game_memory::WriteByte("0", 1, nullptr).written);
+    EXPECT_TRUE(game_memory::WriteSingle("0", 1.0f, nullptr).Ok());
+    EXPECT_TRUE(game_memory::WriteByte("0", 1, nullptr).Ok());
     EXPECT_TRUE(g_writtenAt.empty());
 }
 
@@ -232,10 +235,10 @@ TEST_F(GameLinkTest, TellsAGameThatHasEndedFromOneThatRuns) {
 
     game->terminate();
     EXPECT_FALSE(game_memory::GameIsRunning(process.get()));
-    const game_memory::WriteResult write =
+    const platform::Result<void> write =
         game_memory::WriteSingle(Address("FZR", "Offset_HP"), 1.0f, process.get());
-    EXPECT_FALSE(write.written);
-    EXPECT_FALSE(write.reason.empty());
+    ASSERT_FALSE(write);
+    EXPECT_FALSE(write.Reason().empty());
     EXPECT_EQ(game_memory::RefusedWritesReport(refused, process.get()),
               std::vector<std::string>{game_memory::kGameClosed});
     EXPECT_TRUE(game_memory::RefusedWritesReport({}, process.get()).empty());
@@ -270,9 +273,9 @@ TEST_F(GameLinkTest, AddressTextThatIsNotHexFailsBeforeAnyPlatformCall) {
     };
     for (const std::string text : {"", "0x600020", " 600020", "600020 ", "-1", "1G", "100000000"}) {
         expectAddressError(text, [&] { game_memory::ReadSingle(text, nullptr); });
-        expectAddressError(text, [&] { game_memory::WriteSingle(text, 1.0f, nullptr); });
+        expectAddressError(text, [&] { (void)game_memory::WriteSingle(text, 1.0f, nullptr); });
         expectAddressError(text, [&] { game_memory::ReadByte(text, nullptr); });
-        expectAddressError(text, [&] { game_memory::WriteByte(text, 1, nullptr); });
+        expectAddressError(text, [&] { (void)game_memory::WriteByte(text, 1, nullptr); });
     }
     WriteText(settings::SettingsPath(), "[Settings]\nVersionOffset=0x5FF000\n");
     expectAddressError("0x5FF000", [] { game_memory::CheckGameVersion(nullptr); });

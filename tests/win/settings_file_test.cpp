@@ -5,7 +5,6 @@
 #include "address_finder/settings_text.h"
 #include "address_finder/snapshot_search.h"
 #include "game_link/hex_address.h"
-#include "platform/ascii_case.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
 #include "settings/settings_file.h"
@@ -187,16 +186,20 @@ std::string AddressText(const std::string& setting) {
     return address_finder::AddressText(game_link::ParseHexAddress(setting));
 }
 
+// Written here apart from the reader's own compare, so that a fault in that one cannot hide.
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 // The car sections that the lookup reaches: the first of each name, but Settings.
 std::vector<std::string> ReachedCarSections(const std::string& file) {
     std::vector<std::string> reached;
-    std::vector<std::string> seen = {"Settings", ""};
+    std::vector<std::string> seen = {"settings", ""};
     for (const std::string& name : WindowsSectionNames(file)) {
-        const auto same = [&](const std::string& other) {
-            return platform::SameIgnoringAsciiCase(name, other);
-        };
-        if (std::ranges::any_of(seen, same)) continue;
-        seen.push_back(name);
+        if (std::ranges::count(seen, LowerAscii(name))) continue;
+        seen.push_back(LowerAscii(name));
         reached.push_back(name);
     }
     return reached;
@@ -319,7 +322,7 @@ TEST_F(SettingsFile, FinderRewritesExactlyWhatTheLookupReads) {
             const auto& [section, key] = lookup;
             SCOPED_TRACE("[" + section + "] " + key);
             std::string expected = old;
-            if (platform::SameIgnoringAsciiCase(section, "Settings") && newSettings.contains(key))
+            if (LowerAscii(section) == "settings" && newSettings.contains(key))
                 expected = newSettings.at(key);
             else if (key.starts_with("Offset_") && old != "0" &&
                      game_link::ParseHexAddress(old) != 0)

@@ -6,6 +6,7 @@
 #include "ui/locale.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 
 std::string Setting(const std::string& section, const std::string& key) {
     return settings::Lookup(section, key, StandInProcess::binFolder() + "\\Settings.ini");
@@ -27,7 +28,9 @@ std::uint8_t GameMemory::byte(const std::string& car, const std::string& key) co
 }
 
 void GameMemory::writeSingle(const std::string& car, const std::string& key, float value) const {
-    game_memory::WriteSingle(Setting(car, key), value, process_.get());
+    const platform::Result<void> written =
+        game_memory::WriteSingle(Setting(car, key), value, process_.get());
+    EXPECT_TRUE(written) << car << " " << key << ": " << (written ? "" : written.Reason());
 }
 
 std::vector<std::string> SupportedCars() {
