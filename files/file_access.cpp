@@ -152,8 +152,8 @@ bool MoveInPlace(const std::string& temporary, const std::string& path) {
 // ReplaceFileW keeps what else belongs to the target on Windows (its creation time, its
 // security). Its failures leave the files in three states: with 1175 both are as they were; with
 // 1176 the target is gone and with 1177 it has another name, while the new content is still under
-// its temporary name. Then that is the only copy of the new content: it takes the target's name by a
-// plain move, or stays on the disk and the message says where.
+// its temporary name. Then that is the only copy of the new content: it takes the target's name by
+// a plain move, or stays on the disk and the message says where.
 void ReplaceTarget(TemporaryFile& temporary, const std::string& path) {
     if (g_fileApi.ReplaceFileW(platform::WideFromUtf8(path).c_str(),
                                platform::WideFromUtf8(temporary.path()).c_str(), nullptr, 0,
