@@ -16,11 +16,11 @@
 #include "tests/win/file_bytes.h"
 #include "tests/win/huge_region.h"
 #include "tests/win/pitwright_process.h"
+#include "tests/win/stand_in_memory.h"
 #include "tests/win/stand_in_process.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -129,12 +129,6 @@ CommandRun RunPitwright(const std::string& folder, const std::string& arguments)
     DWORD exitCode = 0;
     GetExitCodeProcess(info.hProcess, &exitCode);
     return {exitCode, out.text(), error.text()};
-}
-
-std::string Hex(std::uint32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(address));
-    return text;
 }
 
 std::uint32_t Address(const std::string& text) {
@@ -444,28 +438,6 @@ TEST_F(FinderCommandTest, MovedBuildWhoseCarCodeMovedWithTheCarsIsFoundWhereItMo
 // as it first read them.
 const std::vector<std::string> kViewedCars = {"XRT", "FXO", "FO8"};
 
-// The stand-in's memory, read without the game link.
-class RawMemory {
-  public:
-    explicit RawMemory(const StandInProcess& game)
-        : process_(OpenProcess(PROCESS_VM_READ, FALSE, game.processId()), CloseHandle) {
-        if (!process_) throw std::runtime_error("cannot open the stand-in");
-    }
-
-    std::vector<std::uint8_t> bytes(std::uint32_t address, std::size_t size) const {
-        std::vector<std::uint8_t> bytes(size);
-        SIZE_T read = 0;
-        if (!ReadProcessMemory(process_.get(), reinterpret_cast<LPCVOID>(std::uintptr_t{address}),
-                               bytes.data(), size, &read) ||
-            read != size)
-            throw std::runtime_error("cannot read the stand-in at " + Hex(address));
-        return bytes;
-    }
-
-  private:
-    Handle process_{nullptr, CloseHandle};
-};
-
 // A car's values in the stand-in's memory at the addresses of its section in a settings file.
 address_finder::KnownCar ValuesAt(const RawMemory& memory, const std::string& settings,
                                   const std::string& car) {
@@ -475,7 +447,8 @@ address_finder::KnownCar ValuesAt(const RawMemory& memory, const std::string& se
         if (!index || value == "0") continue;
         const std::size_t width =
             address_finder::ValueWidth(address_finder::AddressKeys()[*index].kind);
-        values.values.push_back({*index, memory.bytes(Address(value), width)});
+        const std::string bytes = memory.bytes(Address(value), width);
+        values.values.push_back({*index, {bytes.begin(), bytes.end()}});
     }
     std::ranges::sort(values.values, {}, &address_finder::KnownValue::key);
     return values;

@@ -15,10 +15,8 @@
 
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -31,12 +29,6 @@ using car_editor::MainControl;
 const std::string kVersionMessage =
     "Invalid Live for Speed Version, Patch '0.7F-standin' is required.";
 const std::string kNotRunning = "Live for Speed is not running.";
-
-std::string Hex(std::uint32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(address));
-    return text;
-}
 
 std::vector<const stand_in::Build*> MovedBuilds() {
     std::vector<const stand_in::Build*> builds;
@@ -80,37 +72,6 @@ std::uint32_t CarCode(const stand_in::Build& build) {
     return stand_in::Moved(game_link::CarCodeAddress(Setting("Settings", "CarCodeOffset")),
                            build.carCode);
 }
-
-// The stand-in's memory, read without the game link.
-class RawMemory {
-  public:
-    explicit RawMemory(const StandInProcess& game)
-        : process_(OpenProcess(PROCESS_VM_READ, FALSE, game.processId()), CloseHandle) {
-        if (!process_) throw std::runtime_error("cannot open the stand-in");
-    }
-
-    std::string bytes(std::uint32_t address, std::size_t size) const {
-        std::string bytes(size, '\0');
-        SIZE_T read = 0;
-        if (!ReadProcessMemory(process_.get(), reinterpret_cast<LPCVOID>(std::uintptr_t{address}),
-                               bytes.data(), size, &read) ||
-            read != size)
-            throw std::runtime_error("cannot read the stand-in at " + Hex(address));
-        return bytes;
-    }
-    float single(std::uint32_t address) const {
-        return std::bit_cast<float>(ToArray(bytes(address, sizeof(float))));
-    }
-
-  private:
-    static std::array<char, 4> ToArray(const std::string& bytes) {
-        std::array<char, 4> array{};
-        std::memcpy(array.data(), bytes.data(), array.size());
-        return array;
-    }
-
-    std::unique_ptr<void, decltype(&CloseHandle)> process_;
-};
 
 std::string BytesOf(float value) {
     const auto bytes = std::bit_cast<std::array<char, 4>>(value);

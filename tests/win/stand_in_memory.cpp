@@ -5,6 +5,9 @@
 #include "ui/controls.h"
 #include "ui/locale.h"
 
+#include <array>
+#include <bit>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -14,6 +17,33 @@ std::string Setting(const std::string& section, const std::string& key) {
 
 std::string Number(const std::string& whole, const std::string& fraction) {
     return whole + ui::DecimalSeparator() + fraction;
+}
+
+std::string Hex(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(address));
+    return text;
+}
+
+RawMemory::RawMemory(const StandInProcess& game)
+    : process_(OpenProcess(PROCESS_VM_READ, FALSE, game.processId()), CloseHandle) {
+    if (!process_) throw std::runtime_error("cannot open the stand-in");
+}
+
+std::string RawMemory::bytes(std::uint32_t address, std::size_t size) const {
+    std::string bytes(size, '\0');
+    SIZE_T read = 0;
+    if (!ReadProcessMemory(process_.get(), reinterpret_cast<LPCVOID>(std::uintptr_t{address}),
+                           bytes.data(), size, &read) ||
+        read != size)
+        throw std::runtime_error("cannot read the stand-in at " + Hex(address));
+    return bytes;
+}
+
+float RawMemory::single(std::uint32_t address) const {
+    std::array<char, sizeof(float)> bytes{};
+    std::memcpy(bytes.data(), this->bytes(address, bytes.size()).data(), bytes.size());
+    return std::bit_cast<float>(bytes);
 }
 
 GameMemory::GameMemory(const StandInProcess& game)

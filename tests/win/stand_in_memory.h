@@ -19,6 +19,22 @@ std::vector<std::string> SupportedCars();
 // A number as the user's locale writes it.
 std::string Number(const std::string& whole, const std::string& fraction);
 
+// An address as Settings.ini writes it: hexadecimal, upper case, no prefix.
+std::string Hex(std::uint32_t address);
+
+// The stand-in's memory read at addresses, without the game link.
+class RawMemory {
+  public:
+    explicit RawMemory(const StandInProcess& game);
+
+    // Throws unless the stand-in gave every byte.
+    std::string bytes(std::uint32_t address, std::size_t size) const;
+    float single(std::uint32_t address) const;
+
+  private:
+    std::unique_ptr<void, decltype(&CloseHandle)> process_;
+};
+
 class GameMemory {
   public:
     explicit GameMemory(const StandInProcess& game);
