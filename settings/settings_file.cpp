@@ -110,7 +110,9 @@ std::string Lookup(const std::string& section, const std::string& key, const std
     return "0";
 }
 
-std::string ProgramFolder() {
+namespace {
+
+std::string FolderOfThisProgram() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
@@ -122,6 +124,14 @@ std::string ProgramFolder() {
         path.resize(path.size() * 2);
     }
     return platform::Utf8FromWide(path.substr(0, path.find_last_of(L'\\')));
+}
+
+} // namespace
+
+// Asked at every lookup and every tick; the program does not move while it runs.
+std::string ProgramFolder() {
+    static const std::string folder = FolderOfThisProgram();
+    return folder;
 }
 
 std::string SettingsPath() {
