@@ -18,6 +18,7 @@
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
 #include "tests/win/stand_in_process.h"
+#include "tests/win/windows_profile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -156,19 +157,8 @@ Entries Section(const std::string& file, const std::string& section) {
     return read;
 }
 
-std::vector<std::string> SectionNames(const std::string& file) {
-    std::vector<wchar_t> names(32768);
-    const DWORD length = GetPrivateProfileSectionNamesW(
-        names.data(), static_cast<DWORD>(names.size()), platform::WideFromUtf8(file).c_str());
-    std::vector<std::string> sections;
-    for (const wchar_t* name = names.data(); name < names.data() + length;
-         name += std::wcslen(name) + 1)
-        sections.push_back(platform::Utf8FromWide(name));
-    return sections;
-}
-
 std::vector<std::string> Cars() {
-    std::vector<std::string> cars = SectionNames(DefaultSettings());
+    std::vector<std::string> cars = WindowsSectionNames(DefaultSettings());
     std::erase(cars, "Settings");
     return cars;
 }
@@ -256,7 +246,7 @@ class FinderCommandTest : public testing::Test {
     // The file written holds the build's addresses under the title, and says where it came from.
     void expectSettingsOfBuild(const std::string& written, const stand_in::Build& build,
                                const std::string& title) const {
-        EXPECT_EQ(SectionNames(written), SectionNames(DefaultSettings()));
+        EXPECT_EQ(WindowsSectionNames(written), WindowsSectionNames(DefaultSettings()));
         EXPECT_EQ(Section(written, "Settings"),
                   (Entries{{"VersionOffset", Hex(VersionMarker(build))},
                            {"VersionTitle", title},

@@ -10,6 +10,7 @@
 #include "settings/settings_file.h"
 #include "tests/win/file_bytes.h"
 #include "tests/win/file_stamp.h"
+#include "tests/win/windows_profile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -42,18 +43,6 @@ std::string WindowsLookup(const std::string& section, const std::string& key,
         platform::WideFromAnsi(section.c_str()).c_str(), platform::WideFromAnsi(key).c_str(), L"0",
         value, sizeof value / sizeof value[0], platform::WideFromUtf8(file).c_str());
     return platform::AnsiFromWide(std::wstring_view(value, length));
-}
-
-// The section names as Windows lists them: every header, repeated ones too.
-std::vector<std::string> WindowsSectionNames(const std::string& file) {
-    std::vector<wchar_t> names(32768);
-    const DWORD length = GetPrivateProfileSectionNamesW(
-        names.data(), static_cast<DWORD>(names.size()), platform::WideFromUtf8(file).c_str());
-    std::vector<std::string> sections;
-    for (const wchar_t* name = names.data(); name < names.data() + length;
-         name += std::wcslen(name) + 1)
-        sections.push_back(platform::AnsiFromWide(name));
-    return sections;
 }
 
 struct EdgeFile {
