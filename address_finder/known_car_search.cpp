@@ -6,18 +6,19 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <set>
 
 namespace address_finder {
 
 namespace {
 
-// A value that occurs more often than this in the image cannot lead to its car: only its car's
-// rarer values are looked for, and a place must hold one of them.
-constexpr std::size_t kMostOccurrences = 4096;
+// A known value found at more places than this in the image is common, not evidence: the game
+// holds it for many things (2.0, 6.0, 100.0), and a record that holds it tells nothing.
+constexpr std::size_t kHandful = 16;
 
-// Cars far apart in the file give a record size that is no record's: a key that moved is looked
-// for this far around its car's values at most.
-constexpr std::int64_t kLargestRecord = 0x10000;
+// A record tells a car only where it holds at least this many of its rare known values: one
+// occurrence proves nothing.
+constexpr std::size_t kLeastRareHeld = 2;
 
 // A known value of a car, and where its key was laid out.
 struct KnownProbe {
@@ -26,22 +27,24 @@ struct KnownProbe {
     std::vector<std::uint8_t> bytes;
 };
 
-struct CarProbes {
+// The known values of one group of a car.
+struct GroupProbes {
     std::size_t car = 0;
+    ValueGroup group = ValueGroup::Engine;
     std::vector<KnownProbe> probes; // in the section's order
     std::vector<KnownValue> known;
+    Extent values; // of the group's addresses, known or not
 };
 
 // A known value the game could not hold is no value of the car.
-std::optional<CarProbes> ProbesOf(std::size_t car, const CarSection& section,
-                                  std::span<const KnownCar> known) {
-    const KnownCar* values = FindKnownCar(known, section.section);
-    if (!values) return std::nullopt;
-    CarProbes probes{car, {}, {}};
-    for (const CarAddress& address : section.addresses) {
-        const auto value = std::ranges::find(values->values, address.key, &KnownValue::key);
-        if (value == values->values.end() ||
-            !PlausibleBytes(AddressKeys()[address.key].kind, value->bytes))
+std::optional<GroupProbes> ProbesOf(std::size_t car, const CarSection& section, ValueGroup group,
+                                    std::span<const KnownValue> values) {
+    const std::vector<CarAddress> addresses = GroupAddresses(section, group);
+    if (addresses.empty()) return std::nullopt;
+    GroupProbes probes{car, group, {}, {}, ExtentOf(addresses)};
+    for (const CarAddress& address : addresses) {
+        const auto value = std::ranges::find(values, address.key, &KnownValue::key);
+        if (value == values.end() || !PlausibleBytes(AddressKeys()[address.key].kind, value->bytes))
             continue;
         probes.probes.push_back({address.key, address.address, value->bytes});
         probes.known.push_back(*value);
@@ -50,39 +53,38 @@ std::optional<CarProbes> ProbesOf(std::size_t car, const CarSection& section,
     return probes;
 }
 
-std::uint32_t WordOf(const std::uint8_t* bytes) {
+std::uint32_t WordOf(std::span<const std::uint8_t> bytes) {
     std::uint32_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
+    std::memcpy(&word, bytes.data(), sizeof word);
     return word;
 }
 
-// The engine's values of 4 bytes tell a car from another: many cars share their byte codes, and
-// a car's rims, or its power, torque and powerband side by side, may stand elsewhere too, in a
-// table that the game copies the car's values from.
-bool OfTheEngine(const KnownProbe& probe) {
-    const ValueKind kind = AddressKeys()[probe.key].kind;
-    return ValueWidth(kind) == 4 && kind != ValueKind::Rim;
+// Only a positive float can lead to its car: zero is the fill of most of the image, and a byte
+// code stands by chance in any record.
+bool Traceable(const KnownProbe& probe) {
+    if (probe.bytes.size() != 4) return false;
+    const std::uint32_t word = WordOf(probe.bytes);
+    return word != 0 && (word >> 31) == 0;
 }
 
-// Where each known engine value occurs in the image, up to the most that still leads anywhere. A
-// plausible engine value is never zero fill.
+// Where each traceable known value occurs in the image, up to a handful of places.
 class Occurrences {
   public:
-    explicit Occurrences(const std::vector<CarProbes>& cars) : filter_(kFilterBits / 64) {
-        for (const CarProbes& car : cars)
-            for (const KnownProbe& probe : car.probes)
-                if (OfTheEngine(probe)) words_.push_back(WordOf(probe.bytes.data()));
+    explicit Occurrences(const std::vector<GroupProbes>& groups) : filter_(kFilterBits / 64) {
+        for (const GroupProbes& group : groups)
+            for (const KnownProbe& probe : group.probes)
+                if (Traceable(probe)) words_.push_back(WordOf(probe.bytes));
         std::ranges::sort(words_);
         words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
         for (std::uint32_t word : words_)
             filter_[Slot(word) / 64] |= std::uint64_t{1} << (Slot(word) % 64);
         at_.resize(words_.size());
-        tooCommon_.resize(words_.size());
+        common_.resize(words_.size());
     }
 
-    // One pass over the image. An engine value is a positive float of a car's size: its last
-    // byte, which holds its sign and most of its exponent, lies in a narrow run, tested eight
-    // bytes at a time; then a table of bits turns most of the places left away before any search.
+    // One pass over the image. A positive float's last byte, which holds most of its exponent,
+    // lies in a narrow run, tested eight bytes at a time; then a table of bits turns most of the
+    // places left away before any search.
     void Find(const Snapshot& snapshot) {
         if (words_.empty()) return;
         const ByteRange lastBytes{static_cast<std::uint8_t>(words_.front() >> 24),
@@ -103,17 +105,33 @@ class Occurrences {
         }
     }
 
-    // Whether the engine value was looked for and is not too common to lead anywhere.
+    // Whether the known value is evidence: it stands somewhere, and at no more than a handful of
+    // places.
     bool Rare(const KnownProbe& probe) const {
         const std::optional<std::size_t> index = IndexOf(probe);
-        return index && !tooCommon_[*index];
+        return index && !common_[*index] && !at_[*index].empty();
     }
 
-    // Where the engine value occurs; none for one that is too common.
-    std::span<const std::uint32_t> Of(const KnownProbe& probe) const {
+    // Whether the value was looked for and found at more than a handful of places.
+    bool Common(const KnownProbe& probe) const {
         const std::optional<std::size_t> index = IndexOf(probe);
-        if (!index) return {};
-        return at_[*index];
+        return index && common_[*index];
+    }
+
+    // Whether the value occurs from `begin` up to `end` (the value's first byte); false for a
+    // value that is not rare.
+    bool OccursIn(const KnownProbe& probe, std::int64_t begin, std::int64_t end) const {
+        const std::span<const std::uint32_t> at = Of(probe);
+        const auto first = std::ranges::lower_bound(at, begin, {}, [](std::uint32_t address) {
+            return std::int64_t{address};
+        });
+        return first != at.end() && std::int64_t{*first} < end;
+    }
+
+    // Where a rare known value occurs, in address order; none for one that is not rare.
+    std::span<const std::uint32_t> Of(const KnownProbe& probe) const {
+        if (!Rare(probe)) return {};
+        return at_[*IndexOf(probe)];
     }
 
   private:
@@ -122,137 +140,160 @@ class Occurrences {
     static std::uint32_t Slot(std::uint32_t word) { return (word * 0x9E3779B1u) >> 16; }
 
     std::optional<std::size_t> IndexOf(const KnownProbe& probe) const {
-        if (!OfTheEngine(probe)) return std::nullopt;
-        return IndexOf(WordOf(probe.bytes.data()));
-    }
-
-    std::optional<std::size_t> IndexOf(std::uint32_t word) const {
+        if (!Traceable(probe)) return std::nullopt;
+        const std::uint32_t word = WordOf(probe.bytes);
         const auto found = std::ranges::lower_bound(words_, word);
         if (found == words_.end() || *found != word) return std::nullopt;
         return static_cast<std::size_t>(found - words_.begin());
     }
 
     void Look(const MemoryRegion& region, std::size_t offset) {
-        const std::uint32_t word = WordOf(region.bytes.data() + offset);
+        std::uint32_t word = 0;
+        std::memcpy(&word, region.bytes.data() + offset, sizeof word);
         const std::uint32_t slot = Slot(word);
-        if ((filter_[slot / 64] >> (slot % 64) & 1) != 0)
-            Add(word, region.base + static_cast<std::uint32_t>(offset));
-    }
-
-    void Add(std::uint32_t word, std::uint32_t address) {
-        const std::optional<std::size_t> index = IndexOf(word);
-        if (!index || tooCommon_[*index]) return;
-        at_[*index].push_back(address);
-        if (at_[*index].size() <= kMostOccurrences) return;
-        tooCommon_[*index] = true;
-        at_[*index] = {};
+        if ((filter_[slot / 64] >> (slot % 64) & 1) == 0) return;
+        const auto found = std::ranges::lower_bound(words_, word);
+        if (found == words_.end() || *found != word) return;
+        const auto index = static_cast<std::size_t>(found - words_.begin());
+        if (common_[index]) return;
+        at_[index].push_back(region.base + static_cast<std::uint32_t>(offset));
+        if (at_[index].size() <= kHandful) return;
+        common_[index] = true;
+        at_[index] = {};
     }
 
     std::vector<std::uint32_t> words_; // sorted
     std::vector<std::uint64_t> filter_;
-    std::vector<std::vector<std::uint32_t>> at_; // by word
-    std::vector<bool> tooCommon_;                // by word
+    std::vector<std::vector<std::uint32_t>> at_; // by word, in address order
+    std::vector<bool> common_;                   // by word
 };
 
-// Whether more than half of the car's engine values stand at the shift, and more than half of all
-// its known values.
-bool IsPlace(const Snapshot& snapshot, const CarProbes& car, std::int64_t shift) {
-    std::size_t engine = 0, engineStanding = 0, standing = 0;
-    for (const KnownProbe& probe : car.probes) {
-        const bool stands = StandsAt(snapshot, probe.address + shift, probe.bytes);
-        standing += stands ? 1 : 0;
-        if (!OfTheEngine(probe)) continue;
-        ++engine;
-        engineStanding += stands ? 1 : 0;
+// One place the group's record may be at: the shift at which its values would stand as laid out.
+struct Anchor {
+    std::int64_t shift = 0;
+    std::size_t rareHeld = 0; // distinct rare known values anywhere in the record there
+    std::size_t standing = 0; // known values, but zeros, that stand exactly as laid out
+};
+
+// Weighs the records that the group's rare known values lead to.
+class RecordEvidence {
+  public:
+    RecordEvidence(const Snapshot& snapshot, const GroupProbes& group,
+                   const Occurrences& occurrences, std::int64_t recordSize)
+        : snapshot_(snapshot), group_(group), occurrences_(occurrences),
+          record_(RecordAround(group.values, recordSize)) {
+        for (const KnownProbe& probe : group.probes)
+            if (occurrences.Rare(probe) &&
+                std::ranges::none_of(rare_, [&](const KnownProbe* seen) {
+                    return seen->bytes == probe.bytes;
+                }))
+                rare_.push_back(&probe);
     }
-    return 2 * engineStanding > engine && 2 * standing > car.probes.size();
+
+    std::size_t RareValues() const { return rare_.size(); }
+    bool AnyCommon() const {
+        return std::ranges::any_of(group_.probes,
+                                   [&](const KnownProbe& probe) { return occurrences_.Common(probe); });
+    }
+    std::int64_t RecordLength() const { return record_.Length(); }
+
+    // Every shift at which a rare known value would stand as laid out.
+    std::vector<Anchor> Anchors() const {
+        std::set<std::int64_t> shifts;
+        for (const KnownProbe& probe : group_.probes)
+            for (std::uint32_t address : occurrences_.Of(probe))
+                shifts.insert(std::int64_t{address} - probe.address);
+        std::vector<Anchor> anchors;
+        for (std::int64_t shift : shifts)
+            anchors.push_back({shift, RareHeld(shift), Standing(shift)});
+        return anchors;
+    }
+
+  private:
+    std::size_t RareHeld(std::int64_t shift) const {
+        const Extent record = record_.MovedBy(shift);
+        return static_cast<std::size_t>(std::ranges::count_if(rare_, [&](const KnownProbe* probe) {
+            return occurrences_.OccursIn(*probe, record.begin, record.end - 3);
+        }));
+    }
+
+    std::size_t Standing(std::int64_t shift) const {
+        return static_cast<std::size_t>(
+            std::ranges::count_if(group_.probes, [&](const KnownProbe& probe) {
+                return std::ranges::any_of(probe.bytes, [](std::uint8_t b) { return b != 0; }) &&
+                       StandsAt(snapshot_, probe.address + shift, probe.bytes);
+            }));
+    }
+
+    const Snapshot& snapshot_;
+    const GroupProbes& group_;
+    const Occurrences& occurrences_;
+    Extent record_;
+    std::vector<const KnownProbe*> rare_; // one per distinct value
+};
+
+// Within a record the values move by a few bytes when its fields are laid out anew; the next
+// record is a whole record away.
+bool OnOneRecord(std::int64_t shift, std::int64_t other, std::int64_t recordLength) {
+    return 2 * std::abs(shift - other) < recordLength;
 }
 
-bool AllStand(const Snapshot& snapshot, const CarProbes& car, std::int64_t shift) {
-    return std::ranges::all_of(car.probes, [&](const KnownProbe& probe) {
-        return StandsAt(snapshot, probe.address + shift, probe.bytes);
+// Of the anchors on the record of `around`, the one where the most
+// known values stand as laid out; nullopt where two stand alike.
+std::optional<std::int64_t> ShiftInRecord(const std::vector<Anchor>& anchors, std::int64_t around,
+                                          std::int64_t recordLength) {
+    const Anchor* best = nullptr;
+    bool tied = false;
+    for (const Anchor& anchor : anchors) {
+        if (!OnOneRecord(anchor.shift, around, recordLength)) continue;
+        if (!best || anchor.standing > best->standing) {
+            best = &anchor;
+            tied = false;
+        } else if (anchor.standing == best->standing) {
+            tied = true;
+        }
+    }
+    if (!best || tied) return std::nullopt;
+    return best->shift;
+}
+
+// The records that hold nearly as many rare known values as the most, one anchor each, the best
+// first: at least half as many is nearly as many, as a sibling car or a copy of a few of its values
+// holds.
+std::vector<Anchor> NearlyAlike(std::vector<Anchor> anchors, std::int64_t recordLength) {
+    std::ranges::sort(anchors, [](const Anchor& a, const Anchor& b) {
+        return std::pair(a.rareHeld, a.standing) > std::pair(b.rareHeld, b.standing);
     });
-}
-
-// Whether the car's engine values that are not too common in the image are at least half of
-// them: then every place, where more than half of them stand, holds one of those, which leads to
-// it.
-bool Traceable(const CarProbes& car, const Occurrences& occurrences) {
-    std::size_t engine = 0, rare = 0;
-    for (const KnownProbe& probe : car.probes) {
-        engine += OfTheEngine(probe) ? 1 : 0;
-        rare += occurrences.Rare(probe) ? 1 : 0;
+    std::vector<Anchor> records;
+    for (const Anchor& anchor : anchors) {
+        if (2 * anchor.rareHeld < anchors.front().rareHeld) break;
+        if (std::ranges::none_of(records, [&](const Anchor& record) {
+                return OnOneRecord(record.shift, anchor.shift, recordLength);
+            }))
+            records.push_back(anchor);
     }
-    return engine > 0 && 2 * rare >= engine;
+    return records;
 }
 
-// The car's places: of the shifts at which one of its engine values that are not too common
-// stands, those where its values stand as at a place. Where all of them stand somewhere, only such
-// places count: one where most do may be a sibling's record that shares most of its values, while
-// one where all do is the car's own or a whole copy of it.
-std::vector<std::int64_t> PlacesOf(const Snapshot& snapshot, const CarProbes& car,
-                                   const Occurrences& occurrences) {
-    std::vector<std::int64_t> shifts;
-    for (const KnownProbe& probe : car.probes)
-        for (std::uint32_t address : occurrences.Of(probe))
-            shifts.push_back(std::int64_t{address} - probe.address);
-    std::ranges::sort(shifts);
-    shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
-    std::erase_if(shifts, [&](std::int64_t shift) { return !IsPlace(snapshot, car, shift); });
-    const auto whole = [&](std::int64_t shift) { return AllStand(snapshot, car, shift); };
-    if (std::ranges::any_of(shifts, whole))
-        std::erase_if(shifts, [&](std::int64_t shift) { return !whole(shift); });
-    return shifts;
-}
-
-std::size_t WidthOf(std::size_t key) {
-    return ValueWidth(AddressKeys()[key].kind);
-}
-
-// Old addresses from `begin` up to `end`.
-struct Span {
-    std::int64_t begin = 0;
-    std::int64_t end = 0;
-
-    bool Overlaps(const Span& other) const { return begin < other.end && other.begin < end; }
-};
-
-// The car's record: as much memory as a record of the table takes, around the car's values, as
-// much before them as after, and no more than kLargestRecord. Without a record size, the car's
-// values alone.
-Span RecordAround(const CarSection& section, std::int64_t recordSize) {
-    recordSize = std::min(recordSize, kLargestRecord);
-    Span values{std::int64_t{section.addresses.front().address},
-                std::int64_t{section.addresses.front().address}};
-    for (const CarAddress& address : section.addresses) {
-        values.begin = std::min<std::int64_t>(values.begin, address.address);
-        values.end = std::max(values.end,
-                              std::int64_t{address.address} + std::int64_t(WidthOf(address.key)));
-    }
-    const std::int64_t slack = recordSize - (values.end - values.begin);
-    if (slack <= 0) return values;
-    return {values.begin - slack / 2, values.end + (slack - slack / 2)};
-}
-
-// The keys of a car at its one place: each known value where its key was laid out, else at the
-// one other offset of its record that holds it and no other key's value that stands.
+// The keys of a car's group at its place: each known value where its key was laid out, else at
+// the one other offset of its record that holds it and no other key's value that stands.
 class KeyPlacing {
   public:
-    KeyPlacing(const Snapshot& snapshot, const CarSection& section, const CarProbes& car,
-               std::int64_t shift, std::int64_t recordSize)
-        : snapshot_(snapshot), car_(car), shift_(shift),
-          record_(RecordAround(section, recordSize)) {
-        for (const CarAddress& address : section.addresses)
-            keys_.push_back({address.key, KeyFinding::NotKnown, 0});
+    KeyPlacing(const Snapshot& snapshot, const GroupProbes& group, std::int64_t shift,
+               std::int64_t recordSize, const CarSection& section)
+        : snapshot_(snapshot), group_(group), shift_(shift),
+          record_(RecordAround(group.values, recordSize).MovedBy(shift)) {
+        for (const CarAddress& address : GroupAddresses(section, group.group))
+            keys_.push_back({address.key, KeyFinding::NotKnown, 0, false});
     }
 
     std::vector<KeyPlace> Place() {
-        for (const KnownProbe& probe : car_.probes)
+        for (const KnownProbe& probe : group_.probes)
             if (StandsAt(snapshot_, probe.address + shift_, probe.bytes)) {
                 PlaceOf(probe.key).finding = KeyFinding::AtPlace;
                 standing_.push_back(ValueSpan(probe, 0));
             }
-        for (const KnownProbe& probe : car_.probes)
+        for (const KnownProbe& probe : group_.probes)
             if (PlaceOf(probe.key).finding != KeyFinding::AtPlace) LookInRecord(probe);
         DoubtMovesOntoOneAnother();
         DoubtSameValues();
@@ -262,7 +303,7 @@ class KeyPlacing {
   private:
     KeyPlace& PlaceOf(std::size_t key) { return *std::ranges::find(keys_, key, &KeyPlace::key); }
 
-    Span ValueSpan(const KnownProbe& probe, std::int64_t moved) const {
+    Extent ValueSpan(const KnownProbe& probe, std::int64_t moved) const {
         const std::int64_t begin = probe.address + shift_ + moved;
         return {begin, begin + static_cast<std::int64_t>(probe.bytes.size())};
     }
@@ -270,28 +311,40 @@ class KeyPlacing {
     void LookInRecord(const KnownProbe& probe) {
         const auto width = static_cast<std::int64_t>(probe.bytes.size());
         std::vector<std::int64_t> found;
-        for (std::int64_t at = record_.begin + shift_; at + width <= record_.end + shift_; ++at) {
-            const Span value{at, at + width};
-            if (std::ranges::none_of(standing_, [&](const Span& s) { return s.Overlaps(value); }) &&
+        for (std::int64_t at = record_.begin; at + width <= record_.end; ++at) {
+            const Extent value{at, at + width};
+            if (std::ranges::none_of(standing_,
+                                     [&](const Extent& s) { return s.Overlaps(value); }) &&
                 StandsAt(snapshot_, at, probe.bytes))
                 found.push_back(at);
         }
         KeyPlace& place = PlaceOf(probe.key);
-        if (found.empty()) {
-            place.finding = KeyFinding::Differs;
-        } else if (found.size() == 1) {
+        place.finding = KeyFinding::Differs;
+        if (found.size() == 1) {
             place.finding = KeyFinding::Moved;
             place.moved = found.front() - (probe.address + shift_);
-        } else {
+            place.forced = HoldsAnotherValue(probe);
+        } else if (found.size() > 1 && width > 1) {
+            // A byte code stands many times in any record: that is no sign that it moved.
             place.finding = KeyFinding::Ambiguous;
         }
+    }
+
+    // Whether where the key was laid out stands another of the car's known values, of other bytes.
+    bool HoldsAnotherValue(const KnownProbe& probe) const {
+        return probe.bytes.size() > 1 &&
+               std::ranges::any_of(group_.probes, [&](const KnownProbe& other) {
+                   return other.bytes.size() == probe.bytes.size() &&
+                          other.bytes != probe.bytes &&
+                          StandsAt(snapshot_, probe.address + shift_, other.bytes);
+               });
     }
 
     // Two keys found at the same bytes: neither can be told.
     void DoubtMovesOntoOneAnother() {
         std::vector<std::size_t> doubted;
-        for (const KnownProbe& a : car_.probes)
-            for (const KnownProbe& b : car_.probes) {
+        for (const KnownProbe& a : group_.probes)
+            for (const KnownProbe& b : group_.probes) {
                 const KeyPlace& placeA = PlaceOf(a.key);
                 const KeyPlace& placeB = PlaceOf(b.key);
                 if (a.key != b.key && placeA.finding == KeyFinding::Moved &&
@@ -308,8 +361,8 @@ class KeyPlacing {
     // between the two, the place of the one is where the other now is.
     void DoubtSameValues() {
         std::vector<std::size_t> doubted;
-        for (const KnownProbe& a : car_.probes)
-            for (const KnownProbe& b : car_.probes)
+        for (const KnownProbe& a : group_.probes)
+            for (const KnownProbe& b : group_.probes)
                 if (a.key != b.key && a.bytes == b.bytes &&
                     PlaceOf(a.key).finding == KeyFinding::AtPlace &&
                     PlaceOf(b.key).finding != KeyFinding::AtPlace) {
@@ -321,14 +374,83 @@ class KeyPlacing {
     }
 
     const Snapshot& snapshot_;
-    const CarProbes& car_;
+    const GroupProbes& group_;
     std::int64_t shift_;
-    Span record_;
+    Extent record_;
     std::vector<KeyPlace> keys_;
-    std::vector<Span> standing_;
+    std::vector<Extent> standing_;
 };
 
+
+// The group's record: the one that holds clearly more of its rare known values than any other.
+KnownGroup Place(const Snapshot& snapshot, const CarSection& section, const GroupProbes& probes,
+                 const Occurrences& occurrences, std::int64_t recordSize) {
+    KnownGroup placed{probes.car, probes.group, std::nullopt, {}, {}, {}, probes.known};
+    const RecordEvidence evidence(snapshot, probes, occurrences, recordSize);
+    const std::vector<Anchor> anchors = evidence.Anchors();
+    const auto most = std::ranges::max_element(anchors, {}, &Anchor::rareHeld);
+    if (evidence.RareValues() < kLeastRareHeld && evidence.AnyCommon()) {
+        placed.unplacedReason = "its known values are too few, or too common in the game's "
+                                "memory, to tell its place";
+        return placed;
+    }
+    if (most == anchors.end() || most->rareHeld < kLeastRareHeld) {
+        placed.unplacedReason = "its known values stand together nowhere in the game's memory";
+        return placed;
+    }
+    const std::vector<Anchor> records = NearlyAlike(anchors, evidence.RecordLength());
+    if (records.size() > 1) {
+        for (const Anchor& record : records)
+            if (const auto shift = ShiftInRecord(anchors, record.shift, evidence.RecordLength()))
+                placed.nearlyAlike.push_back(*shift);
+        placed.unplacedReason = "its known values stand in " + std::to_string(records.size()) +
+                                " records nearly alike";
+        return placed;
+    }
+    const auto shift = ShiftInRecord(anchors, records.front().shift, evidence.RecordLength());
+    if (!shift) {
+        placed.unplacedReason = "its known values fit more than one place of its record";
+        return placed;
+    }
+    placed.shift = *shift;
+    placed.keys = KeyPlacing(snapshot, probes, *shift, recordSize, section).Place();
+    return placed;
+}
+
+// The place of the group's record, where placing left it.
+std::optional<Extent> RecordOf(const KnownGroup& group, const PreviousBuild& previous,
+                               const RecordSizes& sizes) {
+    if (!group.shift) return std::nullopt;
+    const std::vector<CarAddress> addresses =
+        GroupAddresses(previous.cars[group.car], group.group);
+    return RecordAround(ExtentOf(addresses), RecordSizeOf(sizes, group.group))
+        .MovedBy(*group.shift);
+}
+
 } // namespace
+
+void UnplaceSharedRecords(std::vector<KnownGroup>& groups, const PreviousBuild& previous,
+                          const RecordSizes& sizes) {
+    std::vector<std::string> sharedWith(groups.size());
+    for (std::size_t a = 0; a < groups.size(); ++a)
+        for (std::size_t b = 0; b < groups.size(); ++b) {
+            const auto recordA = RecordOf(groups[a], previous, sizes);
+            const auto recordB = RecordOf(groups[b], previous, sizes);
+            if (a == b || groups[a].group != groups[b].group || !recordA || !recordB) continue;
+            const std::int64_t overlap = std::min(recordA->end, recordB->end) -
+                                         std::max(recordA->begin, recordB->begin);
+            if (2 * overlap > std::min(recordA->Length(), recordB->Length()) &&
+                sharedWith[a].empty())
+                sharedWith[a] = previous.cars[groups[b].car].section;
+        }
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (sharedWith[i].empty()) continue;
+        groups[i].shift.reset();
+        groups[i].keys.clear();
+        groups[i].unplacedReason =
+            "its known values stand in the record where those of " + sharedWith[i] + " stand";
+    }
+}
 
 bool StandsAt(const Snapshot& snapshot, std::int64_t address, std::span<const std::uint8_t> bytes) {
     if (address < 0) return false;
@@ -336,28 +458,38 @@ bool StandsAt(const Snapshot& snapshot, std::int64_t address, std::span<const st
     return held && std::ranges::equal(*held, bytes);
 }
 
-std::vector<KnownCarPlaces> PlaceKnownCars(const Snapshot& snapshot, const PreviousBuild& previous,
-                                           std::span<const KnownCar> known,
-                                           std::int64_t recordSize) {
-    std::vector<CarProbes> cars;
+std::vector<KnownGroup> PlaceKnownCars(const Snapshot& snapshot, const PreviousBuild& previous,
+                                       std::span<const KnownCar> known,
+                                       const RecordSizes& recordSizes) {
+    std::vector<GroupProbes> groups;
     for (std::size_t car = 0; car < previous.cars.size(); ++car) {
         const CarSection& section = previous.cars[car];
-        if (!section.fault.empty() || section.addresses.empty()) continue;
-        if (auto probes = ProbesOf(car, section, known)) cars.push_back(std::move(*probes));
+        const KnownCar* values = FindKnownCar(known, section.section);
+        if (!section.fault.empty() || !values) continue;
+        for (ValueGroup group : kValueGroups)
+            if (auto probes = ProbesOf(car, section, group, values->values))
+                groups.push_back(std::move(*probes));
     }
-    Occurrences occurrences(cars);
+    Occurrences occurrences(groups);
     occurrences.Find(snapshot);
-    std::vector<KnownCarPlaces> placed;
-    for (const CarProbes& car : cars) {
-        KnownCarPlaces places{car.car, Traceable(car, occurrences), {}, {}, car.known};
-        if (places.traceable) places.places = PlacesOf(snapshot, car, occurrences);
-        if (places.places.size() == 1)
-            places.keys =
-                KeyPlacing(snapshot, previous.cars[car.car], car, places.places.front(), recordSize)
-                    .Place();
-        placed.push_back(std::move(places));
-    }
+    std::vector<KnownGroup> placed;
+    for (const GroupProbes& group : groups)
+        placed.push_back(Place(snapshot, previous.cars[group.car], group, occurrences,
+                               RecordSizeOf(recordSizes, group.group)));
+    UnplaceSharedRecords(placed, previous, recordSizes);
     return placed;
+}
+
+void PlaceAt(const Snapshot& snapshot, const PreviousBuild& previous, KnownGroup& group,
+             std::int64_t shift, const RecordSizes& recordSizes) {
+    const CarSection& section = previous.cars[group.car];
+    const auto probes = ProbesOf(group.car, section, group.group, group.known);
+    group.shift = shift;
+    group.nearlyAlike.clear();
+    group.unplacedReason.clear();
+    group.keys =
+        KeyPlacing(snapshot, *probes, shift, RecordSizeOf(recordSizes, group.group), section)
+            .Place();
 }
 
 } // namespace address_finder

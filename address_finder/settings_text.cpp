@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 
 namespace address_finder {
 
@@ -17,6 +18,7 @@ namespace {
 using settings::Profile;
 
 constexpr std::string_view kSettingsSection = "Settings";
+constexpr std::string_view kFormerNameKey = "FormerName";
 
 // What a lookup gives for a key of a section: its value, or "0" when the key or section is
 // missing.
@@ -34,7 +36,8 @@ std::optional<std::uint32_t> ParseAddress(const std::string& text) {
 }
 
 CarSection ReadCarSection(const Profile& profile, const Profile::Section& section) {
-    CarSection car{std::string(section.name), Lookup(profile, &section, "Name"), {}, {}};
+    CarSection car{std::string(section.name), Lookup(profile, &section, "Name"), {}, {},
+                   Lookup(profile, &section, kFormerNameKey)};
     const auto keys = AddressKeys();
     for (std::size_t key = 0; key < keys.size(); ++key) {
         const std::string text = Lookup(profile, &section, keys[key].name);
@@ -69,6 +72,8 @@ class Edits {
             return ReplaceValue(*entry, std::move(value));
         after_[section.lastLine].push_back(std::string(key) + "=" + value);
     }
+
+    void RemoveLine(const Profile::Entry& entry) { removed_.insert(entry.line); }
 
     void AddFirst(std::string line) { first_.push_back(std::move(line)); }
 
@@ -117,6 +122,12 @@ class Edits {
         if (const auto before = before_.find(i); before != before_.end())
             for (const std::string& extra : before->second)
                 text += extra + lineEnd;
+        if (removed_.contains(i)) {
+            if (const auto after = after_.find(i); after != after_.end())
+                for (const std::string& extra : after->second)
+                    text += extra + lineEnd;
+            return;
+        }
         const std::string_view content = profile_.Content(line);
         const auto change = values_.find(i);
         if (change == values_.end()) {
@@ -139,6 +150,7 @@ class Edits {
     std::map<std::size_t, ValueChange> values_;
     std::map<std::size_t, std::vector<std::string>> before_;
     std::map<std::size_t, std::vector<std::string>> after_;
+    std::set<std::size_t> removed_;
 };
 
 // A text that must stay on one line of the file and read back as written.
@@ -151,11 +163,19 @@ std::string OneLine(std::string text) {
 void MoveCar(const Profile& profile, Edits& edits, const CarOutcome& car) {
     const Profile::Section* section = profile.FindSection(car.section);
     if (!section) return;
+    const Profile::Entry* name = profile.FindEntry(*section, "Name");
+    const Profile::Entry* formerName = profile.FindEntry(*section, kFormerNameKey);
+    const std::string oldName = Lookup(profile, section, "Name");
     if (!car.Found()) {
-        // A missing Name already reads as unsupported.
-        if (const Profile::Entry* name = profile.FindEntry(*section, "Name"))
-            edits.ReplaceValue(*name, "0");
+        // A missing Name already reads as unsupported; a section left out before keeps the name
+        // it was left out with.
+        if (name) edits.ReplaceValue(*name, "0");
+        if (oldName != "0") edits.SetKey(*section, kFormerNameKey, OneLine(oldName));
         return;
+    }
+    if (oldName == "0" && formerName) {
+        edits.SetKey(*section, "Name", OneLine(Lookup(profile, section, kFormerNameKey)));
+        edits.RemoveLine(*formerName);
     }
     const auto keys = AddressKeys();
     for (const CarAddress& address : car.addresses)

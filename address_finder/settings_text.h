@@ -28,6 +28,11 @@ struct CarSection {
     std::string name;    // its Name; "0" (also when missing) means the car is not supported
     std::vector<CarAddress> addresses; // the addresses present, in the order of AddressKeys()
     std::string fault; // why the section cannot be searched for (a bad address); empty if it can
+    // The Name of a section that an earlier search left out ("0" when none): the program does not
+    // read it, and a later search that finds the car gives it its name back.
+    std::string formerName = "0";
+
+    bool Supported() const { return name != "0"; }
 };
 
 // The previous game build, as its Settings.ini describes it.
@@ -45,7 +50,8 @@ struct PreviousBuild {
 platform::Result<PreviousBuild> ParseSettings(std::string_view text);
 
 // The new file: the old one line for line, with every address of a found car moved, each car left
-// out marked unsupported (Name=0, its old addresses kept for a later search), VersionOffset,
+// out marked unsupported (Name=0, its old addresses kept for a later search, its name kept as
+// FormerName), a car found again named by its FormerName (that line removed), VersionOffset,
 // CarCodeOffset and VersionTitle set, and a first comment line naming the file it was made from
 // and that file's patch. Each value changes on the line that the lookup takes it from, and a key
 // that is missing is added to the section that the lookup reads; no other line changes. Added

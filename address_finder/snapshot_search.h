@@ -2,42 +2,54 @@
 
 #include "address_finder/address_keys.h"
 #include "address_finder/car_code_search.h"
+#include "address_finder/field_layout.h"
 #include "address_finder/known_values.h"
 #include "address_finder/settings_text.h"
 #include "address_finder/snapshot.h"
+#include "address_finder/value_groups.h"
 #include "platform/result.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace address_finder {
 
-// A car's own shift is looked for this far from the common one (see snapshot_search.cpp).
+// A car's own shift is looked for this far from the common one (see car_placement.cpp).
 inline constexpr std::int64_t kOwnShiftReach = std::int64_t{1} << 20;
+
+// What placed a group of a car's values.
+enum class Evidence : std::uint8_t {
+    KnownValues,      // its own known values, rare in the image, in one record
+    BetweenKnownCars, // two cars placed by their known values around it moved alike
+    KnownTable,       // the shift where the known cars stand and where the most cars fit agree
+    Plausibility,     // no known values: the shift where the most cars fit
+    OwnShift,         // no known values: the one place near the table that only it fits
+    WithEngineValues, // rims that move with the car's engine values, as the known cars show
+};
+
+// What became of one group of a car's values.
+struct GroupOutcome {
+    ValueGroup group = ValueGroup::Engine;
+    std::optional<std::int64_t> shift; // how far its values moved, when placed
+    Evidence evidence = Evidence::Plausibility;
+    std::string leftOutReason; // when not placed, in plain words
+};
 
 // What became of one car section of the old file.
 struct CarOutcome {
     std::string section;
-    std::string name;
-    std::optional<std::int64_t> shift;   // how far the car's values moved, when they were found
+    std::string name; // its Name, or the FormerName of a section that an earlier search left out
+    std::optional<std::int64_t> shift;   // how far the car's first group moved, when found
     std::vector<CarAddress> addresses;   // the new addresses, when found
     std::string leftOutReason;           // when not found, in plain words
-    bool byKnownValues = false;          // found where its known values stand, not by plausibility
+    bool byKnownValues = false;          // its first group was placed by its known values
     std::vector<KnownValue> differing{}; // its known values that the new build changed, when so
+    std::vector<GroupOutcome> groups{};  // each group of its values, engine values first
 
     bool Found() const { return shift.has_value(); }
-};
-
-// A key that stands elsewhere in every car's record than where the old build laid it out.
-struct MovedKey {
-    std::size_t key = 0; // an index into AddressKeys()
-    std::int64_t by = 0; // from where it was laid out
-
-    bool operator==(const MovedKey&) const = default;
 };
 
 // The new build's addresses, but for the car code's, which the player's changes of car decide.
@@ -60,8 +72,5 @@ struct FoundAddresses {
 platform::Result<FoundAddresses> SearchSnapshot(const Snapshot& snapshot,
                                                 const PreviousBuild& previous,
                                                 std::span<const KnownCar> known = {});
-
-// Whether the value of that kind at that address is one the game could hold; never at address 0.
-bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind);
 
 } // namespace address_finder

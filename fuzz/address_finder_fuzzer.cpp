@@ -13,6 +13,7 @@
 // values are known (1 byte, odd: known), and if so where in the snapshot they are read from (a
 // region, 1 byte, and an offset in it, 2 bytes) and which of them the patch changed since (1 byte,
 // a bit for each of the first eight).
+#include "address_finder/plausible_fits.h"
 #include "address_finder/snapshot_search.h"
 #include "fuzz/fuzz_check.h"
 #include "game_link/game_name.h"

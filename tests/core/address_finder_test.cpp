@@ -1,5 +1,7 @@
+#include "address_finder/plausible_fits.h"
 #include "address_finder/snapshot_search.h"
 #include "address_finder/summary.h"
+#include "address_finder/value_groups.h"
 #include "game_link/game_name.h"
 #include "tests/core/game_image.h"
 
@@ -536,14 +538,30 @@ struct Patch {
     // A table elsewhere of each car's power, torque and powerband side by side, and of its rims,
     // as a game keeps the values that it copies into the cars' records.
     bool valuesTable = false;
+    // A balancing patch: a car whose power and torque rose by this much.
+    std::optional<std::pair<std::size_t, float>> raised = {};
+    // A car whose values as the build before had them stand in a new record after the table's
+    // last: a new car that keeps the old engine.
+    std::optional<std::size_t> oldValuesAfter = {};
+    // A car whose powerband rose by 400, and whose old powerband stands once more in its record
+    // (a shift-light speed).
+    std::optional<std::size_t> powerbandRepeated = {};
+    // The rims kept in a table of their own, this far from where the records kept them.
+    std::int64_t rimTable = 0;
 };
+
+constexpr std::int64_t kRepeatedPowerband = 0x68; // within the record
 
 constexpr std::int64_t kTableShift = 0x12340;
 constexpr std::int64_t kRecord = 0x1000;
 
 // Car 0's section, which every record's values are laid out as: moved to another record, and with
 // power and torque trading places where the patch swapped them.
-CarSection RecordLayout(const PreviousBuild& build, const Patch& patch) {
+std::int64_t LowestAddress(const CarSection& section) {
+    return std::ranges::min(section.addresses, {}, &CarAddress::address).address;
+}
+
+CarSection PatchedLayout(const PreviousBuild& build, const Patch& patch) {
     CarSection layout = build.cars[0];
     const auto at = [&](std::string_view key) {
         return std::ranges::find(layout.addresses, Key(key), &CarAddress::key);
@@ -559,9 +577,27 @@ CarSection RecordLayout(const PreviousBuild& build, const Patch& patch) {
 game_image::CarValues ValuesOf(int car, const Patch& patch) {
     if (car == kAddedCar) return kNewCar;
     game_image::CarValues values = game_image::kCarValues[car];
-    if (patch.newPower && patch.newPower->first == static_cast<std::size_t>(car))
-        values.power = patch.newPower->second;
+    const auto is = [&](const auto& change) {
+        return change && static_cast<int>(change->first) == car;
+    };
+    if (is(patch.newPower)) values.power = patch.newPower->second;
+    if (is(patch.raised)) {
+        values.power += patch.raised->second;
+        values.torque += patch.raised->second;
+    }
+    if (patch.powerbandRepeated == static_cast<std::size_t>(car)) values.powerband += 400;
     return values;
+}
+
+// Places a car's values at the shift, its rims where the patch keeps them.
+void PlaceCar(GameImage& image, const CarSection& layout, std::int64_t shift,
+              const game_image::CarValues& values, const Patch& patch) {
+    CarSection engine = layout;
+    CarSection rims = layout;
+    std::erase_if(engine.addresses, [](const CarAddress& a) { return a.key >= 10; });
+    std::erase_if(rims.addresses, [](const CarAddress& a) { return a.key < 10; });
+    image.PlaceCar(engine, shift, values);
+    image.PlaceCar(rims, shift + patch.rimTable, values);
 }
 
 void PlaceValuesTable(GameImage& image) {
@@ -583,27 +619,35 @@ void PlaceValuesTable(GameImage& image) {
 
 GameImage PatchedImage(const PreviousBuild& build, const Patch& patch) {
     GameImage image(91);
-    const CarSection layout = RecordLayout(build, patch);
-    for (std::size_t record = 0; record < patch.records.size(); ++record)
-        if (patch.records[record] != kEmptyRecord)
-            image.PlaceCar(layout, kTableShift + static_cast<std::int64_t>(record) * kRecord,
-                           ValuesOf(patch.records[record], patch));
+    const CarSection layout = PatchedLayout(build, patch);
+    const auto record = [](std::size_t index) {
+        return kTableShift + static_cast<std::int64_t>(index) * kRecord;
+    };
+    for (std::size_t index = 0; index < patch.records.size(); ++index)
+        if (patch.records[index] != kEmptyRecord)
+            PlaceCar(image, layout, record(index), ValuesOf(patch.records[index], patch), patch);
     if (patch.apart) {
         const auto [car, by] = *patch.apart;
-        image.PlaceCar(layout, kTableShift + static_cast<std::int64_t>(car) * kRecord + by,
-                       ValuesOf(static_cast<int>(car), patch));
+        PlaceCar(image, layout, record(car) + by, ValuesOf(static_cast<int>(car), patch), patch);
     }
     if (patch.copy) {
         const auto [car, by] = *patch.copy;
-        image.PlaceCar(layout, kTableShift + static_cast<std::int64_t>(car) * kRecord + by,
-                       ValuesOf(static_cast<int>(car), patch));
+        PlaceCar(image, layout, record(car) + by, ValuesOf(static_cast<int>(car), patch), patch);
     }
     if (patch.sibling) {
         game_image::CarValues sibling = ValuesOf(static_cast<int>(*patch.sibling), patch);
         sibling.torque += 10;
-        image.PlaceCar(layout,
-                       kTableShift + static_cast<std::int64_t>(patch.records.size()) * kRecord,
-                       sibling);
+        PlaceCar(image, layout, record(patch.records.size()), sibling, patch);
+    }
+    if (patch.oldValuesAfter)
+        PlaceCar(image, layout, record(patch.records.size()),
+                 game_image::kCarValues[*patch.oldValuesAfter], patch);
+    if (patch.powerbandRepeated) {
+        const std::vector<std::uint8_t> old = game_image::ValueBytes(
+            Key("Offset_PB"), game_image::kCarValues[*patch.powerbandRepeated]);
+        image.PlaceBytes(LowestAddress(build.cars[0]) + record(*patch.powerbandRepeated) +
+                             kRepeatedPowerband,
+                         std::string(old.begin(), old.end()));
     }
     if (patch.valuesTable) PlaceValuesTable(image);
     image.PlaceBytes(build.versionOffset + kTableShift, game_link::kGameName);
@@ -641,6 +685,11 @@ const std::string kEngineSizeTwice =
 const std::string kNoEngineSize =
     "the cars found by their known values do not show where its Offset_EngineCC is now";
 const std::vector<MovedKey> kSwapped = {{2, 4}, {3, -4}}; // Offset_HP, Offset_Torque
+const std::string kNoPower =
+    "the cars found by their known values do not show where its Offset_HP is now";
+const std::string kOneRecordAway =
+    "its values fit as well one record up or down from where the cars found by their known "
+    "values moved (the car table may have gained or lost a car)";
 
 struct KnownValuesCase {
     const char* name = "";
@@ -651,6 +700,8 @@ struct KnownValuesCase {
     std::vector<MovedKey> layout = {};       // as found, and as the cars found are moved
     std::vector<std::size_t> differing = {}; // the keys whose known value differs, of car 1
     std::int64_t tableShift = 0;             // from kTableShift
+    // Where the cars found by their known values show keys moved that the layout does not take.
+    std::vector<MovedKey> knownLayout = {};
 };
 
 // The new build's car table, record by record.
@@ -670,7 +721,7 @@ std::vector<KnownCar> KnownCars(const PreviousBuild& build, const std::vector<st
 }
 
 void ExpectCar(const CarOutcome& car, const CarSection& old, const Expected& expected,
-               const std::vector<MovedKey>& layout) {
+               const std::vector<MovedKey>& layout, std::int64_t rimTable) {
     if (expected.how == Expected::How::LeftOut) {
         EXPECT_FALSE(car.Found()) << car.section;
         EXPECT_EQ(car.leftOutReason, expected.reason) << car.section;
@@ -682,7 +733,8 @@ void ExpectCar(const CarOutcome& car, const CarSection& old, const Expected& exp
     ASSERT_EQ(car.addresses.size(), old.addresses.size());
     for (std::size_t i = 0; i < old.addresses.size(); ++i) {
         const auto moved = std::ranges::find(layout, old.addresses[i].key, &MovedKey::key);
-        const std::int64_t by = moved == layout.end() ? 0 : moved->by;
+        const std::int64_t by = (moved == layout.end() ? 0 : moved->by) +
+                                (old.addresses[i].key >= 10 ? rimTable : 0);
         EXPECT_EQ(car.addresses[i],
                   (CarAddress{old.addresses[i].key,
                               static_cast<std::uint32_t>(old.addresses[i].address + kTableShift +
@@ -727,7 +779,8 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         {.name = "power and torque swapped, no known car shows where the rims are",
          .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},
          .known = {1, 3, 5},
-         .cars = {Out(kNoRims), kK, Out(kNoRims), kK, Out(kNoRims), kK, Out(kNoRims)},
+         .cars = {Out("its rims: " + kNoRims), kK, Out("its rims: " + kNoRims), kK,
+                  Out("its rims: " + kNoRims), kK, Out("its rims: " + kNoRims)},
          .layout = kSwapped},
         {.name = "a car added in the middle, no known values",
          .patch = {.records = kCarAdded},
@@ -758,24 +811,22 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
          .patch = {.records = kCarRemoved},
          .known = {0, 2, 3, 4, 6},
          .cars = {kK, kP, kK,
-                  Out("most of its known values stand together nowhere in the game's memory"),
+                  Out("its known values stand together nowhere in the game's memory"),
                   Known(-kRecord), Plausible(-kRecord), Known(-kRecord)}},
         {.name = "a known car whose values stand twice",
          .patch = {.records = kEveryCar, .copy = std::pair{2u, 0x40000}},
          .known = {1, 2, 5},
-         .cars = {kP, kK, Out("most of its known values stand together at 2 places"), kP, kP, kK,
-                  kP}},
-        // Most of a car's values stand at its sibling's record too: where all of them stand is
-        // its place, but where most of them stand at both, neither is.
+         .cars = {kP, kK, kK, kP, kP, kK, kP}},
+        // Most of a car's values stand at its sibling's record too: neither record tells the car.
+        // It is placed as a car without known values is, where FXO and the other cars agree.
         {.name = "a known car whose sibling shares most of its values",
          .patch = {.records = kEveryCar, .sibling = 1u},
          .known = {1, 3},
-         .cars = {kP, kK, kP, kK, kP, kP, kP}},
+         .cars = {kP, kP, kP, kK, kP, kP, kP}},
         {.name = "a known car whose sibling shares most of its values, and whose power changed",
          .patch = {.records = kEveryCar, .newPower = std::pair{1u, 252.0f}, .sibling = 1u},
          .known = {1, 3},
-         .cars = {kP, Out("most of its known values stand together at 2 places"), kP, kK, kP, kP,
-                  kP}},
+         .cars = {kP, kP, kP, kK, kP, kP, kP}},
         {.name = "a known car whose power changed",
          .patch = {.records = kEveryCar, .newPower = std::pair{1u, 252.0f}},
          .known = {1, 3},
@@ -798,6 +849,49 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
                   Out(kEngineSizeTwice), Out(kNoEngineSize), Out(kNoEngineSize),
                   Out(kNoEngineSize)},
          .tableShift = 4},
+        // One car alone shows power and torque swapped: it is found, each where its own value
+        // stands, but no other car is, since one car is no layout.
+        {.name = "power and torque swapped, one known car",
+         .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},
+         .known = {3},
+         .cars = {Out(kNoPower), Out(kNoPower), Out(kNoPower), kK, Out(kNoPower), Out(kNoPower),
+                  Out(kNoPower)},
+         .knownLayout = kSwapped},
+        // The cars before the known ones fit as well one record up or down.
+        {.name = "a car added in the middle, the known cars all after it",
+         .patch = {.records = kCarAdded},
+         .known = {4, 5, 6},
+         .cars = {Out(kOneRecordAway), Out(kOneRecordAway), Out(kOneRecordAway),
+                  Out(kOneRecordAway), Known(kRecord), Known(kRecord), Known(kRecord)},
+         .tableShift = kRecord},
+        {.name = "a car removed, the known cars all after it",
+         .patch = {.records = kCarRemoved},
+         .known = {4, 5, 6},
+         .cars = {Out(kOneRecordAway), Out(kOneRecordAway), Out(kOneRecordAway),
+                  Out(kOneRecordAway), Known(-kRecord), Known(-kRecord), Known(-kRecord)},
+         .tableShift = -kRecord},
+        // A balancing patch raised the one known car's power and torque, and a new car after the
+        // table keeps its old engine: neither record tells the car, and the table fits as well
+        // one record down.
+        {.name = "one known car, raised, its old values in a new record",
+         .patch = {.records = kEveryCar, .raised = std::pair{1u, 20.0f}, .oldValuesAfter = 1u},
+         .known = {1},
+         .refusal = kTableRefusal},
+        // Its old powerband stands once more in its record: no sign that the powerband moved.
+        {.name = "one known car, its powerband raised and the old one repeated in its record",
+         .patch = {.records = kEveryCar, .powerbandRepeated = 1u},
+         .known = {1},
+         .cars = {kP, kK, kP, kP, kP, kP, kP},
+         .differing = {4}},
+        // The rims in a table of their own: each car's engine values and rims placed apart, and
+        // a car gained in the middle moves both by one record.
+        {.name = "rims in a table of their own, a car added in the middle",
+         .patch = {.records = kCarAdded, .rimTable = 0x40000},
+         .known = {0, 2, 4, 6},
+         .cars = {kK, kP, kK,
+                  Out("the car table changed around it: RB4 before it moved by +0x12340, FZR "
+                      "after it by +0x13340"),
+                  Known(kRecord), Plausible(kRecord), Known(kRecord)}},
     };
     const PreviousBuild build = Parse(SettingsText(7));
     for (const KnownValuesCase& c : cases) {
@@ -816,13 +910,18 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         EXPECT_EQ(found.carsWithKnownValues, c.known.size());
         EXPECT_EQ(found.movedKeys, c.layout);
         const std::vector<Expected>& expected = c.cars;
-        EXPECT_EQ(found.tableChanged, std::ranges::any_of(expected, [](const Expected& car) {
-                      return car.how == Expected::How::ByKnownValues && car.shift % kRecord == 0 &&
-                             car.shift != 0;
-                  }));
+        std::set<std::int64_t> knownShifts; // of the known cars in the table
+        for (const Expected& car : expected)
+            if (car.how == Expected::How::ByKnownValues && car.shift % kRecord == 0)
+                knownShifts.insert(car.shift);
+        EXPECT_EQ(found.tableChanged, knownShifts.size() > 1);
         ASSERT_EQ(found.cars.size(), expected.size());
         for (std::size_t car = 0; car < expected.size(); ++car)
-            ExpectCar(found.cars[car], build.cars[car], expected[car], c.layout);
+            ExpectCar(found.cars[car], build.cars[car], expected[car],
+                      expected[car].how == Expected::How::ByKnownValues && !c.knownLayout.empty()
+                          ? c.knownLayout
+                          : c.layout,
+                      c.patch.rimTable);
         std::vector<std::size_t> differing;
         for (const KnownValue& value : found.cars[1].differing)
             differing.push_back(value.key);
@@ -1160,6 +1259,34 @@ TEST(RewriteSettingsTest, CarsLeftOutAreMarkedUnsupportedWithTheirOldAddresses) 
     EXPECT_EQ(back.cars[2].addresses[0].address, build.cars[2].addresses[0].address + 0x10);
 }
 
+// A car left out keeps its name as FormerName, which no lookup of the program reads; it keeps it
+// through later searches that leave it out, gets it back when one finds it, and counts for no
+// record size meanwhile: its addresses are those of a build before.
+TEST(RewriteSettingsTest, ACarLeftOutKeepsItsNameUntilASearchFindsIt) {
+    const std::string old = SettingsText(3);
+    const PreviousBuild build = Parse(old);
+    const std::string once =
+        RewriteSettings(old, FoundFor(build, 0x10, {1}), 0x668D40, "one", "Settings.ini");
+    const PreviousBuild afterOne = Parse(once);
+    EXPECT_EQ(afterOne.cars[1].name, "0");
+    EXPECT_EQ(afterOne.cars[1].formerName, "Car 1");
+    EXPECT_FALSE(afterOne.cars[1].Supported());
+    EXPECT_EQ(RecordSize(afterOne, ValueGroup::Engine), 0x2000) << "cars 0 and 2 only";
+
+    const std::string twice =
+        RewriteSettings(once, FoundFor(afterOne, 0x10, {1}), 0x668D40, "two", "one.ini");
+    EXPECT_EQ(Parse(twice).cars[1].formerName, "Car 1");
+    EXPECT_EQ(Parse(twice).cars[1].addresses, build.cars[1].addresses);
+
+    const std::string back = RewriteSettings(twice, FoundFor(Parse(twice), 0x20), 0x668D40,
+                                             "three", "two.ini");
+    const PreviousBuild found = Parse(back);
+    EXPECT_EQ(found.cars[1].name, "Car 1");
+    EXPECT_EQ(found.cars[1].formerName, "0");
+    EXPECT_EQ(back.find("FormerName"), std::string::npos) << back;
+    EXPECT_EQ(found.cars[1].addresses[0].address, build.cars[1].addresses[0].address + 0x20);
+}
+
 TEST(RewriteSettingsTest, SetsTheBuildKeysWhereverTheyStand) {
     struct Case {
         const char* name;
@@ -1293,7 +1420,7 @@ TEST(SummaryTest, TellsWhatTheKnownValuesShowed) {
          {"The car values moved by +0x12340.", "No car was found by its known values.",
           "Cars found by plausibility only (6): Car 0 (XFG), Car 1 (XRT), Car 2 (RB4), Car 4 "
           "(FZR), Car 5 (FO8), Car 6 (UF1).",
-          "Left out and written as unsupported (Name=0): Car 3 (FXO): most of its known values "
+          "Left out and written as unsupported (Name=0): Car 3 (FXO): its known values "
           "stand together nowhere in the game's memory."}},
     };
     const PreviousBuild build = Parse(SettingsText(7));
