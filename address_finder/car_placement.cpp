@@ -239,6 +239,9 @@ CarPlacement::Placed CarPlacement::BetweenKnownCars(std::size_t car, ValueGroup 
     const auto below = std::ranges::find_if(members.rbegin(), members.rend(), [&](const Member& m) {
         return m.position < position;
     });
+    if ((above == members.end() || below == members.rend()) && group == ValueGroup::Rims)
+        return LeftOut(group, "they moved apart from the engine values, and do not lie between "
+                              "two cars whose rims were found by their known values");
     if ((above == members.end() || below == members.rend()) && !tables_[Index(group)].changed)
         return LeftOut(group, "its values fit as well one record up or down from where the cars "
                               "found by their known values moved (the " +

@@ -1,6 +1,7 @@
 #include "address_finder/summary.h"
 
 #include "address_finder/address_keys.h"
+#include "address_finder/value_groups.h"
 #include "car_editor/value_text.h"
 #include "settings/profile.h"
 
@@ -124,6 +125,41 @@ std::vector<std::string> TableLines(const FoundAddresses& found) {
     return lines;
 }
 
+std::string EvidenceText(Evidence evidence) {
+    switch (evidence) {
+    case Evidence::KnownValues:
+        return "by their own known values";
+    case Evidence::BetweenKnownCars:
+        return "between two cars found by their known values that moved alike";
+    case Evidence::KnownTable:
+        return "where the cars found by their known values and the other cars' values agree";
+    case Evidence::Plausibility:
+        return "where the most cars' values fit";
+    case Evidence::OwnShift:
+        return "at the one place near the other cars that they fit";
+    case Evidence::WithEngineValues:
+        return "with its engine values";
+    }
+    return {};
+}
+
+// What placed each group of each car found.
+std::vector<std::string> PlacedLines(const FoundAddresses& found) {
+    std::vector<std::string> lines;
+    for (const CarOutcome& car : found.cars) {
+        if (!car.Found() || car.groups.empty()) continue;
+        std::vector<std::string> groups;
+        for (const GroupOutcome& group : car.groups) {
+            std::string text = GroupName(group.group) + " " + EvidenceText(group.evidence);
+            if (group.evidence != Evidence::WithEngineValues)
+                text += ", moved by " + ShiftText(*group.shift);
+            groups.push_back(std::move(text));
+        }
+        lines.push_back(CarLabel(car) + ": " + Joined(groups) + ".");
+    }
+    return lines;
+}
+
 std::vector<std::string> LeftOutLines(const FoundAddresses& found) {
     std::vector<std::string> lines;
     for (const CarOutcome& car : found.cars)
@@ -166,7 +202,7 @@ std::vector<std::string> SummaryLines(const FoundAddresses& found, std::uint32_t
                                       const std::string& selectedCode, const Snapshot& memory) {
     std::vector<std::string> lines = {"The car values moved by " + ShiftText(found.shift) + "."};
     for (auto&& part : {TableLines(found), FoundCarsLines(found), DifferingLines(found, memory),
-                        LeftOutLines(found)})
+                        LeftOutLines(found), PlacedLines(found)})
         lines.insert(lines.end(), part.begin(), part.end());
     lines.push_back("The version marker \"Live for Speed\" is at " +
                     AddressText(found.versionOffset) + ".");

@@ -1413,7 +1413,29 @@ TEST(SummaryTest, TellsWhatTheKnownValuesShowed) {
           "around it: XFG before it moved by +0x12340, FO8 after it by +0x13340.",
           "Left out and written as unsupported (Name=0): Car 4 (FZR): the car table changed "
           "around it: XFG before it moved by +0x12340, FO8 after it by +0x13340.",
-          "Left out and written as unsupported (Name=0): Car 6 (UF1): " + kAmongOthers + "."}},
+          "Left out and written as unsupported (Name=0): Car 6 (UF1): " + kAmongOthers + ".",
+          "Car 0 (XFG): engine values by their own known values, moved by +0x12340, rims by "
+          "their own known values, moved by +0x12340.",
+          "Car 5 (FO8): engine values by their own known values, moved by +0x13340."}},
+        {"rims in a table of their own",
+         {.records = kEveryCar, .rimTable = 0x40000},
+         {0, 3},
+         {"The car values moved by +0x12340.",
+          "Cars found by their known values (2): Car 0 (XFG), Car 3 (FXO).",
+          "Cars found by plausibility only (2): Car 1 (XRT), Car 5 (FO8).",
+          "Left out and written as unsupported (Name=0): Car 2 (RB4): its rims: they moved apart "
+          "from the engine values, and do not lie between two cars whose rims were found by "
+          "their known values.",
+          "Left out and written as unsupported (Name=0): Car 4 (FZR): its rims: they moved apart "
+          "from the engine values, and do not lie between two cars whose rims were found by "
+          "their known values.",
+          "Left out and written as unsupported (Name=0): Car 6 (UF1): its rims: they moved apart "
+          "from the engine values, and do not lie between two cars whose rims were found by "
+          "their known values.",
+          "Car 0 (XFG): engine values by their own known values, moved by +0x12340, rims by "
+          "their own known values, moved by +0x52340.",
+          "Car 1 (XRT): engine values where the cars found by their known values and the other "
+          "cars' values agree, moved by +0x12340."}},
         {"known values of no car found: the car is gone, its record empty",
          {.records = kCarGone},
          {3},
