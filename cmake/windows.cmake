@@ -115,6 +115,9 @@ foreach(name end_to_end_test preset_end_to_end_test drop_end_to_end_test dying_g
 endforeach()
 # It also runs the command in its own process, over the process seam.
 target_sources(finder_command_test PRIVATE app/finder_command.cpp)
+# Both searches, by the window and by the command line, are held to one promise.
+target_sources(finder_window_test PRIVATE tests/win/finder_promise.cpp)
+target_sources(finder_command_test PRIVATE tests/win/finder_promise.cpp)
 
 # tests/launcher/launcher_test.sh runs it in the game's prefix to see the Pitwright that
 # pitwright.sh started there.

@@ -83,7 +83,10 @@ struct StartingValue {
     std::variant<float, std::uint8_t> value;
 };
 
-std::vector<StartingValue> StartingValues(const Car& car, const stand_in::Build& build) {
+// The car's values as the build starts them: as the settings file's build had them, but for the
+// changes given.
+std::vector<StartingValue> StartingValues(const Car& car,
+                                          std::span<const stand_in::ChangedValue> changes) {
     std::vector<StartingValue> values = {
         {"Offset_EngineCC", car.engineSize},
         {"Offset_EngineMax", car.engineSize},
@@ -99,7 +102,7 @@ std::vector<StartingValue> StartingValues(const Car& car, const stand_in::Build&
     for (std::size_t i = 0; i < car.rims.size(); ++i)
         values.push_back({"Offset_Rims" + std::to_string(i + 1), car.rims[i]});
     const std::string section = Section(car);
-    for (const stand_in::ChangedValue& change : build.changedValues)
+    for (const stand_in::ChangedValue& change : changes)
         for (StartingValue& start : values)
             if (change.car == section && change.key == start.key) start.value = change.value;
     return values;
@@ -143,23 +146,73 @@ class SettingsFile {
     std::string path_;
 };
 
-// The car's values where the settings file places those of the section `laidOutAs`, moved by the
-// shift and as the build moved each field within its records.
-CarPlacement PlaceCar(const SettingsFile& settings, const Car& car, const stand_in::Build& build,
-                      const std::string& laidOutAs, stand_in::Shift shift) {
+// A build whose shifts lay one value over another would hold neither where it says: the game
+// memory starts zero-filled, and a car's value goes only where nothing was written before.
+void WriteValue(std::uint32_t address, const std::variant<float, std::uint8_t>& value,
+                const std::string& what) {
+    const auto* byte = std::get_if<std::uint8_t>(&value);
+    const std::size_t width = byte ? 1 : 4;
+    if (game_memory::ReadBytes(address, width) != std::string(width, '\0'))
+        throw StartError(what + ": its place " + Hex(address) + " already holds another value");
+    if (byte)
+        game_memory::WriteByte(address, *byte);
+    else
+        game_memory::WriteSingle(address, std::get<float>(value));
+}
+
+// The values where the settings file places those of the section `laidOutAs`, each moved by the
+// shift that keyShift gives its key.
+template <typename KeyShift>
+CarPlacement PlaceCar(const SettingsFile& settings, const Car& car,
+                      const std::vector<StartingValue>& values, const std::string& laidOutAs,
+                      KeyShift keyShift) {
     CarPlacement placement{&car, {}};
-    for (const StartingValue& start : StartingValues(car, build)) {
-        const auto* byte = std::get_if<std::uint8_t>(&start.value);
-        const auto address =
-            settings.Place(laidOutAs, start.key, byte ? 1 : 4, shift + build.FieldShift(start.key));
+    for (const StartingValue& start : values) {
+        const std::size_t width = std::holds_alternative<std::uint8_t>(start.value) ? 1 : 4;
+        const auto address = settings.Place(laidOutAs, start.key, width, keyShift(start.key));
         if (!address) continue;
-        if (byte)
-            game_memory::WriteByte(*address, *byte);
-        else
-            game_memory::WriteSingle(*address, std::get<float>(start.value));
+        WriteValue(*address, start.value, settings.Where(laidOutAs, start.key));
         placement.addresses[start.key] = *address;
     }
     return placement;
+}
+
+// A car that the settings file supports, where the build keeps it.
+CarPlacement PlaceSupportedCar(const SettingsFile& settings, const Car& car,
+                               const stand_in::Build& build) {
+    const std::string section = Section(car);
+    return PlaceCar(settings, car, StartingValues(car, build.changedValues), section,
+                    [&](const std::string& key) { return build.KeyShift(section, key); });
+}
+
+// A car that the settings file does not name, in the record that the build gave it.
+void PlaceAddedCar(const SettingsFile& settings, const stand_in::AddedCar& added,
+                   const stand_in::Build& build) {
+    const auto named = [&](std::string_view code) {
+        if (const Car* car = FindCar(code)) return car;
+        throw StartError("build " + std::string(build.name) +
+                         " adds a car with the values of no "
+                         "car '" +
+                         std::string(code) + "'");
+    };
+    const Car& car = *named(added.car);
+    const Car& valuesOf = added.valuesOf.empty() ? car : *named(added.valuesOf);
+    PlaceCar(settings, car, StartingValues(valuesOf, {}), std::string(added.laidOutAs),
+             [&](const std::string& key) { return added.shift + build.FieldShift(key); });
+}
+
+// The old value of a car's key, written once more at another offset of its record.
+void PlaceRepeatedValue(const stand_in::RepeatedValue& repeated, const GameLayout& layout) {
+    const auto placed = std::ranges::find(
+        layout.cars, repeated.car, [](const CarPlacement& car) { return Section(*car.car); });
+    const std::string what =
+        "the repeated " + std::string(repeated.key) + " of " + std::string(repeated.car);
+    if (placed == layout.cars.end() || !placed->addresses.contains(std::string(repeated.key)))
+        throw StartError(what + ": the build does not place that value");
+    for (const StartingValue& start : StartingValues(*placed->car, {}))
+        if (start.key == repeated.key)
+            WriteValue(Move(placed->addresses.at(start.key), 4, repeated.shift, what), start.value,
+                       what);
 }
 
 void CheckMemoryCoversCarCode() {
@@ -247,15 +300,11 @@ GameLayout SetUpGameMemory(const Options& options) {
     GameLayout layout{CarCodeAddress(settings, build), {}};
     for (const Car& car : Cars())
         if (settings.Supports(car) && !build.Removed(Section(car)))
-            layout.cars.push_back(
-                PlaceCar(settings, car, build, Section(car), build.CarShift(Section(car))));
-    for (const stand_in::AddedCar& added : build.addedCars) {
-        const Car* car = FindCar(added.car);
-        if (!car)
-            throw StartError("build " + std::string(build.name) + " adds no car '" +
-                             std::string(added.car) + "'");
-        PlaceCar(settings, *car, build, std::string(added.laidOutAs), added.shift);
-    }
+            layout.cars.push_back(PlaceSupportedCar(settings, car, build));
+    for (const stand_in::AddedCar& added : build.addedCars)
+        PlaceAddedCar(settings, added, build);
+    for (const stand_in::RepeatedValue& repeated : build.repeatedValues)
+        PlaceRepeatedValue(repeated, layout);
     game_memory::WriteBytes(layout.carCodeAddress, options.car);
     if (build.decoy) PlaceDecoys(build, layout, options.lastCar.value_or(options.car));
     return layout;

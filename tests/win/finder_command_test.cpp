@@ -14,6 +14,7 @@
 #include "settings/settings_file.h"
 #include "stand_in/builds.h"
 #include "tests/win/file_bytes.h"
+#include "tests/win/finder_promise.h"
 #include "tests/win/huge_region.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
@@ -428,35 +429,8 @@ TEST_F(FinderCommandTest, MovedBuildWhoseCarCodeMovedWithTheCarsIsFoundWhereItMo
 // as it first read them.
 const std::vector<std::string> kViewedCars = {"XRT", "FXO", "FO8"};
 
-// A car's values in the stand-in's memory at the addresses of its section in a settings file.
-address_finder::KnownCar ValuesAt(const RawMemory& memory, const std::string& settings,
-                                  const std::string& car) {
-    address_finder::KnownCar values{car, {}};
-    for (const auto& [key, value] : Section(settings, car)) {
-        const auto index = address_finder::FindAddressKey(key);
-        if (!index || value == "0") continue;
-        const std::size_t width =
-            address_finder::ValueWidth(address_finder::AddressKeys()[*index].kind);
-        const std::string bytes = memory.bytes(Address(value), width);
-        values.values.push_back({*index, {bytes.begin(), bytes.end()}});
-    }
-    std::ranges::sort(values.values, {}, &address_finder::KnownValue::key);
-    return values;
-}
-
-// The known values that Pitwright kept of the viewed cars on the settings file's build.
-std::string KnownValuesOfViewedCars() {
-    const StandInProcess game("--car XRT");
-    const RawMemory memory(game);
-    std::vector<address_finder::KnownBuildCar> cars;
-    for (const std::string& car : kViewedCars)
-        cars.push_back({{kSettingsTitle, VersionMarker(stand_in::kSettingsBuild)},
-                        ValuesAt(memory, DefaultSettings(), car)});
-    return address_finder::FormatKnownValues(cars);
-}
-
-// The cars that each build that changed the table gives the addresses of, with the known values
-// of the viewed cars; every other car is left out. A car without known values is taken only
+// The cars that each of the builds 0.7I to 0.7L gives the addresses of, with the known values of
+// the viewed cars; every other car is left out. A car without known values is taken only
 // between two viewed cars that moved alike: in 0.7K and 0.7L neither XFG, before them, nor UF1,
 // after them, nor FZR, between FXO and FO8, which moved by different shifts.
 const std::map<std::string, std::set<std::string>> kCarsFoundByBuild = {
@@ -466,15 +440,6 @@ const std::map<std::string, std::set<std::string>> kCarsFoundByBuild = {
     {"0.7L-standin", {"XRT", "RB4", "FXO", "FO8"}},
 };
 
-// What the default Settings.ini says of a car, each address where the build keeps its value.
-Entries PlacedCar(const stand_in::Build& build, const std::string& car) {
-    Entries entries = Section(DefaultSettings(), car);
-    for (auto& [key, value] : entries)
-        if (key.starts_with("Offset_") && value != "0")
-            value = Hex(*build.Place(car, key, Address(value)));
-    return entries;
-}
-
 // A player used Pitwright on the settings file's build and viewed three cars; then came a build
 // whose car table changed: one car's record moved out of it, power and torque swapped places in
 // every record, a car added in the middle, one removed. The viewed cars are found where their
@@ -482,13 +447,11 @@ Entries PlacedCar(const stand_in::Build& build, const std::string& car) {
 // is ever written at another car's place. The values read at the new addresses are kept for the
 // next patch, under the new build.
 TEST_F(FinderCommandTest, KnownValuesFindTheCarsOfAChangedTableOrLeaveThemOut) {
-    WriteText(file("KnownValues.ini"), KnownValuesOfViewedCars());
+    WriteText(file("KnownValues.ini"), finder_promise::KnownValuesOnTheSettingsBuild(kViewedCars));
     const Entries usual = Section(file("Settings.ini"), "XRT");
-    for (const stand_in::Build& build : stand_in::kBuilds) {
-        if (build.KeepsTheTable()) continue;
-        SCOPED_TRACE(build.name);
-        ASSERT_TRUE(kCarsFoundByBuild.contains(std::string(build.name)));
-        const std::set<std::string>& found = kCarsFoundByBuild.at(std::string(build.name));
+    for (const auto& [name, found] : kCarsFoundByBuild) {
+        SCOPED_TRACE(name);
+        const stand_in::Build& build = *stand_in::FindBuild(name);
         const std::string title(build.name);
         // The place of the car code, moved as the table moved, needs no change of car.
         folder.set("Settings", "CarCodeOffset", Hex(CarCode(build) - build.carTable));
@@ -504,7 +467,7 @@ TEST_F(FinderCommandTest, KnownValuesFindTheCarsOfAChangedTableOrLeaveThemOut) {
         for (const std::string& car : Cars()) {
             Entries expected = Section(DefaultSettings(), car);
             if (found.contains(car))
-                expected = PlacedCar(build, car);
+                expected = finder_promise::PlacedCar(build, car);
             else
                 expected["Name"] = "0";
             EXPECT_EQ(Section(file("new.ini"), car), expected) << car;
@@ -522,10 +485,146 @@ TEST_F(FinderCommandTest, KnownValuesFindTheCarsOfAChangedTableOrLeaveThemOut) {
         ASSERT_EQ(kept.size(), found.size());
         for (const address_finder::KnownCar& car : kept) {
             EXPECT_TRUE(found.contains(car.carCode)) << car.carCode;
-            EXPECT_EQ(car, ValuesAt(memory, file("new.ini"), car.carCode)) << car.carCode;
+            EXPECT_EQ(car, finder_promise::ValuesAt(memory, file("new.ini"), car.carCode))
+                << car.carCode;
         }
     }
     EXPECT_EQ(Section(file("Settings.ini"), "XRT"), usual);
+}
+
+// A player viewed a few cars on the settings file's build, often one only (the car driven before
+// the patch), and then came a build of a form that known values must see through.
+struct FewKnownCarsCase {
+    const char* build;
+    std::vector<std::string> viewed;
+    // The cars that the search must find: the viewed cars whose values stand clearly in one record
+    // of their own, and the cars that no other place fits as well beside them. Any other car may
+    // be found where the build keeps it, or left out.
+    std::set<std::string> found;
+};
+
+// Read from the rules of the search before its core was rewritten to them: the lead checks this
+// table against the new core.
+const FewKnownCarsCase kFewKnownCarsCases[] = {
+    // Power and torque swapped: one car's values show it for that car only; two cars that agree
+    // show it for all, and the table's shift fits no other place.
+    {"0.7M-standin", {"FXO"}, {"FXO"}},
+    {"0.7M-standin", {"XRT", "FO8"}, {"XFG", "XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
+    // XRT removed and BF1 added before the viewed cars: XRT and RB4 at the viewed cars' shift
+    // would stand on the records of RB4 and BF1, so nothing before FXO is certain.
+    {"0.7N-standin", {"FO8"}, {"FO8"}},
+    {"0.7N-standin", {"FXO", "FO8"}, {"FXO", "FZR", "FO8", "UF1"}},
+    // The rims in a table of their own, by another shift: XRT's engine record and its rims are
+    // each found by their own values; FZR's rims by the rim table's shift beside XRT's. XFG, one
+    // record back in either table, could as well stand on BF1's record.
+    {"0.7O-standin", {"XRT"}, {"XRT"}},
+    {"0.7O-standin", {"XRT", "FO8"}, {"XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
+    // FXO's power and torque raised, and BF1 after UF1 holds FXO's old engine whole: FXO is on
+    // its own record, where the table's shift and its other values put it, not on BF1's.
+    {"0.7P-standin", {"FXO"}, {"FXO"}},
+    {"0.7P-standin", {"FXO", "FO8"}, {"FXO", "FZR", "FO8"}},
+    // XRT's powerband raised, and the old one kept once more in its record: the powerband did not
+    // move, for XRT or any other car, and the table as a whole fits one place only.
+    {"0.7Q-standin", {"XRT"}, {"XFG", "XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
+};
+
+// The patch after a patch that left cars out: the cars viewed on the settings file's build, and
+// the cars that each of the two searches must find.
+const std::vector<std::string> kViewedBeforeTwoPatches = {"XRT", "FZR", "UF1"};
+const std::set<std::string> kFoundAfterEachOfTwoPatches = {"XRT", "FZR", "FO8", "UF1"};
+
+std::string Joined(const std::vector<std::string>& cars) {
+    std::string joined;
+    for (const std::string& car : cars)
+        joined += (joined.empty() ? "" : ", ") + car;
+    return joined;
+}
+
+// Every build whose table or records changed is searched with known values by one test or the
+// other, and each case names a build that there is.
+TEST(FinderCommandCases, EveryBuildThatChangedItsTableIsSearchedWithKnownValues) {
+    std::set<std::string> searched = {"0.7R-standin", "0.7S-standin"};
+    for (const auto& [build, found] : kCarsFoundByBuild)
+        searched.insert(build);
+    for (const FewKnownCarsCase& c : kFewKnownCarsCases)
+        searched.insert(c.build);
+    for (const std::string& build : searched)
+        EXPECT_TRUE(stand_in::FindBuild(build)) << build;
+    for (const stand_in::Build& build : stand_in::kBuilds) {
+        const bool changedItsTable = !build.KeepsTheTable() || !build.repeatedValues.empty();
+        EXPECT_TRUE(!changedItsTable || searched.contains(std::string(build.name))) << build.name;
+    }
+}
+
+class FinderCommandWithKnownValuesTest : public FinderCommandTest {
+  protected:
+    // Settings.ini as shipped, but for the place of the car code, which moved as the build's table
+    // did: it needs no change of car. The known values of the cars viewed on its build beside it.
+    void startFromTheShippedSettings(const stand_in::Build& build,
+                                     const std::vector<std::string>& viewed) const {
+        WriteBytes(file("Settings.ini"), settingsBefore);
+        folder.set("Settings", "CarCodeOffset", Hex(CarCode(build) - build.carTable));
+        WriteText(file("KnownValues.ini"), finder_promise::KnownValuesOnTheSettingsBuild(viewed));
+    }
+
+    // Runs the search for the build from the Settings.ini and KnownValues.ini of the folder, with
+    // a car selected in a game that started with none, and holds its file to the promise; gives
+    // the cars written with a name.
+    std::set<std::string> searchHoldsThePromise(const stand_in::Build& build) const {
+        const std::string title(build.name);
+        const StandInProcess game("--build " + title + " --car none");
+        game.selectCar("FXO");
+        std::filesystem::remove(FsPath(file("new.ini")));
+        const CommandRun result = run("new.ini --title " + title);
+        SCOPED_TRACE("Standard output:\n" + result.out);
+        EXPECT_EQ(result.exitCode, kWritten) << result.error;
+        if (result.exitCode != kWritten) return {};
+        const std::set<std::string> found =
+            finder_promise::ExpectThePromise(file("new.ini"), file("Settings.ini"), build, title);
+        finder_promise::ExpectTheValuesOfTheCarsFoundKept(file("KnownValues.ini"), file("new.ini"),
+                                                          RawMemory(game), found);
+        return found;
+    }
+};
+
+// A player who viewed a few cars, or one, before a patch of each form: each car is written with
+// its right addresses or left out, never at another car's or another value's place, and the cars
+// whose known values are clear are found.
+TEST_F(FinderCommandWithKnownValuesTest, FewKnownCarsFindTheirCarsOrLeaveThemOut) {
+    for (const FewKnownCarsCase& c : kFewKnownCarsCases) {
+        SCOPED_TRACE(std::string(c.build) + ", viewed " + Joined(c.viewed));
+        const stand_in::Build* build = stand_in::FindBuild(c.build);
+        ASSERT_TRUE(build);
+        startFromTheShippedSettings(*build, c.viewed);
+        const std::set<std::string> found = searchHoldsThePromise(*build);
+        for (const std::string& car : c.found)
+            EXPECT_TRUE(found.contains(car)) << car << " is left out";
+    }
+}
+
+// A patch after a patch: the search for 0.7R, from the settings file's build, leaves out the car
+// that 0.7R removed and the cars that it cannot place; its file, and the values that it kept, are
+// put in place, and the search for 0.7S starts from them. The addresses of a car left out before
+// are an older build's: it is never written at a place moved from them, nor do they count for the
+// size of the table's records, so that the cars found stay right.
+TEST_F(FinderCommandWithKnownValuesTest, APatchAfterOneThatLeftCarsOutWritesNoCarAtAWrongPlace) {
+    ASSERT_TRUE(stand_in::FindBuild("0.7R-standin") && stand_in::FindBuild("0.7S-standin"));
+    const stand_in::Build& first = *stand_in::FindBuild("0.7R-standin");
+    const stand_in::Build& second = *stand_in::FindBuild("0.7S-standin");
+    // The second moved the car code as its table moved after the first: the file that the first
+    // search writes places it without a change of car.
+    ASSERT_EQ(CarCode(second) - CarCode(first), second.carTable - first.carTable);
+    startFromTheShippedSettings(first, kViewedBeforeTwoPatches);
+    const std::set<std::string> foundFirst = searchHoldsThePromise(first);
+    for (const std::string& car : kFoundAfterEachOfTwoPatches)
+        EXPECT_TRUE(foundFirst.contains(car)) << car << " is left out after the first patch";
+    ASSERT_LT(foundFirst.size(), SupportedCars().size()) << "the first search left no car out";
+
+    ASSERT_TRUE(CopyFileW(platform::WideFromUtf8(file("new.ini")).c_str(),
+                          platform::WideFromUtf8(file("Settings.ini")).c_str(), FALSE));
+    const std::set<std::string> foundSecond = searchHoldsThePromise(second);
+    for (const std::string& car : kFoundAfterEachOfTwoPatches)
+        EXPECT_TRUE(foundSecond.contains(car)) << car << " is left out after the second patch";
 }
 
 // The values of the cars found are kept beside the file written, but where they cannot be, that

@@ -17,6 +17,7 @@
 #include "stand_in/builds.h"
 #include "tests/win/file_bytes.h"
 #include "tests/win/file_dialog_driver.h"
+#include "tests/win/finder_promise.h"
 #include "tests/win/huge_region.h"
 #include "tests/win/pitwright_process.h"
 #include "tests/win/stand_in_memory.h"
@@ -30,7 +31,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -204,6 +208,80 @@ TEST(FinderWindow, FindsTheMovedBuildThroughOneCarChangeAndItsSettingsAttach) {
     app.setText(app.control(MainControl::PowerBox), "321");
     app.click(app.control(MainControl::ApplyButton));
     EXPECT_EQ(SingleAt(game, MovedAddress("FXO", "Offset_HP")), 321.0f);
+}
+
+// A player who viewed a few cars on the shipped build, after a patch of a form that known values
+// must see through, finds the new addresses in the window, changing car when asked, and saves
+// them: each car is written with its right addresses or left out, and the car that the player
+// drives is edited where the build keeps it.
+TEST(FinderWindow, KnownValuesThroughAPatchOfTheirFormAreSavedRightOrLeftOut) {
+    struct Case {
+        const char* build;
+        std::vector<std::string> viewed;
+        const char* driven; // the car the player changes to when asked
+        // Read from the rules of the search before its core was rewritten to them: the lead checks
+        // these against the new core. Any other car may be found, or left out.
+        std::set<std::string> found;
+    };
+    const Case cases[] = {
+        // The rims in a table of their own, moved by another shift than the engine records.
+        {"0.7O-standin", {"XRT", "FO8"}, "FO8", {"XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
+        // One car known, and a new car holding its engine from before the patch raised it.
+        {"0.7P-standin", {"FXO"}, "FXO", {"FXO"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.build);
+        const stand_in::Build* build = stand_in::FindBuild(c.build);
+        ASSERT_TRUE(build);
+        const std::string title(c.build);
+        const OwnPitwrightFolder folder;
+        const std::string settings = folder.path() + "\\Settings.ini";
+        const std::string kept = folder.path() + "\\Settings-0.7F-standin.ini";
+        WriteText(folder.path() + "\\KnownValues.ini",
+                  finder_promise::KnownValuesOnTheSettingsBuild(c.viewed));
+        const StandInProcess game("--build " + title + " --car XRT");
+        PitwrightProcess app(folder.path());
+        ASSERT_TRUE(app.waitUntil([&] { return ShowsWrongBuild(app); }));
+
+        const HWND finder = OpenFinder(app);
+        ASSERT_TRUE(finder) << dialogs::DescribeWindows(app.processId());
+        const auto control = [&](FinderControl id) { return FindDescendant(finder, id); };
+        EXPECT_EQ(app.text(control(FinderControl::Status)), kSelectAnotherCar);
+        game.selectCar(c.driven);
+        ASSERT_TRUE(app.waitUntil([&] {
+            return PitwrightProcess::isEnabled(control(FinderControl::SaveButton));
+        })) << app.text(control(FinderControl::Status));
+
+        app.setText(control(FinderControl::TitleBox), title);
+        PostMessageA(control(FinderControl::SaveButton), BM_CLICK, 0, 0);
+        const HWND dialog = dialogs::WaitForFileDialog(app.processId());
+        ASSERT_TRUE(dialog) << dialogs::DescribeWindows(app.processId());
+        dialogs::ChooseFile(dialog, settings);
+        const auto question = dialogs::WaitForMessageBox(app.processId(), dialog);
+        ASSERT_TRUE(question);
+        dialogs::Press(question->window, IDYES);
+        ASSERT_TRUE(dialogs::WaitUntilClosed(dialog));
+        ASSERT_TRUE(app.waitUntil([&] {
+            return app.text(control(FinderControl::Status)).starts_with("Saved as '" + settings);
+        })) << app.text(control(FinderControl::Status));
+
+        const std::set<std::string> found =
+            finder_promise::ExpectThePromise(settings, kept, *build, title);
+        for (const std::string& car : c.found)
+            EXPECT_TRUE(found.contains(car)) << car << " is left out";
+        finder_promise::ExpectTheValuesOfTheCarsFoundKept(folder.path() + "\\KnownValues.ini",
+                                                          settings, RawMemory(game), found);
+
+        // The next tick attaches with the saved file: the power typed lands where the build keeps
+        // the driven car's.
+        if (!found.contains(c.driven)) continue;
+        ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, c.driven); }));
+        const std::uint32_t power = *build->Place(
+            c.driven, "Offset_HP", game_link::ParseHexAddress(Setting(c.driven, "Offset_HP")));
+        app.setText(app.control(MainControl::PowerBox), "321");
+        app.click(app.control(MainControl::ApplyButton));
+        EXPECT_EQ(SingleAt(game, power), 321.0f);
+    }
 }
 
 // Started with no car selected, the real place of the car code holds none: the first car the

@@ -116,16 +116,57 @@ TEST(MovedBuild, StandInHoldsEveryValueWhereTheBuildMovedIt) {
                 EXPECT_EQ(after.bytes(*place, width), expected) << car << " " << key;
             }
         }
-        // A car that the settings file does not name has a power in the record it was given.
+        // A car that the settings file does not name has a power in the record it was given; one
+        // that holds another car's values holds every one of them as the settings file's build
+        // had them, whatever this build changed of that car.
         for (const stand_in::AddedCar& added : build->addedCars) {
+            SCOPED_TRACE(added.car);
             const std::string laidOutAs(added.laidOutAs);
-            const std::uint32_t power = game_link::ParseHexAddress(Setting(laidOutAs, "Offset_HP"));
-            EXPECT_GT(
-                after.single(stand_in::Moved(power, added.shift + build->FieldShift("Offset_HP"))),
-                0.0f)
-                << added.car;
+            const auto placed = [&](const std::string& key) {
+                return stand_in::Moved(game_link::ParseHexAddress(Setting(laidOutAs, key)),
+                                       added.shift + build->FieldShift(key));
+            };
+            EXPECT_GT(after.single(placed("Offset_HP")), 0.0f);
+            if (added.valuesOf.empty()) continue;
+            std::size_t held = 0;
+            for (const auto& [key, address] : ValueAddresses(std::string(added.valuesOf))) {
+                if (Setting(laidOutAs, key) == "0") continue;
+                EXPECT_EQ(after.bytes(placed(key), Width(key)), before.bytes(address, Width(key)))
+                    << key;
+                ++held;
+            }
+            EXPECT_GE(held, 8u) << "the record holds too few of the car's values to be its sibling";
         }
         EXPECT_EQ(changed, build->changedValues.size()) << "a change names no value";
+
+        // A value kept once more in its car's record: as the settings file's build had it.
+        for (const stand_in::RepeatedValue& repeated : build->repeatedValues) {
+            const std::string car(repeated.car);
+            const std::string key(repeated.key);
+            const std::uint32_t address = game_link::ParseHexAddress(Setting(car, key));
+            const std::uint32_t at =
+                stand_in::Moved(*build->Place(car, key, address), repeated.shift);
+            EXPECT_EQ(after.bytes(at, 4), before.bytes(address, 4)) << car << " " << key;
+            // The settings file's records are 0x1000 apart, each starting at a multiple of it.
+            const std::uint32_t record = stand_in::Moved(address & ~0xFFFu, build->CarShift(car));
+            EXPECT_TRUE(at >= record && at < record + 0x1000) << "outside the car's record";
+        }
+
+        // Rims in a table of their own have left the records: where the car's record moved, its
+        // rims are not.
+        if (build->rimTable) {
+            std::size_t rimCars = 0;
+            for (const std::string& car : SupportedCars()) {
+                if (Setting(car, "Offset_Rims1") == "0" || build->Removed(car)) continue;
+                const std::uint32_t rim = game_link::ParseHexAddress(Setting(car, "Offset_Rims1"));
+                EXPECT_NE(build->RimShift(car), build->CarShift(car)) << car;
+                EXPECT_EQ(after.bytes(stand_in::Moved(rim, build->CarShift(car)), 4),
+                          std::string(4, '\0'))
+                    << car;
+                ++rimCars;
+            }
+            EXPECT_GT(rimCars, 0u);
+        }
 
         const std::uint32_t usualMarker = VersionMarker(stand_in::kSettingsBuild);
         EXPECT_EQ(after.bytes(VersionMarker(*build), 14), "Live for Speed");
@@ -206,13 +247,16 @@ TEST(MovedBuild, SettingsOfTheMovedAddressesAttachAndApplyLandsThere) {
     for (const stand_in::Build* build : MovedBuilds()) {
         SCOPED_TRACE(build->name);
         const std::string car(build->decoy->copiedCar);
+        // Any other car that the build has, selected first.
+        const std::string first = build->Removed("XRT") ? "FXO" : "XRT";
+        ASSERT_NE(first, car);
         const OwnPitwrightFolder folder;
         DescribeBuild(folder, *build);
-        const StandInProcess game(StandInArguments(*build, "XRT"));
+        const StandInProcess game(StandInArguments(*build, first));
         const RawMemory memory(game);
         PitwrightProcess app(folder.path());
         ASSERT_TRUE(app.waitUntil([&] {
-            return Shown(app) == "Settings - " + Setting("XRT", "Name");
+            return Shown(app) == "Settings - " + Setting(first, "Name");
         })) << Shown(app);
 
         game.selectCar(car);
