@@ -93,17 +93,17 @@ void TellWhyItEnds() noexcept {
     }
 }
 
+} // namespace
+
+bool Ending() {
+    return g_ending;
+}
+
 void EndAfterFailure() noexcept {
     if (g_ending) return; // a command stopped by ProgramEnding: the player was told already
     g_ending = true;
     TellWhyItEnds();
     PostQuitMessage(kFailureExitCode);
-}
-
-} // namespace
-
-bool Ending() {
-    return g_ending;
 }
 
 LRESULT Window::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -12,6 +12,8 @@ namespace ui {
 // kFailureExitCode.
 inline constexpr int kFailureExitCode = 3;
 bool Ending();
+// Begins that end; called in the handler of the exception, in a procedure that Windows called.
+void EndAfterFailure() noexcept;
 
 // Thrown where a command would go on after the program began to end inside it (in a dialog's
 // message loop, say): the command stops there, as the one that failed did.

@@ -664,7 +664,7 @@ TEST_F(MainWindowTest, NextGameProcessShowsAndTakesNothingOfTheOneBefore) {
          }},
     };
     for (const auto& [what, change] : changes) {
-        for (const std::string next : {kXfg.code, kUf1.code, std::string()}) {
+        for (const std::string& next : {kXfg.code, kUf1.code, std::string()}) {
             SCOPED_TRACE(std::string(what) + ", then '" + next + "' selected");
             Load(kXfg, {.hp = 150});
             driver::Type(Main(MainControl::PowerBox), "999");
@@ -748,9 +748,11 @@ TEST_F(MainWindowTest, AddressSettingThatIsNotAnAddressIsReportedAndItsHandleRel
             EXPECT_NE(TextOf(MainControl::ErrorMessage).find(part), std::string::npos)
                 << TextOf(MainControl::ErrorMessage);
 
+        // Attached again: the game has no car selected, which the same tick reads.
         settings.Set("Settings", c.key, c.good).Write();
         Tick();
-        EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
+        EXPECT_NE(main.State().process, nullptr);
+        EXPECT_EQ(TextOf(MainControl::ErrorMessage), "Please select a car.");
         game.running = false;
         Tick();
         EXPECT_EQ(game.ClosedHandles().size(), closed + 3);
