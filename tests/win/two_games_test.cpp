@@ -54,15 +54,14 @@ TEST(TwoGames, TheNextGameShowsAndTakesNothingOfTheOneBefore) {
     for (const bool nextRunsAlready : {true, false}) {
         SCOPED_TRACE(nextRunsAlready ? "another game running" : "the game started again");
         std::optional<StandInProcess> first(std::in_place, "--car FZR");
-        std::optional<StandInProcess> next;
-        if (nextRunsAlready) next.emplace("--car FZR");
-        BringToTop(*first);
         PitwrightProcess app;
         ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "FZR"); }));
         app.setText(app.control(MainControl::PowerBox), Number("321", "5"));
         app.click(app.control(MainControl::ApplyButton));
         ASSERT_EQ(GameMemory(*first).single("FZR", "Offset_HP"), 321.5f);
 
+        std::optional<StandInProcess> next;
+        if (nextRunsAlready) next.emplace("--car FZR");
         first->terminate();
         first.reset();
         if (!next) next.emplace("--car FZR");
