@@ -26,5 +26,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    return 0;
+    return static_cast<int>(message.wParam); // ui::kFailureExitCode after a handler failed
 }

@@ -2,6 +2,7 @@
 #include "car_editor/car_preset_file.h"
 #include "car_editor/main_window.h"
 #include "car_editor/value_text.h"
+#include "settings/settings_file.h"
 #include "ui/dropped_file.h"
 #include "ui/file_dialog.h"
 #include "ui/locale.h"
@@ -44,6 +45,7 @@ void MainWindow::OnLoad() {
     const game_link::Selection pressed = game_link::SelectionOf(state_);
     const auto path = ui::AskForPath(hwnd(), ui::DialogKind::Open, kCarPresetFilter);
     if (!path) return;
+    const settings::HeldSettings held;
     if (const auto kept = game_link::SelectionKept(pressed, state_, MayWrite()); !kept)
         return ui::ShowWarning(hwnd(), kept.Reason());
     LoadCarPresetFrom(*path);
@@ -126,6 +128,7 @@ platform::Result<void> MainWindow::Loadable(const CarPresetFile& file,
 }
 
 void MainWindow::LoadCarPresetFrom(const std::string& path) {
+    const settings::HeldSettings held;
     if (const auto writable = MayWrite(); !writable)
         return ui::ShowWarning(hwnd(), writable.Reason());
     CarPresetFile file;

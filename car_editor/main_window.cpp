@@ -2,6 +2,7 @@
 
 #include "game_link/game_memory.h"
 #include "platform/text.h"
+#include "settings/settings_file.h"
 #include "ui/controls.h"
 #include "ui/modal_dialog.h"
 #include "ui/panel.h"
@@ -211,16 +212,22 @@ void MainWindow::SetTurbo(ui::Tick tick) {
     EnableApply();
 }
 
+// A tick shows a car read with one version of Settings.ini, all of whose addresses it checked.
 void MainWindow::OnMonitorTick() {
     if (ui::ModalDialogOpen()) return;
+    const settings::HeldSettings held;
     game_link::TimerTick(state_, platform_, *this);
 }
 
-// A game let go is named by what the window shows for it: closed, or another build.
+// A game let go is named by what the window shows for it: closed, or another build. Asked under
+// a settings::HeldSettings that lasts as long as the command, so that the command writes at the
+// addresses of the file confirmed here.
 platform::Result<void> MainWindow::MayWrite() {
-    if (!state_.process || !game_link::ConfirmSettings(state_, platform_, *this))
-        return platform::Failure{shownProblem_};
-    return {};
+    if (!state_.process) return platform::Failure{shownProblem_};
+    auto confirmed = game_link::ConfirmSettings(state_, platform_, *this);
+    // Still attached: the car was read again, and the reason says so.
+    if (!confirmed && !state_.process) return platform::Failure{shownProblem_};
+    return confirmed;
 }
 
 // The ticks held back while a dialog was open catch up before its answer is used.

@@ -5,6 +5,7 @@
 #include "game_link/game_memory.h"
 #include "game_link/hex_address.h"
 #include "platform/text.h"
+#include "settings/settings_file.h"
 #include "ui/locale.h"
 #include "ui/message_box.h"
 
@@ -173,6 +174,7 @@ void MainWindow::ApplyRow(const ValueRow& row, ApplyProblems& problems) {
 
 // A value that the game refused may be taken on a second try: Apply stays one click away.
 void MainWindow::ApplyCarValues() {
+    const settings::HeldSettings held;
     if (const auto writable = MayWrite(); !writable)
         return ui::ShowWarning(hwnd(), writable.Reason());
     ui::Enable(Control(MainControl::ApplyButton), false);

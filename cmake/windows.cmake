@@ -97,6 +97,8 @@ pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp
 pitwright_win_test(no_choice_test tests/win/no_choice_test.cpp ${fake_game_sources})
 pitwright_win_test(no_game_test tests/win/no_game_test.cpp ${fake_game_sources})
 pitwright_win_test(known_values_test tests/win/known_values_test.cpp ${fake_game_sources})
+# A failed handler ends its windows for the rest of the program: a program of its own.
+pitwright_win_test(failing_handler_test tests/win/failing_handler_test.cpp ${fake_game_sources})
 
 # The game stand-in as a process of its own, and pitwright.exe driven from outside.
 pitwright_win_test(game_memory_test GAME_WINDOW

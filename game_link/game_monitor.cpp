@@ -47,6 +47,8 @@ Selection SelectionOf(const AttachmentState& state) {
 
 platform::Result<void> SelectionKept(const Selection& before, const AttachmentState& now,
                                      const platform::Result<void>& mayWrite) {
+    // A car read again says so in its own words, whichever command found the file changed.
+    if (!mayWrite && mayWrite.Reason() == kSettingsChanged) return mayWrite;
     if (!mayWrite && mayWrite.Reason() != kNotRunning)
         return platform::Failure{"The preset was not loaded: " + mayWrite.Reason()};
     const Selection after = SelectionOf(now);
@@ -117,17 +119,19 @@ void ShowProblem(const GameProblem& problem, std::uint32_t processId, MonitorVie
 }
 
 // Every lookup in a file that cannot be read gives "0": without this the game would read as
-// another build, "Patch '0'", and no search could find its addresses.
-void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view,
+// another build, "Patch '0'", and no search could find its addresses. Whether the game may be
+// followed. The settings panel waits for the car: until it is read from this process, its boxes
+// hold what an earlier game showed, which Enter or a dropped preset would write into this one.
+bool Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view,
             std::uint32_t processId) {
     if (const auto readable = platform.SettingsFileReadable(); !readable) {
         view.ShowSettingsProblem(readable.Reason());
-        return;
+        return false;
     }
     state.process = platform.OpenGameProcess(processId);
     if (!state.process) {
         view.ShowError(std::string(kNoAccess));
-        return;
+        return false;
     }
     state.processId = processId;
     // Taken before the check, so that a file replaced during it is checked again.
@@ -135,9 +139,9 @@ void Attach(AttachmentState& state, MonitorPlatform& platform, MonitorView& view
     if (const auto problem = CheckGame(state, platform)) {
         ShowProblem(*problem, state.processId, view);
         Detach(state, platform);
-        return;
+        return false;
     }
-    view.ShowSettings();
+    return true;
 }
 
 // The game is followed no more until a tick attaches to it again; its car is then read anew.
@@ -180,11 +184,15 @@ platform::Result<void> ConfirmSettings(AttachmentState& state, MonitorPlatform& 
         LetGo(state, platform, view);
         return readable;
     }
-    const auto problem = CheckGame(state, platform);
-    if (!problem) return {};
-    ShowProblem(*problem, state.processId, view);
-    LetGo(state, platform, view);
-    return platform::Failure{problem->message};
+    if (const auto problem = CheckGame(state, platform)) {
+        ShowProblem(*problem, state.processId, view);
+        LetGo(state, platform, view);
+        return platform::Failure{problem->message};
+    }
+    // The car code too may have moved: the car is found where the file now says, then read.
+    state.shownCarCode.clear();
+    FollowCar(state, platform, view);
+    return platform::Failure{std::string(kSettingsChanged)};
 }
 
 void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& view) {
@@ -203,11 +211,12 @@ void TimerTick(AttachmentState& state, MonitorPlatform& platform, MonitorView& v
         ForgetGame(state, platform);
         CloseShownRimEditor(view);
     }
-    if (!state.process) {
-        Attach(state, platform, view, processId);
+    if (state.process) {
+        // A changed file has had the car read again, or let the game go.
+        if (!ConfirmSettings(state, platform, view)) return;
+    } else if (!Attach(state, platform, view, processId)) {
         return;
     }
-    if (!ConfirmSettings(state, platform, view)) return;
     FollowCar(state, platform, view);
 }
 

@@ -30,6 +30,10 @@ struct AttachmentState {
 inline constexpr std::string_view kNotRunning = "Live for Speed is not running.";
 inline constexpr std::string_view kNoAccess = "Unable to access the Live for Speed process.";
 inline constexpr std::string_view kSelectCar = "Please select a car.";
+// A Settings.ini of the same build may have moved any address: what the windows showed was read
+// at the old ones, and a write of it would put one place's value at another.
+inline constexpr std::string_view kSettingsChanged =
+    "Settings.ini changed: the car was read again. Check the values and apply again.";
 
 std::string VersionMessage(std::string_view versionTitle);
 // Names the car by its code without NULs: a label would end the text at the first one.
@@ -92,8 +96,11 @@ platform::Result<void> GameAttached(const AttachmentState& state);
 // Settings.ini is read at every use, so it may have been replaced under the held game (a new
 // build's file saved, a hand edit, a file copied over). When it changed since the attachment
 // checked it, the build is checked again and CarCodeOffset read anew; a file that no longer
-// describes the game is shown as at attachment, and the game is let go until one does. Done while
-// the game may be read and written, else the message that says why not.
+// describes the game is shown as at attachment, and the game is let go until one does. A file
+// that still describes it has the selected car read again from its addresses, in both windows,
+// and gives kSettingsChanged: the values that a command was about to write were read at the old
+// ones. Done while the game may be read and written with what the windows show, else the message
+// that says why not.
 platform::Result<void> ConfirmSettings(AttachmentState& state, MonitorPlatform& platform,
                                        MonitorView& view);
 

@@ -6,6 +6,7 @@
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_preset_file.h"
 #include "rim_editor/rim_values.h"
+#include "settings/settings_file.h"
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
 #include "ui/locale.h"
@@ -82,6 +83,7 @@ RimEditorWindow::RimEditorWindow(const game_link::AttachmentState& state,
     : state_(state), settings_(settings), mayWrite_(std::move(mayWrite)) {}
 
 void RimEditorWindow::Show() {
+    const settings::HeldSettings held;
     if (!hwnd()) {
         CreateControls();
         // Nothing else titles a window made again for the car already loaded.
@@ -223,6 +225,7 @@ std::vector<std::string> RimEditorWindow::UnshownValueProblems() const {
 
 // A value that the game refused may be taken on a second try: Apply stays one click away.
 void RimEditorWindow::OnApply() {
+    const settings::HeldSettings held;
     if (const auto writable = mayWrite_(); !writable)
         return ui::ShowWarning(hwnd(), writable.Reason());
     std::vector<std::string> lines;
@@ -269,6 +272,7 @@ void RimEditorWindow::OnLoad() {
     const auto path =
         ui::AskForPath(hwnd(), ui::DialogKind::Open, "Pitwright Rim Preset (*.pwrp)|*.pwrp");
     if (!path) return;
+    const settings::HeldSettings held;
     if (const auto kept = game_link::SelectionKept(pressed, state_, mayWrite_()); !kept)
         return ui::ShowWarning(hwnd(), kept.Reason());
     LoadRimPresetFrom(*path);
@@ -291,6 +295,7 @@ void RimEditorWindow::SaveRimPresetTo(const RimPreset& shown, const std::string&
 }
 
 void RimEditorWindow::LoadRimPresetFrom(const std::string& path) {
+    const settings::HeldSettings held;
     if (const auto writable = mayWrite_(); !writable)
         return ui::ShowWarning(hwnd(), writable.Reason());
     RimPresetFile file;

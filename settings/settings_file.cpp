@@ -66,8 +66,7 @@ DWORD ReadToEnd(HANDLE file, std::string& bytes) {
     }
 }
 
-// To its end, which may have moved since its stamp was taken: the next lookup sees the new stamp
-// and reads it again.
+// To its end, which may have moved since its stamp was taken: ReadNow tells.
 Reading ReadWhole(const std::wstring& path) {
     const platform::OwnedHandle file(
         CreateFileW(path.c_str(), GENERIC_READ,
@@ -81,6 +80,12 @@ Reading ReadWhole(const std::wstring& path) {
     return std::make_shared<const LoadedFile>(std::move(bytes));
 }
 
+// A version of the file: its stamp, and what reading it gave.
+struct Version {
+    FileStamp stamp;
+    Reading reading;
+};
+
 // The last file read, kept while its stamp stays: a lookup asks the system for the stamp alone,
 // where Windows' own lookup opens the file each time.
 struct Cache {
@@ -89,23 +94,42 @@ struct Cache {
     std::shared_ptr<const LoadedFile> file;
 };
 
-Reading Read(const std::string& path) {
+// The file as it is now. One replaced while it was read is read again, so that the text kept is
+// the one that its stamp names: a check of the file by its stamp checks that text.
+Version ReadNow(const std::wstring& path) {
     static Cache cache;
-    const std::wstring widePath = platform::WideFromUtf8(path);
-    const std::optional<FileStamp> stamp = StampOf(widePath);
-    if (!stamp) return GetLastError();
-    if (cache.file && cache.path == widePath && cache.stamp == *stamp) return cache.file;
-    Reading reading = ReadWhole(widePath);
-    if (const auto* file = std::get_if<std::shared_ptr<const LoadedFile>>(&reading))
-        cache = {widePath, *stamp, *file};
-    return reading;
+    constexpr int kAttempts = 3;
+    Version version;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::optional<FileStamp> stamp = StampOf(path);
+        if (!stamp) return {FileStamp{}, GetLastError()};
+        if (cache.file && cache.path == path && cache.stamp == *stamp) return {*stamp, cache.file};
+        version = {*stamp, ReadWhole(path)};
+        if (StampOf(path) == stamp) break;
+    }
+    if (const auto* file = std::get_if<std::shared_ptr<const LoadedFile>>(&version.reading))
+        cache = {path, version.stamp, *file};
+    return version;
+}
+
+// The version of SettingsPath() that the living holds keep, once one of them asked for it.
+struct Hold {
+    int holders = 0;
+    std::optional<Version> version;
+};
+Hold g_hold;
+
+Version Read(const std::string& path) {
+    if (g_hold.holders == 0 || path != SettingsPath()) return ReadNow(platform::WideFromUtf8(path));
+    if (!g_hold.version) g_hold.version = ReadNow(platform::WideFromUtf8(path));
+    return *g_hold.version;
 }
 
 } // namespace
 
 std::string Lookup(const std::string& section, const std::string& key, const std::string& file) {
-    const Reading reading = Read(file);
-    if (const auto* read = std::get_if<std::shared_ptr<const LoadedFile>>(&reading))
+    const Version version = Read(file);
+    if (const auto* read = std::get_if<std::shared_ptr<const LoadedFile>>(&version.reading))
         return (*read)->profile.Lookup(section, key);
     return "0";
 }
@@ -139,6 +163,7 @@ std::string SettingsPath() {
 }
 
 FileStamp SettingsStamp() {
+    if (g_hold.holders > 0) return Read(SettingsPath()).stamp;
     return StampOf(platform::WideFromUtf8(SettingsPath())).value_or(FileStamp{});
 }
 
@@ -146,9 +171,17 @@ std::string LookupSetting(const std::string& key) {
     return Lookup("Settings", key, SettingsPath());
 }
 
+HeldSettings::HeldSettings() {
+    ++g_hold.holders;
+}
+
+HeldSettings::~HeldSettings() {
+    if (--g_hold.holders == 0) g_hold.version.reset();
+}
+
 platform::Result<void> SettingsFileReadable() {
-    const Reading reading = Read(SettingsPath());
-    const DWORD* error = std::get_if<DWORD>(&reading);
+    const Version version = Read(SettingsPath());
+    const DWORD* error = std::get_if<DWORD>(&version.reading);
     if (!error) return {};
     const std::string folder = "'" + ProgramFolder() + "'";
     if (*error == ERROR_FILE_NOT_FOUND)

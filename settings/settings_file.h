@@ -32,11 +32,24 @@ std::string ProgramFolder();
 // The program's folder followed by "\Settings.ini", formed afresh at every call.
 std::string SettingsPath();
 
-// The stamp of SettingsPath() as it is now.
+// The stamp of SettingsPath() as it is now, or of the version held.
 FileStamp SettingsStamp();
 
 // Lookup in the section "Settings" of SettingsPath().
 std::string LookupSetting(const std::string& key);
+
+// Holds one version of SettingsPath() while it lives: every lookup in it, its stamp and whether
+// it can be read answer from the version that the first of them found, also when the file is
+// replaced meanwhile. A command that checked the file before writing the game looks up every
+// address in the file that it checked, never in a newer one. A hold made while another lives
+// keeps that one's version.
+class HeldSettings {
+  public:
+    HeldSettings();
+    ~HeldSettings();
+    HeldSettings(const HeldSettings&) = delete;
+    HeldSettings& operator=(const HeldSettings&) = delete;
+};
 
 // Whether SettingsPath() can be read; else why not — it is missing, or the system's reason — in a
 // message that names the program's folder (UTF-8). Every lookup in a file that cannot be read

@@ -1,5 +1,7 @@
 #include "ui/modal_dialog.h"
 
+#include "ui/window.h"
+
 #include <vector>
 #include <windows.h>
 
@@ -60,13 +62,15 @@ OpenModalDialog::~OpenModalDialog() {
     --g_openDialogs;
 }
 
-// The ticks held back catch up before the windows take commands again.
+// The ticks held back catch up before the windows take commands again. A handler that failed
+// while the dialog was open ended its loop: the command that opened it goes no further.
 int ShowModal(const std::function<int()>& show) {
     const DisabledWindows disabled;
     const int answer = [&] {
         const OpenModalDialog open;
         return show();
     }();
+    if (Ending()) throw ProgramEnding{};
     if (!ModalDialogOpen() && g_closedHandler) g_closedHandler();
     return answer;
 }

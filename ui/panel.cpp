@@ -1,5 +1,7 @@
 #include "ui/panel.h"
 
+#include "ui/window.h"
+
 namespace ui {
 
 namespace {
@@ -31,7 +33,12 @@ void PaintPanel(HWND panel) {
 LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        PaintPanel(panel);
+        // Its caption's text is allocated: a failure here must not reach Windows' frames.
+        try {
+            PaintPanel(panel);
+        } catch (...) {
+            EndAfterFailure();
+        }
         return 0;
     case WM_SETTEXT: {
         const LRESULT result = DefWindowProcA(panel, message, wParam, lParam);

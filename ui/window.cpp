@@ -2,7 +2,12 @@
 
 #include "ui/controls.h"
 #include "ui/dropped_file.h"
+#include "ui/message_box.h"
 #include "ui/modal_dialog.h"
+
+#include <exception>
+#include <new>
+#include <string>
 
 namespace ui {
 
@@ -59,7 +64,58 @@ bool HeldByADialog(UINT message, WPARAM wParam) {
     return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED;
 }
 
+bool g_ending = false;
+
+constexpr const char* kOutOfMemory = "Pitwright ran out of memory and has to close.";
+constexpr const char* kFailed = "Pitwright has to close after an unexpected error: ";
+constexpr UINT kFailureBox = MB_OK | MB_ICONERROR;
+
+void Tell(const char* text) noexcept {
+    g_messageBox(nullptr, text, "Pitwright v2", kFailureBox);
+}
+
+// Called while the exception is handled; it tells the player which one. Told without an owner,
+// and outside the program's modal dialogs: the windows may be half-changed, and nothing of them
+// runs any more.
+void TellWhyItEnds() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        Tell(kOutOfMemory);
+    } catch (const std::exception& error) {
+        try {
+            Tell((std::string(kFailed) + error.what()).c_str());
+        } catch (const std::bad_alloc&) {
+            Tell(kOutOfMemory);
+        }
+    } catch (...) {
+        Tell("Pitwright has to close after an unexpected error.");
+    }
+}
+
 } // namespace
+
+bool Ending() {
+    return g_ending;
+}
+
+void EndAfterFailure() noexcept {
+    if (g_ending) return; // a command stopped by ProgramEnding: the player was told already
+    g_ending = true;
+    TellWhyItEnds();
+    PostQuitMessage(kFailureExitCode);
+}
+
+LRESULT Window::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (g_ending) return DefWindowProcA(hwnd_, message, wParam, lParam);
+    if (HeldByADialog(message, wParam)) return 0;
+    try {
+        return HandleMessage(message, wParam, lParam);
+    } catch (...) {
+        EndAfterFailure();
+        return 0;
+    }
+}
 
 LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -70,8 +126,7 @@ LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     }
     auto* window = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!window) return DefWindowProcA(hwnd, message, wParam, lParam);
-    if (HeldByADialog(message, wParam)) return 0;
-    const LRESULT result = window->HandleMessage(message, wParam, lParam);
+    const LRESULT result = window->Dispatch(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         window->hwnd_ = nullptr;

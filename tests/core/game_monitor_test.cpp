@@ -189,18 +189,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {"find window", "process id", "settings file?", "open", "check version",
                    "error: VersionOffset '0x5F' in Settings.ini is not a hexadecimal address.",
                    "close"}},
-        Situation{"attaches; the car waits for the next tick",
+        // The settings panel shows once the car is read from this process, never before.
+        Situation{"attaches and reads the car at once",
                   {},
                   [](World&) {},
-                  {Handle(5), "", "", 7, kUsualPlace},
+                  {Handle(5), "XRT", "XRT", 7, kUsualPlace},
                   {"find window", "process id", "settings file?", "open", "check version",
-                   "setting CarCodeOffset", "settings shown"}},
+                   "setting CarCodeOffset", "read car at 668D30", "car setting Name",
+                   "read car memory XRT", "caption Settings - XR GT Turbo", "settings shown"}},
         Situation{"attaches with the car code where CarCodeOffset says",
                   {},
                   [](World& w) { w.settings["CarCodeOffset"] = "66a070"; },
-                  {Handle(5), "", "", 7, kMovedPlace},
+                  {Handle(5), "XRT", "XRT", 7, kMovedPlace},
                   {"find window", "process id", "settings file?", "open", "check version",
-                   "setting CarCodeOffset", "settings shown"}},
+                   "setting CarCodeOffset", "read car at 66A070", "car setting Name",
+                   "read car memory XRT", "caption Settings - XR GT Turbo", "settings shown"}},
+        Situation{"attaches to a game with no car selected",
+                  {},
+                  [](World& w) { w.car = kNoCar; },
+                  {Handle(5), kNoCar, "", 7, kUsualPlace},
+                  {"find window", "process id", "settings file?", "open", "check version",
+                   "setting CarCodeOffset", "read car at 668D30", "error: Please select a car.",
+                   "rim shown?"}},
         Situation{"CarCodeOffset not hexadecimal",
                   {},
                   [](World& w) { w.settings["CarCodeOffset"] = "0x66A070"; },
@@ -268,10 +278,11 @@ INSTANTIATE_TEST_SUITE_P(
                       w.windowProcess = 8;
                       w.rimShown = true;
                   },
-                  {Handle(5), "XRT", "", 8, kUsualPlace},
+                  {Handle(5), "XRT", "XRT", 8, kUsualPlace},
                   {"find window", "process id", "held game still shown?", "close", "rim shown?",
                    "close rim", "settings file?", "open", "check version", "setting CarCodeOffset",
-                   "settings shown"}},
+                   "read car at 668D30", "car setting Name", "read car memory XRT",
+                   "caption Settings - XR GT Turbo", "settings shown"}},
         Situation{"game window of another process while the held one still shows its own",
                   {Handle(5), "XRT", "XRT", 7, kMovedPlace},
                   [](World& w) {
@@ -311,17 +322,22 @@ TEST(TickTest, ReadsACarAgainAfterLeavingIt) {
                    "read car memory XRT", "caption Settings - XR GT Turbo", "settings shown"}));
 }
 
+// The same car in the new process is read there before the panel shows again: what the window
+// showed was the old process's.
 TEST(TickTest, ReadsTheCarOfAGameRestartedBetweenTwoTicks) {
     World world;
     AttachmentState state{Handle(5), "XRT", "XRT", 7, kMovedPlace};
     world.windowProcess = 9;
     game_link::TimerTick(state, world, world);
+    EXPECT_EQ(world.log,
+              (Log{"find window", "process id", "held game still shown?", "close", "rim shown?",
+                   "settings file?", "open", "check version", "setting CarCodeOffset",
+                   "read car at 668D30", "car setting Name", "read car memory XRT",
+                   "caption Settings - XR GT Turbo", "settings shown"}));
+    EXPECT_EQ(state.processId, 9u);
     world.log.clear();
     game_link::TimerTick(state, world, world);
-    EXPECT_EQ(world.log,
-              (Log{"find window", "process id", "read car at 668D30", "car setting Name",
-                   "read car memory XRT", "caption Settings - XR GT Turbo", "settings shown"}));
-    EXPECT_EQ(state.processId, 9u);
+    EXPECT_EQ(world.log, (Log{"find window", "process id", "read car at 668D30"}));
 }
 
 constexpr settings::FileStamp kCheckedFile{true, 1000, 900};
@@ -371,10 +387,13 @@ TEST(TickTest, SettingsFileReplacedUnderTheGameIsCheckedAgain) {
           "error: VersionOffset '0x5F' in Settings.ini is not a hexadecimal address.", "close",
           "rim shown?", "close rim"},
          false},
+        // Any address may have moved: the car is read again where the file now says.
         {"the same build, the car code moved",
          true,
          "66A070",
-         {"settings file?", "check version", "setting CarCodeOffset", "read car at 66A070"},
+         {"settings file?", "check version", "setting CarCodeOffset", "read car at 66A070",
+          "car setting Name", "read car memory XRT", "caption Settings - XR GT Turbo",
+          "settings shown"},
          true},
     };
     for (const Case& c : cases) {
@@ -390,7 +409,7 @@ TEST(TickTest, SettingsFileReplacedUnderTheGameIsCheckedAgain) {
         const Log calls(world.log.begin() + 2, world.log.end()); // after finding the window
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(state.process != nullptr, c.attached);
-        EXPECT_EQ(state.shownCarCode, c.attached ? "XRT" : "") << "the car is read anew";
+        EXPECT_EQ(state.shownCarCode, c.attached ? "XRT" : "");
         EXPECT_EQ(state.settingsStamp, kReplacedFile);
     }
 }
@@ -411,6 +430,63 @@ TEST(ConfirmSettingsTest, LetsWritesGoOnlyIntoAGameThatTheSettingsFileStillDescr
     EXPECT_EQ(
         world.log.at(3),
         "wrong build of process 7: Invalid Live for Speed Version, Patch '0.7F' is required.");
+}
+
+// A file of the same build may have moved any address: the command that finds it changed writes
+// nothing, since what the windows showed was read at the old addresses, and both windows show
+// the car read again, also when the car code moved to where another car stands.
+TEST(ConfirmSettingsTest, ReadsTheCarAgainFromAChangedFileOfTheSameBuildAndLetsNothingBeWritten) {
+    const std::string changed =
+        "Settings.ini changed: the car was read again. Check the values and apply again.";
+    struct Case {
+        const char* what;
+        std::string carCodeOffset;
+        std::string carThere;
+        Log calls;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"an address of the car moved",
+         "0",
+         "XRT",
+         {"settings file?", "check version", "setting CarCodeOffset", "read car at 668D30",
+          "car setting Name", "read car memory XRT", "caption Settings - XR GT Turbo",
+          "settings shown"},
+         "XRT"},
+        {"the car code moved to another car",
+         "66A070",
+         "FZR",
+         {"settings file?", "check version", "setting CarCodeOffset", "read car at 66A070",
+          "car setting Name", "read car memory FZR", "caption Settings - XR GT Turbo",
+          "settings shown"},
+         "FZR"},
+        {"the car code moved to where no car is selected",
+         "66A070",
+         kNoCar,
+         {"settings file?", "check version", "setting CarCodeOffset", "read car at 66A070",
+          "error: Please select a car.", "rim shown?"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        world.stamp = kReplacedFile;
+        world.settings["CarCodeOffset"] = c.carCodeOffset;
+        world.car = c.carThere;
+        AttachmentState state{Handle(5), "XRT", "XRT", 7, kUsualPlace, kCheckedFile};
+        const auto confirmed = game_link::ConfirmSettings(state, world, world);
+        ASSERT_FALSE(confirmed);
+        EXPECT_EQ(confirmed.Reason(), changed);
+        EXPECT_EQ(world.log, c.calls);
+        EXPECT_EQ(state.shownCarCode, c.shown);
+        EXPECT_EQ(state.process, Handle(5)) << "the game is still followed";
+        EXPECT_EQ(state.settingsStamp, kReplacedFile);
+
+        world.log.clear();
+        EXPECT_TRUE(game_link::ConfirmSettings(state, world, world))
+            << "the file read again is the one now confirmed";
+        EXPECT_TRUE(world.log.empty());
+    }
 }
 
 TEST(SelectionKeptTest, LetsALoadGoOnOnlyOntoTheSameCarOfTheSameGame) {
@@ -459,6 +535,13 @@ TEST(SelectionKeptTest, LetsALoadGoOnOnlyOntoTheSameCarOfTheSameGame) {
         wrongBuild.Reason(),
         "The preset was not loaded: Invalid Live for Speed Version, Patch '0.7F' is required.")
         << "a game let go for another build is named by it";
+    const std::string readAgainMessage =
+        "Settings.ini changed: the car was read again. Check the values and apply again.";
+    const auto readAgain = game_link::SelectionKept(game_link::SelectionOf(attached), attached,
+                                                    platform::Failure{readAgainMessage});
+    ASSERT_FALSE(readAgain);
+    EXPECT_EQ(readAgain.Reason(), readAgainMessage)
+        << "the command that found the change says only that";
 }
 
 TEST(CarCodeAddressTest, IsTheUsualPlaceUnlessSettingsIniNamesAnother) {

@@ -4,6 +4,7 @@
 #include "car_editor/main_controls.h"
 #include "car_editor/value_text.h"
 #include "game_link/game_memory.h"
+#include "game_link/hex_address.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
 #include "rim_editor/rim_controls.h"
@@ -27,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -264,6 +266,66 @@ TEST(EndToEnd, RimEditorShowsAndWritesTheRimValues) {
     EXPECT_EQ(memory.single("XFG", rim_editor::RimKey(halfwayRow)), static_cast<float>(chosen));
 
     EXPECT_TRUE(app.close()) << "the open rim editor kept the program from ending";
+}
+
+// A player corrects addresses of the shown car in Settings.ini by hand, for the same build: XRT's
+// power and first rim moved to where FZR keeps its own. The Apply that finds the change writes at
+// none of the four places and says why; both windows show the car as it stands at the new
+// addresses, and the Apply after that writes there.
+TEST(EndToEnd, AddressesEditedByHandForTheSameBuildAreReadBeforeAnythingIsWritten) {
+    namespace dialogs = file_dialog_driver;
+    const OwnPitwrightFolder folder;
+    const StandInProcess game("--car XRT");
+    const RawMemory memory(game);
+    PitwrightProcess app(folder.path());
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, "XRT"); })) << Situation(app);
+    app.click(app.control(MainControl::RimEditorButton));
+    ASSERT_STREQ(RimEditorState(app), "shown");
+
+    const auto address = [](const char* car, const char* key) {
+        return game_link::ParseHexAddress(Setting(car, key));
+    };
+    const char* const keys[] = {"Offset_HP", "Offset_Rims1"};
+    const auto everyPlace = [&] {
+        std::vector<std::string> bytes;
+        for (const char* key : keys)
+            for (const char* car : {"XRT", "FZR"})
+                bytes.push_back(memory.bytes(address(car, key), 4));
+        return bytes;
+    };
+    const std::vector<std::string> before = everyPlace();
+    const std::string readAgain =
+        "Settings.ini changed: the car was read again. Check the values and apply again.";
+
+    // Apply is posted right after the edit: no tick runs before a posted message, but one that
+    // was running as the file changed finds the change itself and reads the car again, and Apply
+    // then finds nothing to say. The edit is then made once more, back to the other place.
+    const char* movedTo = "XRT";
+    const char* movedFrom = nullptr;
+    std::optional<dialogs::MessageBoxView> box;
+    for (int attempt = 0; attempt < 3 && !box; ++attempt) {
+        movedFrom = std::exchange(movedTo, attempt % 2 == 0 ? "FZR" : "XRT");
+        app.setText(app.control(MainControl::PowerBox), Number("333", "5"));
+        for (const char* key : keys)
+            folder.set("XRT", key, Setting(movedTo, key));
+        PostMessageA(app.control(MainControl::ApplyButton), BM_CLICK, 0, 0);
+        box = dialogs::WaitForMessageBox(app.processId(), app.window());
+    }
+    ASSERT_TRUE(box) << dialogs::DescribeWindows(app.processId());
+    EXPECT_EQ(box->text, readAgain);
+    dialogs::Press(box->window, IDOK);
+    ASSERT_TRUE(dialogs::WaitUntilClosed(box->window));
+    EXPECT_EQ(everyPlace(), before);
+    EXPECT_EQ(BoxValue(app, MainControl::PowerBox), memory.single(address(movedTo, "Offset_HP")));
+    EXPECT_EQ(PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(0))),
+              rim_editor::SliderValue(memory.single(address(movedTo, "Offset_Rims1"))));
+    EXPECT_STREQ(RimEditorState(app), "shown");
+
+    const std::string left = memory.bytes(address(movedFrom, "Offset_HP"), 4);
+    app.setText(app.control(MainControl::PowerBox), Number("333", "5"));
+    app.click(app.control(MainControl::ApplyButton));
+    EXPECT_EQ(memory.single(address(movedTo, "Offset_HP")), 333.5f);
+    EXPECT_EQ(memory.bytes(address(movedFrom, "Offset_HP"), 4), left);
 }
 
 TEST(EndToEnd, WrongGameBuildNamesTheRequiredVersion) {

@@ -204,6 +204,8 @@ TEST_F(KnownValuesTest, AFolderThatCannotBeWrittenIsNoErrorForThePlayer) {
         Select(kXfg);
         EXPECT_EQ(InFile(), (Cars{{kBuild, Shown(kUf1, kUf1Values)}}));
         std::filesystem::remove(path);
+        // Attached anew with no car, which the attaching tick would read and keep at once.
+        game.SelectCar("");
         game.Restart();
         Tick();
     }

@@ -1,4 +1,5 @@
 // The main window driven through window messages, with the game served by a fake.
+#include "car_editor/car_preset_file.h"
 #include "car_editor/main_controls.h"
 #include "platform/system_reason.h"
 #include "rim_editor/rim_controls.h"
@@ -620,15 +621,16 @@ const Situation kSituations[] = {
 INSTANTIATE_TEST_SUITE_P(Situations, MonitorTest, testing::ValuesIn(kSituations),
                          [](const auto& situation) { return std::string(situation.param.name); });
 
-TEST_F(MainWindowTest, AttachingShowsTheSettingsPanelAndTheNextTickReadsTheCar) {
+// The panel shows a car only once it was read from the game attached: the tick that attaches
+// reads it.
+TEST_F(MainWindowTest, AttachingShowsTheSettingsPanelWithTheCarReadInTheSameTick) {
     game.PutCar(kXfg, {.hp = 222});
     game.SelectCar(kXfg.code);
     Tick();
     EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
     EXPECT_FALSE(Visible(Main(MainControl::ErrorPanel)));
-    EXPECT_NE(TextOf(MainControl::PowerBox), "222");
-    Tick();
     EXPECT_EQ(TextOf(MainControl::PowerBox), "222");
+    EXPECT_EQ(Text(main.Control(MainControl::SettingsPanel)), "Settings - XF GTI");
 }
 
 TEST_F(MainWindowTest, GameRestartedBetweenTwoTicksIsAttachedAnewAndItsCarRead) {
@@ -638,13 +640,53 @@ TEST_F(MainWindowTest, GameRestartedBetweenTwoTicksIsAttachedAnewAndItsCarRead) 
     game.PutCar(kXfg, {.hp = 250});
     Tick();
     EXPECT_EQ(game.ClosedHandles(), std::vector<HANDLE>{held});
-    Tick();
     EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
     EXPECT_EQ(TextOf(MainControl::PowerBox), "250");
 
     driver::Type(Main(MainControl::PowerBox), "260");
     ClickApply();
     EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 260.0f);
+}
+
+// The game before left its car's values, and an edit not applied, in the boxes: the next game
+// process shows none of them, and neither Enter nor a preset dropped for the car shown before
+// writes them into it, whichever car it has selected.
+TEST_F(MainWindowTest, NextGameProcessShowsAndTakesNothingOfTheOneBefore) {
+    const std::string preset = settings::ProgramFolder() + "\\car_before.pwcp";
+    car_editor::SaveCarPreset({kXfg.code, 0, 1300, 999, 170, 6500, 0, 0, 0, ""}, preset);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"restarted between two ticks", [&] { game.Restart(); }},
+        {"gone and back",
+         [&] {
+             game.running = false;
+             Tick();
+             game.running = true;
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        for (const std::string& next : {kXfg.code, kUf1.code, std::string()}) {
+            SCOPED_TRACE(std::string(what) + ", then '" + next + "' selected");
+            Load(kXfg, {.hp = 150});
+            driver::Type(Main(MainControl::PowerBox), "999");
+            change();
+            game.PutCar(kXfg, {.hp = 250});
+            game.PutCar(kUf1, {.hp = 90});
+            game.SelectCar(next);
+            boxes.shown.clear();
+            Tick();
+            if (next.empty()) {
+                EXPECT_EQ(TextOf(MainControl::ErrorMessage), "Please select a car.");
+            } else {
+                EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
+                EXPECT_EQ(TextOf(MainControl::PowerBox), next == kXfg.code ? "250" : "90");
+            }
+            driver::PressEnter(main.hwnd(), Main(MainControl::PowerBox));
+            if (next != kXfg.code) driver::DropFiles(main.hwnd(), {preset});
+            EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 250.0f);
+            EXPECT_EQ(game.GetFloat(kUf1.At("Offset_HP")), 90.0f);
+        }
+    }
+    DeleteFileA(preset.c_str());
 }
 
 // Counts the texts set on a control while it lives.
@@ -706,9 +748,11 @@ TEST_F(MainWindowTest, AddressSettingThatIsNotAnAddressIsReportedAndItsHandleRel
             EXPECT_NE(TextOf(MainControl::ErrorMessage).find(part), std::string::npos)
                 << TextOf(MainControl::ErrorMessage);
 
+        // Attached again: the game has no car selected, which the same tick reads.
         settings.Set("Settings", c.key, c.good).Write();
         Tick();
-        EXPECT_TRUE(Visible(Main(MainControl::SettingsPanel)));
+        EXPECT_NE(main.State().process, nullptr);
+        EXPECT_EQ(TextOf(MainControl::ErrorMessage), "Please select a car.");
         game.running = false;
         Tick();
         EXPECT_EQ(game.ClosedHandles().size(), closed + 3);

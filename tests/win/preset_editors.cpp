@@ -51,6 +51,10 @@ void CarPresetEditor::ShowEditor() {
     driver::Type(Main(MainControl::CommentBox), "");
 }
 
+std::string CarPresetEditor::MovedValueShown() const {
+    return driver::Text(Main(MainControl::PowerBox));
+}
+
 bool CarPresetEditor::EditorShown() const {
     return driver::Visible(Main(MainControl::SettingsPanel));
 }
@@ -241,6 +245,10 @@ Rims EveryValue() {
 
 void RimPresetEditor::ShowEditor() {
     ShowRims(kFzr, Ramp(7));
+}
+
+std::string RimPresetEditor::MovedValueShown() {
+    return driver::Text(ValueLabel(0));
 }
 
 HWND RimPresetEditor::Button(Command command) {

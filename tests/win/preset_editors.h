@@ -92,6 +92,13 @@ class CarPresetEditor : public MainWindowFixture {
     void ShowOtherValues();
     void ExpectGameHoldsEveryValue() const;
 
+    // A value of the shown car whose address a hand edit of Settings.ini moves: its section and
+    // key, where the game keeps it, and what the editor shows of it.
+    static constexpr const char* kMovedKey = "Offset_HP";
+    static std::string MovedSection() { return kXfg.code; }
+    static std::uint32_t MovedFrom() { return kXfg.At(kMovedKey); }
+    std::string MovedValueShown() const;
+
     // Another car that the editor shows, and one that it does not.
     static std::string OtherCar() { return kUf1.code; }
     static std::string CarNotShown() { return "XRT"; }
@@ -147,6 +154,11 @@ class RimPresetEditor : public RimEditorFixture {
     void ExpectFileOfEveryValue(const Bytes& file) const;
     void ShowOtherValues();
     void ExpectGameHoldsEveryValue() const;
+
+    static constexpr const char* kMovedKey = "Offset_Rims1";
+    static std::string MovedSection() { return kFzr.code; }
+    static std::uint32_t MovedFrom() { return kFzr.Rim(0); }
+    std::string MovedValueShown();
 
     static std::string OtherCar() { return kRb4.code; }
     static std::string CarNotShown() { return kXfg.code; }

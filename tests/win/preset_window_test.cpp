@@ -343,6 +343,60 @@ TYPED_TEST(PresetTest, NothingIsWrittenOnceSettingsIniNoLongerDescribesTheGame) 
     }
 }
 
+// Settings.ini of the same build edited by hand under the attached game: one address of the shown
+// car moved to a place that holds another value. The Apply or drop that finds it writes nothing,
+// at either place, and says why; the editor shows what stands at the new place, and the next
+// Apply writes there. Load's dialog closing lets the tick find it first: the car is read again
+// before the preset goes to the new place.
+TYPED_TEST(PresetTest, AddressMovedInSettingsIniReadsTheCarAgainBeforeAnythingIsWritten) {
+    const std::string readAgain =
+        "Settings.ini changed: the car was read again. Check the values and apply again.";
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::optional<std::string> message; // nullopt: the preset was loaded
+    };
+    const Case cases[] = {
+        {"Apply",
+         [&] {
+             this->Edit();
+             driver::Click(this->Button(Command::Apply));
+         },
+         readAgain},
+        {"a dropped preset", [&] { driver::DropFiles(this->EditorWindow(), {this->path}); },
+         readAgain},
+        {"Load", [&] { this->OpenPreset(this->path); }, std::nullopt},
+    };
+    WriteBytes(this->path, this->PresetFile());
+    const std::string section = TypeParam::MovedSection();
+    const std::uint32_t from = TypeParam::MovedFrom();
+    const std::uint32_t to = from + 0x8000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        this->settings.Set(section, TypeParam::kMovedKey, fake::Hex(from)).Write();
+        this->ShowEditor();
+        this->game.PutFloat(to, 12.0f);
+        this->settings.Set(section, TypeParam::kMovedKey, fake::Hex(to)).Write();
+        this->game.ForgetWrites();
+        this->boxes.shown.clear();
+        c.act();
+        EXPECT_FALSE(this->game.Written(from));
+        EXPECT_TRUE(this->EditorShown());
+        if (c.message) {
+            EXPECT_TRUE(this->game.NothingWritten());
+            ASSERT_EQ(this->boxes.shown.size(), 1u);
+            EXPECT_EQ(this->boxes.shown[0].text, *c.message);
+            EXPECT_EQ(this->MovedValueShown(), "12");
+            driver::Click(this->Button(Command::Apply));
+            EXPECT_EQ(this->game.GetFloat(to), 12.0f);
+        } else {
+            EXPECT_TRUE(this->boxes.shown.empty());
+        }
+        EXPECT_TRUE(this->game.Written(to));
+        EXPECT_FALSE(this->game.Written(from));
+    }
+}
+
 TYPED_TEST(PresetTest, FileThatCannotBeReadOrWrittenGivesThePathAndTheSystemsReason) {
     fs::create_directory(this->File("folder"));
     struct Case {
