@@ -754,7 +754,18 @@ TEST_F(FinderCommandTest, AUtf16SettingsFileIsReadAndRewrittenInUtf16) {
             << *text;
     }
 
+    // The main window reads it as well: the car is shown, where the file's "0" for every key
+    // gave the version message before.
+    const PitwrightProcess app(folder.path());
+    EXPECT_TRUE(app.waitUntil([&] { return ShowsCarNamed(app, "FXO Turbo"); }));
+
     WriteText(file("Settings.ini"), Utf16("[Settings]\r\n", false) + "x");
+    EXPECT_TRUE(app.waitUntil([&] {
+        return app.text(app.control(car_editor::MainControl::ErrorMessage)) ==
+               "Settings.ini in '" + folder.path() +
+                   "' cannot be read: it starts as a Unicode (UTF-16) file but is not one: its "
+                   "text cannot be decoded.";
+    })) << app.text(app.control(car_editor::MainControl::ErrorMessage));
     std::filesystem::remove(FsPath(file("new.ini")));
     const CommandRun result = run("new.ini");
     EXPECT_EQ(result.exitCode, kRefused);
