@@ -711,6 +711,28 @@ TEST_F(FinderCommandTest, AGameThatPitwrightWroteIntoKeepsNoValuesAfterARestart)
     EXPECT_EQ(KnownCodes(knownValues), firstShown);
 }
 
+// The main window keeps a car's values under the build as its lookup names it, in the system's
+// code page; the command names the build of a UTF-8 Settings.ini alike, and finds the car by
+// them, where the title's UTF-8 bytes would name another build.
+TEST_F(FinderCommandTest, ValuesKeptByTheWindowAreFoundUnderATitleBeyondAscii) {
+    const StandInProcess game("--car FXO");
+    std::string text(settingsBefore.begin(), settingsBefore.end());
+    const std::string title = "VersionTitle=" + kSettingsTitle + "\r\n";
+    ASSERT_NE(text.find(title), std::string::npos);
+    text.replace(text.find(title), title.size(), "VersionTitle=0.7F-Krak\xC3\xB3w\r\n");
+    WriteText(file("Settings.ini"), "\xEF\xBB\xBF" + text);
+    {
+        const PitwrightProcess app(folder.path());
+        ASSERT_TRUE(app.waitUntil([&] { return ShowsCarNamed(app, "FXO Turbo"); }));
+    }
+    // ó is F3 in code page 1252.
+    EXPECT_EQ(KnownCodes(file("KnownValues.ini")), std::set<std::string>{"0.7F-Krak\xF3w FXO"});
+    const CommandRun result = run("new.ini");
+    EXPECT_EQ(result.exitCode, kWritten) << result.error;
+    EXPECT_TRUE(HasLine(result.out, "Cars found by their known values (1): FXO Turbo (FXO)."))
+        << result.out;
+}
+
 // Settings.ini saved as Notepad's "Unicode" (UTF-16, either byte order, after its byte order
 // mark) is read as Windows reads it, and the new file is written in the same encoding, where a
 // patch name outside the system's code page has a place. One that is no UTF-16 text is refused.
