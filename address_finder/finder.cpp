@@ -5,6 +5,7 @@
 #include "files/file_access.h"
 #include "platform/result.h"
 #include "platform/text.h"
+#include "settings/profile.h"
 
 #include <new>
 #include <utility>
@@ -57,9 +58,16 @@ template <class Step> platform::Result<void> Guarded(Step&& step) {
 } // namespace
 
 // The profile lookup reads a file after a UTF-8 byte order mark as UTF-8, and any other in the
-// system's code page.
+// system's code page; oldText_ holds a UTF-16 file as UTF-8 after a byte order mark.
 bool Finder::Utf8File() const {
     return oldText_.starts_with("\xEF\xBB\xBF");
+}
+
+// The known values name a build by its title as the program's lookups give it: in the system's
+// code page, whatever the file's encoding, so that the finder keeps and finds values under the
+// build that the main window kept them under.
+std::string Finder::LookupText(const std::string& text) const {
+    return Utf8File() ? platform::AnsiFromUtf8(text) : text;
 }
 
 std::string Finder::Utf8FromFileText(const std::string& text) const {
@@ -81,7 +89,15 @@ void Finder::Search(std::uint32_t gameProcessId) {
         refusal_ = text.Reason();
         return;
     }
-    oldText_ = std::move(*text);
+    encoding_ = settings::EncodingOf(*text);
+    std::optional<std::string> decoded = settings::ProfileText(*text);
+    if (!decoded) {
+        refusal_ = "'" + settingsPath_ +
+                   "' starts as a Unicode (UTF-16) file but is not one: its text cannot be "
+                   "decoded; no addresses were written.";
+        return;
+    }
+    oldText_ = std::move(*decoded);
     platform::Result<PreviousBuild> parsed = ParseSettings(oldText_);
     if (!parsed) {
         refusal_ = Utf8FromFileText(parsed.Reason());
@@ -116,7 +132,7 @@ void Finder::ReadKnownCars() {
         knownValuesUnread_ = text.Reason();
         return;
     }
-    knownCars_ = KnownCarsOf(*text, {previous_.versionTitle, previous_.versionOffset});
+    knownCars_ = KnownCarsOf(*text, {LookupText(previous_.versionTitle), previous_.versionOffset});
 }
 
 CarCodeStatus Finder::CarCode() const {
@@ -174,9 +190,14 @@ platform::Result<void> Finder::TitleFits(const std::string& title) const {
 
 // The first line names the file it was made from; a character of its path that the code page
 // lacks shows there as '?'.
-std::string Finder::NewSettings(const std::string& title) const {
+std::string Finder::NewSettingsText(const std::string& title) const {
     return RewriteSettings(oldText_, *found_, CarCodeAddress(), FileTextFromUtf8(title),
                            FileTextFromUtf8(settingsPath_));
+}
+
+// A UTF-16 file is written in UTF-16 again, in its byte order.
+std::string Finder::NewSettings(const std::string& title) const {
+    return settings::FileBytes(NewSettingsText(title), encoding_);
 }
 
 std::string Finder::OldTitle() const {
@@ -203,17 +224,20 @@ std::string Finder::SaveKnownValues(const std::string& settingsPath,
                                     const std::string& title) const {
     const std::string path = KnownValuesPath(settingsPath);
     try {
-        const platform::Result<PreviousBuild> written = ParseSettings(NewSettings(title));
+        const platform::Result<PreviousBuild> written = ParseSettings(NewSettingsText(title));
         if (!written) return Utf8FromFileText(written.Reason()) + kValuesNotKept;
-        const BuildName build{written->versionTitle, written->versionOffset};
+        const BuildName build{LookupText(written->versionTitle), written->versionOffset};
         const std::vector<KnownCar> cars = ValuesFound();
         if (cars.empty()) return "No car was found: no values were kept.";
+        if (game_->WrittenByPitwright())
+            return "No values were kept: Pitwright wrote into this game, so its values may not "
+                   "be the game's own.";
         const platform::Result<Addition> kept = AddKnownCarsToFile(path, build, cars);
         if (!kept) return kept.Reason() + kValuesNotKept;
         if (*kept == Addition::NothingNew)
             return "'" + path + "' already holds the values of the cars found.";
         return "The values of the cars found are kept in '" + path + "' for patch " +
-               Utf8FromFileText(build.versionTitle) +
+               Utf8FromFileText(written->versionTitle) +
                ", so that the next patch finds them by their values.";
     } catch (const std::exception& error) {
         return std::string(error.what()) + kValuesNotKept;

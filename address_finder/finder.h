@@ -5,6 +5,7 @@
 #include "address_finder/settings_text.h"
 #include "address_finder/snapshot_search.h"
 #include "platform/result.h"
+#include "settings/profile.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,7 +46,7 @@ class Finder {
     // of every car found to the known values beside it, under the build that the new file names,
     // in one step. Gives the line that says what became of them; what keeps them from being
     // written (a file that cannot be read or replaced, or that would grow longer than any file of
-    // known values) is said there, and undoes nothing.
+    // known values, a game that Pitwright wrote into) is said there, and undoes nothing.
     std::string SaveKnownValues(const std::string& settingsPath, const std::string& title) const;
     std::string OldTitle() const;
 
@@ -58,13 +59,17 @@ class Finder {
     bool Utf8File() const;
     std::string Utf8FromFileText(const std::string& text) const;
     std::string FileTextFromUtf8(const std::string& text) const;
+    std::string LookupText(const std::string& text) const;
+    std::string NewSettingsText(const std::string& title) const;
     std::vector<KnownCar> ValuesFound() const;
 
     std::string settingsPath_;
     std::string refusal_;
     std::optional<GameImage> game_;
     Snapshot snapshot_;
+    // The file as a settings::Profile reads it, and the encoding that the new file is written in.
     std::string oldText_;
+    settings::FileEncoding encoding_ = settings::FileEncoding::CodePage;
     PreviousBuild previous_;
     std::vector<KnownCar> knownCars_; // of the previous build
     // Why the known values beside the file could not be read; empty when they could, or when

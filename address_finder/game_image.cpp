@@ -3,6 +3,7 @@
 #include "address_finder/settings_text.h"
 #include "game_link/game_memory.h"
 #include "game_link/game_name.h"
+#include "game_link/written_games.h"
 #include "platform/system_reason.h"
 #include "ui/system_library.h"
 
@@ -119,6 +120,10 @@ std::string GameImage::ReadCarCode(std::uint32_t address) const {
 
 bool GameImage::Running() const {
     return game_memory::GameIsRunning(process_.get());
+}
+
+bool GameImage::WrittenByPitwright() const {
+    return game_link::WrittenInto(process_.get());
 }
 
 } // namespace address_finder

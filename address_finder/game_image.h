@@ -30,6 +30,9 @@ class GameImage {
     std::string ReadCarCode(std::uint32_t address) const;
     // False once the game has ended.
     bool Running() const;
+    // Whether Pitwright of this folder wrote into this game process (game_link/written_games.h):
+    // its values may then be Pitwright's and not the game's own.
+    bool WrittenByPitwright() const;
 
   private:
     explicit GameImage(platform::OwnedHandle process) : process_(std::move(process)) {}

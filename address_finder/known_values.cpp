@@ -135,9 +135,11 @@ std::optional<KnownValue> ReadValueLine(std::string_view line) {
     return KnownValue{*key, std::move(*bytes)};
 }
 
-// The part of a car code that the profile lookup names its section by, in one case.
+// The part of a car code that the profile lookup names its section by, in one case: the lookup
+// drops what follows a NUL and the blanks around the rest, so a code of two letters and a blank
+// ("XF ") is the car of the section [XF], as a code of two letters and a NUL is.
 std::string SectionKey(std::string_view codeOrSection) {
-    std::string key(codeOrSection.substr(0, codeOrSection.find('\0')));
+    std::string key(settings::TrimBlanks(codeOrSection.substr(0, codeOrSection.find('\0'))));
     std::ranges::transform(key, key.begin(), Lower);
     return key;
 }

@@ -17,7 +17,9 @@ inline constexpr std::string_view kKnownValuesFileName = "KnownValues.ini";
 
 // A game build as its Settings.ini names it.
 struct BuildName {
-    std::string versionTitle; // VersionTitle as the profile lookup gives it
+    // VersionTitle as the program's profile lookup gives it: in the system's code page, whatever
+    // the encoding of Settings.ini.
+    std::string versionTitle;
     std::uint32_t versionOffset = 0;
 
     bool operator==(const BuildName&) const = default;
@@ -63,7 +65,8 @@ std::string FormatKnownValues(std::span<const KnownBuildCar> cars);
 std::vector<KnownCar> KnownCarsOf(std::string_view text, const BuildName& build);
 
 // The car that the profile lookup would take for a car code or a Settings.ini section name: the
-// same characters before the first NUL, in either case. nullptr when none is known.
+// same characters before the first NUL, without blanks around them, in either case. nullptr when
+// none is known.
 const KnownCar* FindKnownCar(std::span<const KnownCar> cars, std::string_view codeOrSection);
 
 // The text with the cars added under build that it does not know yet for that build (a car

@@ -1,6 +1,8 @@
 #include "address_finder/known_values_file.h"
 
 #include "files/file_access.h"
+#include "files/folder_lock.h"
+#include "platform/system_reason.h"
 #include "platform/text.h"
 
 #include <windows.h>
@@ -22,6 +24,24 @@ bool IsMissing(const std::string& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// The file's new content is written here first: when its replace fails half-way, the file is gone
+// and all that was known is here (file_access.h).
+std::string ReplacementPath(const std::string& path) {
+    return path + ".new";
+}
+
+// A replace that failed half-way left the file missing and its content under the replacement's
+// name: it takes the file's place again before anything is added, so that no new file is begun
+// without what was known.
+Result<void> PutBackReplacement(const std::string& path) {
+    if (!IsMissing(path) || IsMissing(ReplacementPath(path))) return {};
+    if (MoveFileExW(platform::WideFromUtf8(ReplacementPath(path)).c_str(),
+                    platform::WideFromUtf8(path).c_str(), MOVEFILE_WRITE_THROUGH))
+        return {};
+    return Failure{"'" + path + "' is missing, and what it held could not be put back from '" +
+                   ReplacementPath(path) + "': " + platform::SystemReason(GetLastError())};
+}
+
 Result<void> Write(const std::string& path, const std::string& text) {
     // A file that the next reading would refuse would never be added to again.
     if (text.size() > kLongestKnownValues)
@@ -29,7 +49,7 @@ Result<void> Write(const std::string& path, const std::string& text) {
                        "hold."};
     try {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-        files::WriteWholeFile(path, std::span(bytes, text.size()));
+        files::WriteWholeFileThrough(path, ReplacementPath(path), std::span(bytes, text.size()));
         return {};
     } catch (const files::FileError& error) {
         return Failure{error.what()};
@@ -43,12 +63,14 @@ std::string KnownValuesPath(const std::string& settingsPath) {
 }
 
 Result<std::string> ReadKnownValues(const std::string& path) {
-    if (IsMissing(path)) return std::string();
+    // A replace that failed half-way left all that the file held under the replacement's name.
+    const std::string read = IsMissing(path) ? ReplacementPath(path) : path;
+    if (IsMissing(read)) return std::string();
     try {
         // One byte more than the longest file tells a file that is longer.
-        const std::vector<std::uint8_t> bytes = files::ReadFileStart(path, kLongestKnownValues + 1);
+        const std::vector<std::uint8_t> bytes = files::ReadFileStart(read, kLongestKnownValues + 1);
         if (bytes.size() > kLongestKnownValues)
-            return Failure{"'" + path +
+            return Failure{"'" + read +
                            "' is larger than 16 MiB, more than any known values hold."};
         return std::string(bytes.begin(), bytes.end());
     } catch (const files::FileError& error) {
@@ -58,6 +80,12 @@ Result<std::string> ReadKnownValues(const std::string& path) {
 
 Result<Addition> AddKnownCarsToFile(const std::string& path, const BuildName& build,
                                     std::span<const KnownCar> cars) {
+    const files::FolderLock lock(files::FolderOf(path));
+    if (!lock.Held())
+        return Failure{"'" + path + "' is being changed by another Pitwright, which has not let " +
+                       "go of it."};
+    if (const Result<void> putBack = PutBackReplacement(path); !putBack)
+        return Failure{putBack.Reason()};
     const Result<std::string> text = ReadKnownValues(path);
     if (!text) return Failure{text.Reason()};
     const std::optional<std::string> added = AddKnownCars(*text, build, cars);

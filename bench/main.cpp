@@ -471,11 +471,12 @@ void Run(const Options& options) {
     {
         Program game(BinFolder() + "\\stand_in.exe", "--car " + kPlainCar);
         const HWND gameWindow = game.WaitForWindow("Live for Speed");
+        // Before the rows below write into the game: no values are kept from a game written into.
+        KeepKnownValuesOfEveryCar();
         rows = MeasureOperations(options, gameWindow);
         PumpMessages();
         for (Row& row : MeasurePrograms(options))
             rows.push_back(std::move(row));
-        KeepKnownValuesOfEveryCar();
         addSearch("stand-in");
     }
     {

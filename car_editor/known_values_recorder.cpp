@@ -4,8 +4,10 @@
 #include "address_finder/known_values_file.h"
 #include "car_editor/byte_codes.h"
 #include "car_editor/value_rows.h"
+#include "files/folder_lock.h"
 #include "game_link/game_memory.h"
 #include "game_link/hex_address.h"
+#include "game_link/written_games.h"
 #include "settings/settings_file.h"
 
 namespace car_editor {
@@ -90,6 +92,10 @@ void KnownValuesRecorder::BeforeShowing(const AttachmentState& state, MonitorPla
     if (Knows(state.carCode)) return;
     known_.push_back({state.carCode, {}});
     if (!GameIsDescribedBuild(state, platform)) return;
+    // A Pitwright of this folder that writes into the game notes it under the same lock before
+    // its write, so the values are read either before any write or not at all.
+    const files::FolderLock lock(settings::ProgramFolder());
+    if (!lock.Held() || game_link::WrittenInto(state.process)) return;
     const KnownCar car = ReadCar(state, platform);
     if (car.values.empty()) return;
     // Keeping the values is no command of the player's: a file that cannot take them costs the

@@ -11,7 +11,9 @@ namespace car_editor {
 
 // Keeps in the known values' file beside Settings.ini the values of each car the first time the
 // main window shows it on a game build that Settings.ini describes, before anything is written
-// into it. The file is read once per attachment, and again only to add a car that is new to it.
+// into it: never from a game process that Pitwright of this folder wrote into, in this run or an
+// earlier one (game_link/written_games.h). The file is read once per attachment, and again only
+// to add a car that is new to it.
 class KnownValuesRecorder {
   public:
     // Before the window shows the selected car of the attached game.

@@ -18,6 +18,7 @@ add_library(pitwright_win STATIC
     platform/text.cpp
     settings/settings_file.cpp
     game_link/game_memory.cpp
+    game_link/written_games.cpp
     game_link/game_platform.cpp
     ui/controls.cpp
     ui/panel.cpp
@@ -28,6 +29,7 @@ add_library(pitwright_win STATIC
     ui/file_dialog.cpp
     ui/dropped_file.cpp
     files/file_access.cpp
+    files/folder_lock.cpp
     car_editor/car_preset_file.cpp
     rim_editor/rim_preset_file.cpp
     car_editor/main_window.cpp

@@ -59,6 +59,7 @@ OwnedHandle OpenTarget(const std::string& path) {
 // A new empty file beside the target, removed again unless it has taken the target's place.
 class TemporaryFile {
   public:
+    // Of a name that no other file has.
     explicit TemporaryFile(const std::string& target) {
         // GetTempFileNameW takes "." for the current folder.
         const std::string folder = FolderOf(target);
@@ -67,6 +68,10 @@ class TemporaryFile {
                 platform::WideFromUtf8(folder.empty() ? "." : folder).c_str(), L"pw", 0, name))
             Fail("write", target);
         path_ = platform::Utf8FromWide(name);
+    }
+    // Of the name given, made anew.
+    TemporaryFile(const std::string& target, const std::string& name) : path_(name) {
+        if (!Open(name, GENERIC_WRITE, CREATE_ALWAYS)) Fail("write", target);
     }
     ~TemporaryFile() {
         if (!kept_) g_fileApi.DeleteFileW(platform::WideFromUtf8(path_).c_str());
@@ -166,7 +171,7 @@ void ReplaceTarget(TemporaryFile& temporary, const std::string& path) {
     const DWORD moveError = GetLastError();
     temporary.Keep();
     throw FileError(std::string(Failure("write", path, moveError).what()) +
-                    "\r\nThe new preset is kept as '" + temporary.path() + "'.");
+                    "\r\nThe new content of '" + path + "' is kept as '" + temporary.path() + "'.");
 }
 
 // A new file has nothing to keep.
@@ -204,9 +209,11 @@ std::vector<std::uint8_t> ReadFileStart(const std::string& path, std::size_t max
 
 namespace {
 
-void Write(const std::string& path, std::span<const std::uint8_t> bytes, OldRest rest) {
+void Write(const std::string& path, std::span<const std::uint8_t> bytes, OldRest rest,
+           const std::string& replacement = "") {
     OwnedHandle target = OpenTarget(path);
-    TemporaryFile temporary(path);
+    TemporaryFile temporary =
+        replacement.empty() ? TemporaryFile(path) : TemporaryFile(path, replacement);
     WriteContent(temporary.path(), bytes, target, path, rest);
     const bool replacing = static_cast<bool>(target);
     target.reset(); // the target cannot be replaced while it is open
@@ -221,6 +228,11 @@ void WriteFileStart(const std::string& path, std::span<const std::uint8_t> bytes
 
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     Write(path, bytes, OldRest::Dropped);
+}
+
+void WriteWholeFileThrough(const std::string& path, const std::string& replacement,
+                           std::span<const std::uint8_t> bytes) {
+    Write(path, bytes, OldRest::Dropped, replacement);
 }
 
 } // namespace files

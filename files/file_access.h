@@ -54,4 +54,11 @@ void WriteFileStart(const std::string& path, std::span<const std::uint8_t> bytes
 // Makes bytes the whole content of the file, in the same single step.
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// The same, with the new content written first to the file `replacement` beside it (made anew)
+// rather than to one of a name of its own: where the replace fails half-way, with the file gone
+// or under another name, its content is then under a name that a reader who finds the file
+// missing looks for. Only for a file whose writers keep each other away, as they share the name.
+void WriteWholeFileThrough(const std::string& path, const std::string& replacement,
+                           std::span<const std::uint8_t> bytes);
+
 } // namespace files

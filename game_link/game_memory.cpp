@@ -1,6 +1,7 @@
 #include "game_link/game_memory.h"
 
 #include "game_link/game_name.h"
+#include "game_link/written_games.h"
 #include "platform/system_reason.h"
 #include "settings/settings_file.h"
 
@@ -9,9 +10,9 @@
 namespace game_memory {
 
 const ProcessApi kWindowsProcessApi{
-    ::FindWindowA,        ::FindWindowExA,  ::GetWindowThreadProcessId,
-    ::OpenProcess,        ::CloseHandle,    ::ReadProcessMemory,
-    ::WriteProcessMemory, ::VirtualQueryEx, ::WaitForSingleObject};
+    ::FindWindowA,         ::FindWindowExA,     ::GetWindowThreadProcessId, ::OpenProcess,
+    ::CloseHandle,         ::ReadProcessMemory, ::WriteProcessMemory,       ::VirtualQueryEx,
+    ::WaitForSingleObject, ::GetProcessId,      ::GetProcessTimes};
 ProcessApi g_processApi = kWindowsProcessApi;
 
 namespace {
@@ -29,6 +30,7 @@ void Read(HANDLE process, std::uint32_t address, void* buffer, SIZE_T size) {
 platform::Result<void> Write(HANDLE process, std::uint32_t address, const void* bytes,
                              SIZE_T size) {
     if (address == 0) return {};
+    game_link::NoteWriteInto(process);
     SIZE_T done = 0;
     if (!g_processApi.WriteProcessMemory(process, GameAddress(address), bytes, size, &done))
         return platform::Failure{platform::SystemReason(GetLastError())};

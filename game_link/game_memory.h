@@ -14,6 +14,8 @@ namespace game_memory {
 // What editing the game takes: reading and writing its memory, and telling when it has ended.
 inline constexpr DWORD kProcessAccess = PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION |
                                         PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
+// What telling whether a process still runs, and which one it is, takes.
+inline constexpr DWORD kQueryAccess = PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
 inline constexpr const char* kGameClosed = "Live for Speed has closed.";
 
 // The operating system's process operations. Tests swap in their own; the default is Windows.
@@ -30,12 +32,17 @@ struct ProcessApi {
     decltype(&::VirtualQueryEx) VirtualQueryEx;
     // With no wait: tells whether the process has ended.
     decltype(&::WaitForSingleObject) WaitForSingleObject;
+    // Which process a handle opened: the games written into are noted by id and start time.
+    decltype(&::GetProcessId) GetProcessId;
+    decltype(&::GetProcessTimes) GetProcessTimes;
 };
 
 extern const ProcessApi kWindowsProcessApi;
 extern ProcessApi g_processApi;
 
 // A write gives done, or that the game did not take every byte and the system's reason why.
+// Before the first write into a game process reaches it, the process is noted as written into
+// (game_link/written_games.h).
 // The address texts below come from Settings.ini; one that is not hexadecimal throws
 // AddressError before the game is touched. Failed reads give zeros. Address 0 is where a car
 // that lacks a value has it: it is never written, and its write counts as done.

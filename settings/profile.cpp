@@ -22,6 +22,142 @@ bool IsBlank(char c) {
 
 } // namespace
 
+namespace {
+
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+void AppendUtf8(std::string& text, char32_t c) {
+    const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+    if (c < 0x80) {
+        text += byte(c);
+    } else if (c < 0x800) {
+        text += byte(0xC0 | c >> 6);
+        text += byte(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += byte(0xE0 | c >> 12);
+        text += byte(0x80 | (c >> 6 & 0x3F));
+        text += byte(0x80 | (c & 0x3F));
+    } else {
+        text += byte(0xF0 | c >> 18);
+        text += byte(0x80 | (c >> 12 & 0x3F));
+        text += byte(0x80 | (c >> 6 & 0x3F));
+        text += byte(0x80 | (c & 0x3F));
+    }
+}
+
+// The UTF-16 units of a file's bytes after its byte order mark, in its byte order.
+class Utf16Units {
+  public:
+    Utf16Units(std::string_view bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
+    std::size_t size() const { return bytes_.size() / 2; }
+    char32_t operator[](std::size_t index) const {
+        const auto first = static_cast<unsigned char>(bytes_[2 * index]);
+        const auto second = static_cast<unsigned char>(bytes_[2 * index + 1]);
+        return bigEndian_ ? char32_t(first << 8 | second) : char32_t(second << 8 | first);
+    }
+
+  private:
+    std::string_view bytes_;
+    bool bigEndian_;
+};
+
+std::optional<std::string> Utf8FromUtf16(std::string_view bytes, bool bigEndian) {
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    const Utf16Units units(bytes, bigEndian);
+    std::string text(kByteOrderMark);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (IsLowSurrogate(c)) return std::nullopt;
+        if (IsHighSurrogate(c)) {
+            if (i + 1 == units.size() || !IsLowSurrogate(units[i + 1])) return std::nullopt;
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        }
+        AppendUtf8(text, c);
+    }
+    return text;
+}
+
+// 0 for a byte that starts no character: a continuation byte, or the start of an overlong form or
+// of one beyond U+10FFFF.
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead < 0xC2) return 0;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    return lead < 0xF5 ? 4 : 0;
+}
+
+// The next character of UTF-8 text, and how many bytes it took; a byte that starts no character
+// is the replacement character.
+std::pair<char32_t, std::size_t> NextCharacter(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = SequenceLength(lead);
+    if (length == 0 || length > text.size()) return {kReplacement, 1};
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) return {kReplacement, 1};
+        c = c << 6 | (next & 0x3F);
+    }
+    return {c, length};
+}
+
+void AppendUtf16(std::string& bytes, char32_t unit, bool bigEndian) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+}
+
+std::string Utf16FromUtf8(std::string_view text, bool bigEndian) {
+    std::string bytes(bigEndian ? kUtf16BigEndianMark : kUtf16LittleEndianMark);
+    while (!text.empty()) {
+        const auto [c, length] = NextCharacter(text);
+        text.remove_prefix(length);
+        if (c < 0x10000) {
+            AppendUtf16(bytes, c, bigEndian);
+            continue;
+        }
+        AppendUtf16(bytes, 0xD800 + ((c - 0x10000) >> 10), bigEndian);
+        AppendUtf16(bytes, 0xDC00 + ((c - 0x10000) & 0x3FF), bigEndian);
+    }
+    return bytes;
+}
+
+} // namespace
+
+FileEncoding EncodingOf(std::string_view bytes) {
+    if (bytes.starts_with(kByteOrderMark)) return FileEncoding::Utf8;
+    if (bytes.starts_with(kUtf16LittleEndianMark)) return FileEncoding::Utf16LittleEndian;
+    if (bytes.starts_with(kUtf16BigEndianMark)) return FileEncoding::Utf16BigEndian;
+    return FileEncoding::CodePage;
+}
+
+std::optional<std::string> ProfileText(std::string_view bytes) {
+    const FileEncoding encoding = EncodingOf(bytes);
+    if (encoding != FileEncoding::Utf16LittleEndian && encoding != FileEncoding::Utf16BigEndian)
+        return std::string(bytes);
+    return Utf8FromUtf16(bytes.substr(kUtf16LittleEndianMark.size()),
+                         encoding == FileEncoding::Utf16BigEndian);
+}
+
+std::string FileBytes(std::string_view profileText, FileEncoding encoding) {
+    if ((encoding != FileEncoding::Utf16LittleEndian && encoding != FileEncoding::Utf16BigEndian) ||
+        !profileText.starts_with(kByteOrderMark))
+        return std::string(profileText);
+    return Utf16FromUtf8(profileText.substr(kByteOrderMark.size()),
+                         encoding == FileEncoding::Utf16BigEndian);
+}
+
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);

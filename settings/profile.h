@@ -11,6 +11,23 @@ namespace settings {
 // The longest value that a lookup gives, in characters.
 inline constexpr std::size_t kLongestValue = 254;
 
+// How the lookup tells a file's encoding: by its byte order mark, if it has one.
+enum class FileEncoding { CodePage, Utf8, Utf16LittleEndian, Utf16BigEndian };
+
+FileEncoding EncodingOf(std::string_view bytes);
+
+// The text that a Profile reads for a file's bytes. A UTF-16 file becomes UTF-8 after a UTF-8 byte
+// order mark, which a Profile counts in UTF-16 units as the lookup counts the file's characters;
+// any other file is its own bytes. nullopt for a file that starts as UTF-16 and is no UTF-16 text
+// (an odd number of bytes, half of a surrogate pair alone): Windows would read its broken
+// characters as some other character, and the finder could not write the file back as it was.
+std::optional<std::string> ProfileText(std::string_view bytes);
+
+// A text that ProfileText gave, or the finder's rewrite of one, in the file's encoding again:
+// after a UTF-8 byte order mark, the text goes back to UTF-16 of the file's byte order with its
+// byte order mark; any other text stays as it is.
+std::string FileBytes(std::string_view profileText, FileEncoding encoding);
+
 // The text without the lookup's blanks (ASCII white space and ^Z) at either end.
 std::string_view TrimBlanks(std::string_view text);
 
@@ -34,7 +51,8 @@ bool LookupReaches(std::string_view name, std::string_view sectionName);
 // - a value loses a pair of quotes around it, and is cut to 254 characters (a quoted one of 254
 //   characters to 253, as Windows cuts it), and at a NUL;
 // - after a UTF-8 byte order mark the text is UTF-8, otherwise of the system's code page; both
-//   are read byte for byte, and a UTF-8 value is cut by characters.
+//   are read byte for byte, and a UTF-8 value is cut by characters. A UTF-16 file is read as the
+//   UTF-8 text that ProfileText makes of it.
 // Names compare in either case for ASCII letters only: the lookup also takes other letters of the
 // code page in either case.
 class Profile {

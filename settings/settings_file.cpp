@@ -31,8 +31,8 @@ std::optional<FileStamp> StampOf(const std::wstring& path) {
                      Join(data.nFileSizeHigh, data.nFileSizeLow)};
 }
 
-// The values of a file after a UTF-8 byte order mark are given in the system's code page, as the
-// lookup gives them.
+// The values of a file after a UTF-8 byte order mark (a UTF-16 file among them, once decoded) are
+// given in the system's code page, as the lookup gives them.
 std::string InCodePage(std::string bytes) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (!bytes.starts_with(kByteOrderMark)) return bytes;
@@ -42,7 +42,8 @@ std::string InCodePage(std::string bytes) {
 
 // A file's text and its reading, which points into it: both stay where they were made.
 struct LoadedFile {
-    explicit LoadedFile(std::string bytes) : text(InCodePage(std::move(bytes))), profile(text) {}
+    explicit LoadedFile(std::string decoded)
+        : text(InCodePage(std::move(decoded))), profile(text) {}
     LoadedFile(const LoadedFile&) = delete;
     LoadedFile& operator=(const LoadedFile&) = delete;
 
@@ -77,7 +78,9 @@ Reading ReadWhole(const std::wstring& path) {
     std::string bytes;
     const DWORD error = ReadToEnd(file.get(), bytes);
     if (error != ERROR_SUCCESS) return error;
-    return std::make_shared<const LoadedFile>(std::move(bytes));
+    std::optional<std::string> decoded = ProfileText(bytes);
+    if (!decoded) return DWORD{ERROR_NO_UNICODE_TRANSLATION};
+    return std::make_shared<const LoadedFile>(std::move(*decoded));
 }
 
 // A version of the file: its stamp, and what reading it gave.
@@ -186,9 +189,11 @@ platform::Result<void> SettingsFileReadable() {
     const std::string folder = "'" + ProgramFolder() + "'";
     if (*error == ERROR_FILE_NOT_FOUND)
         return platform::Failure{"Settings.ini was not found in " + folder + "."};
-    const std::string reason = *error == ERROR_FILE_TOO_LARGE
-                                   ? "it is longer than 16 MiB, which no Settings.ini is."
-                                   : platform::SystemReason(*error);
+    const std::string reason =
+        *error == ERROR_FILE_TOO_LARGE ? "it is longer than 16 MiB, which no Settings.ini is."
+        : *error == ERROR_NO_UNICODE_TRANSLATION
+            ? "it starts as a Unicode (UTF-16) file but is not one: its text cannot be decoded."
+            : platform::SystemReason(*error);
     return platform::Failure{"Settings.ini in " + folder + " cannot be read: " + reason};
 }
 

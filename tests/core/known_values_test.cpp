@@ -156,10 +156,11 @@ TEST(KnownValuesParseTest, ReadsWhatHoldsAndSkipsWhatIsBroken) {
         {"a section without a value is no car, and takes nobody's place",
          "[0.7F 5FF000 XFG]\nOffset_HP=1643\n[0.7F 5FF000 XFG]\nOffset_HP=00001643\n",
          {{k07F, xfgPower}}},
-        {"codes whose lookup stops at a NUL are one car, codes with a blank are another",
+        {"codes whose lookup reaches one section are one car: it stops at a NUL and drops blanks",
          "[0.7F 5FF000 XF%00]\nOffset_DT=01\n[0.7F 5FF000 xf%00]\nOffset_DT=01\n[0.7F 5FF000 "
-         "XF%20]\nOffset_DT=03\n",
-         {On(k07F, {"XF\0"s, {Byte("Offset_DT", 1)}}), On(k07F, {"XF ", {Byte("Offset_DT", 3)}})}},
+         "XF%20]\nOffset_DT=03\n[0.7F 5FF000 %20XF]\nOffset_DT=03\n[0.7F 5FF000 X%20F]\n"
+         "Offset_DT=04\n",
+         {On(k07F, {"XF\0"s, {Byte("Offset_DT", 1)}}), On(k07F, {"X F", {Byte("Offset_DT", 4)}})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,11 +186,37 @@ TEST(KnownValuesLookupTest, GivesTheCarsOfOneBuildAndFindsThemAsTheLookupDoes) {
         const KnownCar* found;
     };
     const Case cases[] = {
-        {"XFG", &of07F[0]}, {"xfg", &of07F[0]}, {"XF", &of07F[1]}, {"XF\0"s, &of07F[1]},
-        {"FZR", &of07F[2]}, {"FZ", nullptr},    {"XF ", nullptr},  {"", nullptr},
+        {"XFG", &of07F[0]}, {"xfg", &of07F[0]}, {"XF", &of07F[1]},  {"XF\0"s, &of07F[1]},
+        {"FZR", &of07F[2]}, {"FZ", nullptr},    {"XF ", &of07F[1]}, {" xf", &of07F[1]},
+        {"X F", nullptr},   {"", nullptr},      {"   ", nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindKnownCar(of07F, c.asked), c.found) << c.asked;
+}
+
+// The main window keeps a car under the code that the game holds, blanks and all; the finder
+// names it by its section, which the lookup reaches without the blanks, and pads it with NULs.
+// Both are one car, whichever kept it first, and a code with blanks is found by its section.
+TEST(KnownValuesLookupTest, ACodeWithBlanksIsTheCarOfItsSection) {
+    struct Case {
+        std::string kept, added;
+    };
+    const Case cases[] = {{"XF ", "XF\0"s}, {"XF\0"s, "XF "}, {" XF", "xf\0"s}, {"XF ", "XF "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept + "|" + c.added);
+        const KnownCar kept{c.kept, {Byte("Offset_DT", 1)}};
+        const std::string text = FormatKnownValues(std::vector{On(k07F, kept)});
+        EXPECT_EQ(
+            AddKnownCars(text, k07F, std::vector<KnownCar>{{c.added, {Byte("Offset_DT", 2)}}}),
+            std::nullopt);
+        const std::vector<KnownCar> known = KnownCarsOf(text, k07F);
+        EXPECT_EQ(FindKnownCar(known, "XF"), &known[0]);
+    }
+    // Codes that the lookup tells apart stay two cars.
+    const std::string text =
+        FormatKnownValues(std::vector{On(k07F, {"XF ", {Byte("Offset_DT", 1)}})});
+    EXPECT_NE(AddKnownCars(text, k07F, std::vector<KnownCar>{{"XFG", {Byte("Offset_DT", 2)}}}),
+              std::nullopt);
 }
 
 // ---- Adding cars ----

@@ -47,11 +47,21 @@ std::string Hex(std::uint32_t address) {
 
 FakeGame* FakeGame::current_ = nullptr;
 
-FakeGame::FakeGame() : processId_(kGameProcessId) {
+// Later than every process that a fake game of this test program or an earlier run started.
+std::uint64_t NewStartTime() {
+    static std::uint64_t last = 0;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    last = std::max(last + 1, std::uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime);
+    return last;
+}
+
+FakeGame::FakeGame() : processId_(kGameProcessId), startTimes_{{kGameProcessId, NewStartTime()}} {
     current_ = this;
     game_memory::g_processApi = {FindWindowA,        FindWindowExA,    GetWindowThreadProcessId,
                                  OpenProcess,        CloseHandle,      ReadProcessMemory,
-                                 WriteProcessMemory, ::VirtualQueryEx, WaitForSingleObject};
+                                 WriteProcessMemory, ::VirtualQueryEx, WaitForSingleObject,
+                                 GetProcessId,       GetProcessTimes};
 }
 
 FakeGame::~FakeGame() {
@@ -61,6 +71,7 @@ FakeGame::~FakeGame() {
 
 void FakeGame::Restart() {
     ++processId_;
+    startTimes_[processId_] = NewStartTime();
 }
 
 void FakeGame::PutBytes(std::uint32_t address, std::string_view bytes) {
@@ -160,10 +171,18 @@ DWORD WINAPI FakeGame::GetWindowThreadProcessId(HWND window, LPDWORD processId) 
     return 1;
 }
 
+// A process that does not run is no parameter Windows takes; the game is opened with the rights to
+// edit it, or to tell whether it still runs.
 HANDLE WINAPI FakeGame::OpenProcess(DWORD access, BOOL, DWORD processId) {
-    if (current_->openFails || !current_->running || processId != current_->processId_ ||
-        access != game_memory::kProcessAccess)
+    if (!current_->running || processId != current_->processId_) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
+    }
+    if (current_->openFails ||
+        (access != game_memory::kProcessAccess && access != game_memory::kQueryAccess)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
     // A new handle for every opening, so that a stale one is told apart.
     const auto handle = reinterpret_cast<HANDLE>(current_->nextHandle_ += 4);
     current_->open_[handle] = processId;
@@ -208,6 +227,28 @@ BOOL WINAPI FakeGame::WriteProcessMemory(HANDLE process, LPVOID address, LPCVOID
 DWORD WINAPI FakeGame::WaitForSingleObject(HANDLE process, DWORD) {
     if (!current_->IsOpen(process)) return WAIT_FAILED;
     return current_->IsAlive(process) ? WAIT_TIMEOUT : WAIT_OBJECT_0;
+}
+
+DWORD WINAPI FakeGame::GetProcessId(HANDLE process) {
+    const auto open = current_->open_.find(process);
+    if (open == current_->open_.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return open->second;
+}
+
+// Only the start time tells processes apart.
+BOOL WINAPI FakeGame::GetProcessTimes(HANDLE process, FILETIME* created, FILETIME* exited,
+                                      FILETIME* kernel, FILETIME* user) {
+    if (!current_->IsOpen(process)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const std::uint64_t start = current_->startTimes_.at(current_->open_.at(process));
+    *created = {static_cast<DWORD>(start), static_cast<DWORD>(start >> 32)};
+    *exited = *kernel = *user = {};
+    return TRUE;
 }
 
 SettingsIni::SettingsIni() {

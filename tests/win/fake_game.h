@@ -50,7 +50,7 @@ class FakeGame {
     bool running = true;
     bool openFails = false;
     // The game process ends and a new one starts with the same memory: handles to the old one
-    // read and write nothing any more.
+    // read and write nothing any more. The new process has the next id and a later start time.
     void Restart();
 
     void PutBytes(std::uint32_t address, std::string_view bytes);
@@ -85,6 +85,9 @@ class FakeGame {
     static BOOL WINAPI WriteProcessMemory(HANDLE process, LPVOID address, LPCVOID buffer,
                                           SIZE_T size, SIZE_T* done);
     static DWORD WINAPI WaitForSingleObject(HANDLE process, DWORD milliseconds);
+    static DWORD WINAPI GetProcessId(HANDLE process);
+    static BOOL WINAPI GetProcessTimes(HANDLE process, FILETIME* created, FILETIME* exited,
+                                       FILETIME* kernel, FILETIME* user);
 
     bool IsOpen(HANDLE process) const;
     // Open, and the process it was opened for is the one running.
@@ -97,6 +100,9 @@ class FakeGame {
     std::map<HANDLE, DWORD> open_; // handle, and the process it was opened for
     std::vector<HANDLE> closed_;
     DWORD processId_;
+    // Each process of every fake game starts at a time of its own, as the processes that earlier
+    // tests wrote into are noted beside the test program.
+    std::map<DWORD, std::uint64_t> startTimes_; // of each process it started
     std::uintptr_t nextHandle_ = 0x100;
 };
 

@@ -441,8 +441,8 @@ TEST_F(FileAccessTest, ReplaceThatFailsHalfWayNeverLosesTheNewPreset) {
                     EXPECT_EQ(content, saved);
                     EXPECT_EQ(refused.what(), "Could not write '" + path + "':\r\n" +
                                                   platform::SystemReason(ERROR_ACCESS_DENIED) +
-                                                  "\r\nThe new preset is kept as '" + In(kept) +
-                                                  "'.");
+                                                  "\r\nThe new content of '" + path +
+                                                  "' is kept as '" + In(kept) + "'.");
                 }
             }
             files::g_fileApi = files::kWindowsFileApi;

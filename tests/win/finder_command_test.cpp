@@ -11,6 +11,7 @@
 #include "app/finder_command.h"
 #include "game_link/game_memory.h"
 #include "platform/text.h"
+#include "settings/profile.h"
 #include "settings/settings_file.h"
 #include "stand_in/builds.h"
 #include "tests/win/file_bytes.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -754,6 +756,144 @@ TEST_F(FinderCommandTest, SettingsLongerThanTheLimitAreRefusedNotCut) {
         EXPECT_FALSE(std::filesystem::exists(FsPath(file("new.ini"))));
         EXPECT_EQ(FilesIn(folder.path()), filesBefore);
     }
+}
+
+// The cars that a known values' file holds, by their code without NULs, and the builds' titles.
+std::set<std::string> KnownCodes(const std::string& file) {
+    const Bytes bytes = ReadBytes(file);
+    std::set<std::string> codes;
+    for (const address_finder::KnownBuildCar& entry :
+         address_finder::ParseKnownValues(std::string(bytes.begin(), bytes.end())))
+        codes.insert(entry.build.versionTitle + " " +
+                     entry.car.carCode.substr(0, entry.car.carCode.find('\0')));
+    return codes;
+}
+
+bool ShowsCarNamed(const PitwrightProcess& app, const std::string& name) {
+    return PitwrightProcess::isVisible(app.control(car_editor::MainControl::SettingsPanel)) &&
+           app.text(app.control(car_editor::MainControl::SettingsPanel)) == "Settings - " + name;
+}
+
+// Values that Pitwright wrote into a game are no values of the game's: a Pitwright of the same
+// folder started anew keeps no car of that game process, and the command keeps none of the values
+// it found there, and says so. The game's values were kept before the write, so the keeping works.
+TEST_F(FinderCommandTest, AGameThatPitwrightWroteIntoKeepsNoValuesAfterARestart) {
+    const StandInProcess game("--car FXO");
+    const std::string knownValues = file("KnownValues.ini");
+    const std::set<std::string> firstShown = {kSettingsTitle + " FXO"};
+    {
+        const PitwrightProcess app(folder.path());
+        ASSERT_TRUE(app.waitUntil([&] { return ShowsCarNamed(app, "FXO Turbo"); }));
+        EXPECT_EQ(KnownCodes(knownValues), firstShown);
+        app.setText(app.control(car_editor::MainControl::PowerBox), "300");
+        app.click(app.control(car_editor::MainControl::ApplyButton));
+        ASSERT_TRUE(app.waitUntil([&] {
+            return game.shownValues().find("Power        300") != std::string::npos;
+        })) << game.shownValues();
+    }
+    const Bytes written = ReadBytes(file("WrittenGames.ini"));
+    EXPECT_NE(std::string(written.begin(), written.end())
+                  .find("\r\n" + std::to_string(game.processId()) + " "),
+              std::string::npos);
+    {
+        const PitwrightProcess app(folder.path());
+        game.selectCar("XRT");
+        ASSERT_TRUE(app.waitUntil([&] { return ShowsCarNamed(app, "XR GT Turbo"); }));
+        app.tick();
+        EXPECT_EQ(KnownCodes(knownValues), firstShown);
+    }
+    const CommandRun result = run("new.ini --title 0.7F-next");
+    EXPECT_EQ(result.exitCode, kWritten) << result.error;
+    EXPECT_TRUE(HasLine(result.out, "No values were kept: Pitwright wrote into this game, so its "
+                                    "values may not be the game's own."))
+        << result.out;
+    EXPECT_EQ(KnownCodes(knownValues), firstShown);
+}
+
+// The main window keeps a car's values under the build as its lookup names it, in the system's
+// code page; the command names the build of a UTF-8 Settings.ini alike, and finds the car by
+// them, where the title's UTF-8 bytes would name another build.
+TEST_F(FinderCommandTest, ValuesKeptByTheWindowAreFoundUnderATitleBeyondAscii) {
+    const StandInProcess game("--car FXO");
+    std::string text(settingsBefore.begin(), settingsBefore.end());
+    const std::string title = "VersionTitle=" + kSettingsTitle + "\r\n";
+    ASSERT_NE(text.find(title), std::string::npos);
+    text.replace(text.find(title), title.size(), "VersionTitle=0.7F-Krak\xC3\xB3w\r\n");
+    WriteText(file("Settings.ini"), "\xEF\xBB\xBF" + text);
+    {
+        const PitwrightProcess app(folder.path());
+        ASSERT_TRUE(app.waitUntil([&] { return ShowsCarNamed(app, "FXO Turbo"); }));
+    }
+    // ó is F3 in code page 1252.
+    EXPECT_EQ(KnownCodes(file("KnownValues.ini")), std::set<std::string>{"0.7F-Krak\xF3w FXO"});
+    const CommandRun result = run("new.ini");
+    EXPECT_EQ(result.exitCode, kWritten) << result.error;
+    EXPECT_TRUE(HasLine(result.out, "Cars found by their known values (1): FXO Turbo (FXO)."))
+        << result.out;
+}
+
+// Settings.ini saved as Notepad's "Unicode" (UTF-16, either byte order, after its byte order
+// mark) is read as Windows reads it, and the new file is written in the same encoding, where a
+// patch name outside the system's code page has a place. One that is no UTF-16 text is refused.
+std::string Utf16(const std::string& ansi, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const wchar_t c : platform::WideFromAnsi(ansi)) {
+        const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+TEST_F(FinderCommandTest, AUtf16SettingsFileIsReadAndRewrittenInUtf16) {
+    const StandInProcess game("--car FXO");
+    const std::string title = "0.7F-\xE6\x9D\xB1\xE4\xBA\xAC"; // 東京, outside code page 1252
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const std::string utf16 =
+            Utf16(std::string(settingsBefore.begin(), settingsBefore.end()), bigEndian);
+        WriteText(file("Settings.ini"), utf16);
+        std::filesystem::remove(FsPath(file("new.ini")));
+
+        const CommandRun result = run("new.ini --title " + title);
+        EXPECT_EQ(result.exitCode, kWritten) << result.error;
+        const Bytes bytes = ReadBytes(file("new.ini"));
+        const std::string newFile(bytes.begin(), bytes.end());
+        EXPECT_EQ(newFile.substr(0, 2), utf16.substr(0, 2));
+        EXPECT_EQ(WindowsSectionNames(file("new.ini")), WindowsSectionNames(DefaultSettings()));
+        EXPECT_EQ(Section(file("new.ini"), "Settings"),
+                  (Entries{{"VersionOffset", Hex(VersionMarker(stand_in::kSettingsBuild))},
+                           {"VersionTitle", title},
+                           {"CarCodeOffset", "668D30"}}));
+        for (const std::string& car : Cars())
+            EXPECT_EQ(Section(file("new.ini"), car), Section(DefaultSettings(), car)) << car;
+        // The first line names the old file, its folder's characters all kept.
+        const std::optional<std::string> text = settings::ProfileText(newFile);
+        ASSERT_TRUE(text);
+        EXPECT_NE(text->substr(0, text->find('\r')).find(kFolder + "\\Settings.ini"),
+                  std::string::npos)
+            << *text;
+    }
+
+    // The main window reads it as well: the car is shown, where the file's "0" for every key
+    // gave the version message before.
+    const PitwrightProcess app(folder.path());
+    EXPECT_TRUE(app.waitUntil([&] { return ShowsCarNamed(app, "FXO Turbo"); }));
+
+    WriteText(file("Settings.ini"), Utf16("[Settings]\r\n", false) + "x");
+    EXPECT_TRUE(app.waitUntil([&] {
+        return app.text(app.control(car_editor::MainControl::ErrorMessage)) ==
+               "Settings.ini in '" + folder.path() +
+                   "' cannot be read: it starts as a Unicode (UTF-16) file but is not one: its "
+                   "text cannot be decoded.";
+    })) << app.text(app.control(car_editor::MainControl::ErrorMessage));
+    std::filesystem::remove(FsPath(file("new.ini")));
+    const CommandRun result = run("new.ini");
+    EXPECT_EQ(result.exitCode, kRefused);
+    EXPECT_EQ(result.error, "'" + file("Settings.ini") +
+                                "' starts as a Unicode (UTF-16) file but is not one: its text "
+                                "cannot be decoded; no addresses were written.\r\n");
+    EXPECT_FALSE(std::filesystem::exists(FsPath(file("new.ini"))));
 }
 
 TEST_F(FinderCommandTest, NoGameIsARefusalThatWritesNothing) {

@@ -7,6 +7,7 @@
 #include "game_link/hex_address.h"
 #include "platform/system_reason.h"
 #include "platform/text.h"
+#include "settings/profile.h"
 #include "settings/settings_file.h"
 #include "tests/win/file_bytes.h"
 #include "tests/win/file_stamp.h"
@@ -44,6 +45,38 @@ std::string WindowsLookup(const std::string& section, const std::string& key,
         value, sizeof value / sizeof value[0], platform::WideFromUtf8(file).c_str());
     return platform::AnsiFromWide(std::wstring_view(value, length));
 }
+
+// A file saved as Notepad's "Unicode" (little-endian) or "Unicode big endian" saves it: UTF-16
+// after its byte order mark.
+std::string Utf16File(std::wstring_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t c : text) {
+        const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// Every edge of the UTF-8 file above, and characters beyond the code page and beyond UTF-16's
+// basic plane (a pair of surrogates).
+std::wstring Utf16Text() {
+    return L"[Settings]\r\nVersionTitle=caf\u00E9\r\nVersionOffset=5FF000\r\n"
+           L"Name=\u0141\u00F3d\u017A \u6771\u4EAC \U0001F3CE\r\n"
+           L"Long=" +
+           std::wstring(300, L'\u00E9') + L"\r\nQ=\"" + std::wstring(254, L'y') +
+           L"\"\r\n[Caf\u00E9]\nK=1\rL=2\r\n[xrt] ; c\r\nName=XR GT\r\n";
+}
+
+const Lookups kUtf16Lookups = {{"Settings", "VersionTitle"},
+                               {"Settings", "VersionOffset"},
+                               {"settings", "Name"},
+                               {"Settings", "Long"},
+                               {"Settings", "Q"},
+                               {"Caf\xE9", "K"},
+                               {"Caf\xE9", "L"},
+                               {"XRT", "Name"},
+                               {"XRT", "Missing"}};
 
 struct EdgeFile {
     const char* what;
@@ -130,6 +163,9 @@ const EdgeFile kEdgeFiles[] = {
     {"NULs",
      std::string("[A]\r\nK=a\0b\r\nL=1\r\n", 18),
      {{"A", "K"}, {"A", "L"}, {std::string("A\0B", 3), "L"}, {"A", std::string("L\0M", 3)}}},
+    {"UTF-16 (Notepad's \"Unicode\") after its byte order mark", Utf16File(Utf16Text(), false),
+     kUtf16Lookups},
+    {"UTF-16 big-endian after its byte order mark", Utf16File(Utf16Text(), true), kUtf16Lookups},
     {"letters of the code page above 127",
      "[Caf\xE9]\r\nName=\xA3\xF3\r\nK\xA0=\xA0v\xA0\r\n",
      {{"Caf\xE9", "Name"}, {"Caf\xE9", "K"}, {"Caf\xE9", "K\xA0"}}},
@@ -160,9 +196,18 @@ TEST_F(SettingsFile, EdgeFilesReadAsWindowsReadsThem) {
     }
 }
 
-// The finder reads the file's own bytes; after a byte order mark they are UTF-8.
+// The finder reads the file's own bytes, a UTF-16 file as UTF-8; after a byte order mark they are
+// UTF-8.
 std::string InCodePage(const std::string& text, const std::string& file) {
-    return file.starts_with("\xEF\xBB\xBF") ? platform::AnsiFromUtf8(text) : text;
+    return settings::EncodingOf(file) != settings::FileEncoding::CodePage
+               ? platform::AnsiFromUtf8(text)
+               : text;
+}
+
+std::string FinderText(const std::string& file) {
+    const std::optional<std::string> text = settings::ProfileText(file);
+    EXPECT_TRUE(text) << "not decoded";
+    return text.value_or("");
 }
 
 std::string AddressOrZero(const std::vector<address_finder::CarAddress>& addresses,
@@ -241,6 +286,8 @@ const FinderFile kFinderFiles[] = {
     {"LF", FinderEdgeFile("\n")},
     {"a lone CR", FinderEdgeFile("\r")},
     {"a byte order mark", "\xEF\xBB\xBF" + FinderEdgeFile("\r\n")},
+    {"UTF-16", Utf16File(platform::WideFromAnsi(FinderEdgeFile("\r\n")), false)},
+    {"UTF-16 big-endian", Utf16File(platform::WideFromAnsi(FinderEdgeFile("\n")), true)},
 };
 
 const std::string kSettingsKeys[] = {"VersionOffset", "VersionTitle", "CarCodeOffset"};
@@ -250,7 +297,7 @@ TEST_F(SettingsFile, FinderReadsWhatTheLookupReads) {
         SCOPED_TRACE(edge.what);
         Write(edge.text);
         const platform::Result<address_finder::PreviousBuild> parsed =
-            address_finder::ParseSettings(edge.text);
+            address_finder::ParseSettings(FinderText(edge.text));
         ASSERT_TRUE(parsed) << parsed.Reason();
         const address_finder::PreviousBuild& build = *parsed;
         EXPECT_EQ(InCodePage(build.versionTitle, edge.text),
@@ -283,7 +330,8 @@ TEST_F(SettingsFile, FinderRewritesExactlyWhatTheLookupReads) {
         {"VersionOffset", "5FE000"}, {"VersionTitle", "0.7G"}, {"CarCodeOffset", "668D40"}};
     for (const FinderFile& edge : kFinderFiles) {
         SCOPED_TRACE(edge.what);
-        const address_finder::PreviousBuild build = *address_finder::ParseSettings(edge.text);
+        const std::string text = FinderText(edge.text);
+        const address_finder::PreviousBuild build = *address_finder::ParseSettings(text);
         address_finder::FoundAddresses found{
             kShift, {}, 0x5FE000, address_finder::CarCodeSearch({}, {}, std::nullopt)};
         for (const address_finder::CarSection& car : build.cars) {
@@ -306,7 +354,12 @@ TEST_F(SettingsFile, FinderRewritesExactlyWhatTheLookupReads) {
                     WindowsLookup(section, std::string(key.name), file);
         }
 
-        Write(address_finder::RewriteSettings(edge.text, found, 0x668D40, "0.7G", "old.ini"));
+        // Written back in the file's own encoding, as the finder writes it.
+        const std::string rewritten = settings::FileBytes(
+            address_finder::RewriteSettings(text, found, 0x668D40, "0.7G", "old.ini"),
+            settings::EncodingOf(edge.text));
+        EXPECT_EQ(settings::EncodingOf(rewritten), settings::EncodingOf(edge.text));
+        Write(rewritten);
         for (const auto& [lookup, old] : before) {
             const auto& [section, key] = lookup;
             SCOPED_TRACE("[" + section + "] " + key);
@@ -354,6 +407,9 @@ TEST_F(SettingsFile, SeesEveryVersionOfTheFile) {
     EXPECT_EQ(settings::Lookup("FZR", "Name", file), "0");
 }
 
+const std::string kNotUtf16 =
+    "it starts as a Unicode (UTF-16) file but is not one: its text cannot be decoded.";
+
 TEST(ProgramSettings, ReadsTheSettingsFileNextToTheProgramAndSaysWhyItCannot) {
     const std::string folder = ImageFolder();
     ASSERT_FALSE(folder.empty());
@@ -380,6 +436,16 @@ TEST(ProgramSettings, ReadsTheSettingsFileNextToTheProgramAndSaysWhyItCannot) {
          [](const std::string& at) { WriteText(at, std::string(16 * 1024 * 1024 + 1, ';')); },
          "Settings.ini in '" + folder +
              "' cannot be read: it is longer than 16 MiB, which no Settings.ini is."},
+        {"UTF-16 cut in the middle of a character",
+         [](const std::string& at) {
+             WriteText(at, Utf16File(L"[Settings]\r\nVersionTitle=0.7F\r\n", false) + "x");
+         },
+         "Settings.ini in '" + folder + "' cannot be read: " + kNotUtf16},
+        {"UTF-16 with half of a surrogate pair",
+         [](const std::string& at) {
+             WriteText(at, Utf16File(L"[Settings]\r\nVersionTitle=0.7\xD83C\r\n", true));
+         },
+         "Settings.ini in '" + folder + "' cannot be read: " + kNotUtf16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
