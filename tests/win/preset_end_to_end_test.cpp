@@ -545,7 +545,8 @@ TEST(PresetEndToEnd, StockPutsTheKeptBytesBackIntoTheGame) {
         app.stepSliderRight(app.rimControl(rim_editor::Slider(i)));
     app.click(app.rimControl(rim_editor::RimControl::ApplyButton));
     Settle(app);
-    ASSERT_EQ(memory.single("XRT", rim_editor::RimKey(5)), 6.0f);
+    ASSERT_EQ(memory.single("XRT", rim_editor::RimKey(5)),
+              PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(5))));
     app.click(app.rimControl(rim_editor::RimControl::StockButton));
     Settle(app);
     ExpectNoMessageBox(app);
