@@ -3,6 +3,7 @@
 #include "address_finder/address_keys.h"
 #include "address_finder/known_values_file.h"
 #include "car_editor/byte_codes.h"
+#include "car_editor/stock_values.h"
 #include "car_editor/value_rows.h"
 #include "files/folder_lock.h"
 #include "game_link/game_memory.h"
@@ -18,20 +19,6 @@ using address_finder::BuildName;
 using address_finder::KnownCar;
 using game_link::AttachmentState;
 using game_link::MonitorPlatform;
-
-std::string KnownValuesPath() {
-    return address_finder::KnownValuesPath(settings::SettingsPath());
-}
-
-// The build that Settings.ini describes now; nullopt when its VersionOffset is no address.
-std::optional<BuildName> DescribedBuild(MonitorPlatform& platform) {
-    try {
-        return BuildName{platform.LookupSetting("VersionTitle"),
-                         game_link::ParseHexAddress(platform.LookupSetting("VersionOffset"))};
-    } catch (const game_link::AddressError&) {
-        return std::nullopt;
-    }
-}
 
 // Settings.ini may have been changed since the game was attached: its build must be the game's.
 bool GameIsDescribedBuild(const AttachmentState& state, MonitorPlatform& platform) {

@@ -31,6 +31,7 @@ enum class MainControl : int {
     CylinderList,
     RimEditorButton,
     FindAddressesButton,
+    StockButton,
 };
 
 } // namespace car_editor

@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kCaption = "Pitwright v2";
 constexpr int kClientWidth = 3495;
-constexpr int kSettingsClientHeight = 4680;
+// One row more than the settings of 4680 need: the Stock button's, below the comment box.
+constexpr int kSettingsClientHeight = 5040;
 constexpr int kErrorClientHeight = 1470;
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTickMilliseconds = 100;
@@ -57,6 +58,8 @@ const ui::ControlSpec kSettingsPanel[] = {
     {MainControl::EngineLayoutList, Kind::DropDownList, "", {1560, 1080, 975, 315}},
     {MainControl::CylinderList, Kind::DropDownList, "", {2520, 1080, 615, 315}},
     {MainControl::RimEditorButton, Kind::Button, "Rim Editor", {120, 3240, 3015, 255}},
+    // Below Load, which it is most like: the values come back into the controls and the game.
+    {MainControl::StockButton, Kind::Button, "&Stock", {2280, 4440, 855, 255}},
 };
 
 // A change of a value, by the player or by the program, is what enables Apply.
@@ -120,9 +123,10 @@ void MainWindow::CreateControls() {
 
     // The panel's caption comes with the first car.
     settingsPanel_ = ui::CreatePanel(hwnd(), ui::ControlId(MainControl::SettingsPanel), "",
-                                     {120, 120, 3255, 4455});
+                                     {120, 120, 3255, kSettingsClientHeight - 225});
     for (const ui::ControlSpec& spec : kSettingsPanel)
         ui::CreateControl(settingsPanel_, spec);
+    CreateStockTips();
     AddItems(Control(MainControl::DriveTrainList), {"RWD", "FWD", "AWD"});
     AddItems(Control(MainControl::CylinderList),
              {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
@@ -175,7 +179,7 @@ LRESULT MainWindow::ControlColour(HDC dc, LPARAM control) {
 }
 
 void MainWindow::OnCommand(int id, int code) {
-    if (IsValueChange(id, code)) return EnableApply();
+    if (IsValueChange(id, code)) return OnValueChanged(static_cast<MainControl>(id));
     if (code != BN_CLICKED) return;
     switch (static_cast<MainControl>(id)) {
     case MainControl::TurboBox:
@@ -190,13 +194,18 @@ void MainWindow::OnCommand(int id, int code) {
         return OnSave();
     case MainControl::LoadButton:
         return OnLoad();
+    case MainControl::StockButton:
+        return OnStock();
     default:
         return;
     }
 }
 
-void MainWindow::EnableApply() {
+// A change of a value, by the player or by the program: Apply is enabled, and the value's stock
+// mark follows what it shows now.
+void MainWindow::OnValueChanged(MainControl control) {
     ui::Enable(Control(MainControl::ApplyButton), true);
+    ShowStockMark(RowOf(control).label);
 }
 
 // The player's click ticks a box that is off or shows no choice, and clears a ticked one.
@@ -209,7 +218,7 @@ void MainWindow::SetTurbo(ui::Tick tick) {
     ui::SetTick(turbo, tick);
     const char* captions[] = {"Off", "On", "Unknown"};
     ui::SetCaption(turbo, captions[static_cast<int>(tick)]);
-    EnableApply();
+    OnValueChanged(MainControl::TurboBox);
 }
 
 // A tick shows a car read with one version of Settings.ini, all of whose addresses it checked.

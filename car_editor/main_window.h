@@ -4,6 +4,7 @@
 #include "car_editor/car_preset.h"
 #include "car_editor/known_values_recorder.h"
 #include "car_editor/main_controls.h"
+#include "car_editor/stock_values.h"
 #include "car_editor/value_rows.h"
 #include "game_link/game_monitor.h"
 #include "rim_editor/rim_editor_window.h"
@@ -11,6 +12,7 @@
 #include "ui/window.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,8 @@ namespace car_editor {
 
 // The main window: the selected car's engine and drivetrain values, and the game monitor's tick.
 // Creation and messages live in main_window.cpp, reading and applying a car in
-// main_window_values.cpp, and the preset commands in car_preset_commands.cpp.
+// main_window_values.cpp, the preset commands in car_preset_commands.cpp, and the car's stock
+// values in main_window_stock.cpp.
 class MainWindow : public ui::Window, public game_link::MonitorView {
   public:
     explicit MainWindow(game_link::MonitorPlatform& platform);
@@ -55,7 +58,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     void AfterModalDialogs();
     void ShowState(bool error);
     void OnCommand(int id, int code);
-    void EnableApply();
+    void OnValueChanged(MainControl control);
     void OnTurboClicked();
     // Whoever sets the tick, the caption follows and Apply is enabled.
     void SetTurbo(ui::Tick tick);
@@ -63,6 +66,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
 
     // Reading and applying a car.
     void ShowRow(const ValueRow& row, const std::string& carCode);
+    void ShowCode(const ValueRow& row, std::uint8_t code);
     void ShowNumber(MainControl box, float value);
     void ShowTurbo(std::uint8_t code);
     float ReadCarFloat(const std::string& carCode, const char* key);
@@ -76,6 +80,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     };
     std::optional<std::uint8_t> ShownCode(const ValueRow& row) const;
     void ApplyRow(const ValueRow& row, ApplyProblems& problems);
+    void ReportApply(ApplyProblems problems, bool keepApply);
     template <typename Value>
     void WriteRow(const ValueRow& row, Value value, ApplyProblems& problems);
     std::string ValueName(const ValueRow& row) const;
@@ -99,6 +104,17 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     platform::Result<void> Loadable(const CarPresetFile& file, const std::string& path) const;
     void LoadCarPresetFrom(const std::string& path);
 
+    // The car's stock values.
+    void CreateStockTips();
+    void LoadStockValues(const std::string& carCode);
+    void ShowStockAvailability();
+    void ShowStockMarks();
+    void ShowStockMark(MainControl label);
+    bool ShowsStock(const ValueRow& row, std::span<const std::uint8_t> stock) const;
+    std::string StockText(const ValueRow& row, std::span<const std::uint8_t> stock) const;
+    void ShowStockValue(const ValueRow& row, std::span<const std::uint8_t> stock);
+    void OnStock();
+
     game_link::MonitorPlatform& platform_;
     game_link::AttachmentState state_;
     // The message of the error panel, shown or last shown, in UTF-8 as every message box's text.
@@ -108,6 +124,9 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     // The game whose build the version message reports: the one Find Addresses... searches.
     std::uint32_t wrongBuildGame_ = 0;
     KnownValuesRecorder knownValues_;
+    // The stock values of the car shown, as the file held them when it was shown.
+    std::optional<address_finder::KnownCar> stock_;
+    HWND stockTips_ = nullptr;
     HWND errorPanel_ = nullptr;
     HWND settingsPanel_ = nullptr;
     bool closeAfterModalDialogs_ = false;

@@ -38,6 +38,11 @@ platform::Result<void> Write(const std::string& address, std::uint8_t value, HAN
     return game_memory::WriteByte(address, value, process);
 }
 
+platform::Result<void> Write(const std::string& address, std::span<const std::uint8_t> bytes,
+                             HANDLE process) {
+    return game_memory::WriteBytes(address, bytes, process);
+}
+
 } // namespace
 
 // A setting that is not a hexadecimal address reads as 0, like memory that cannot be read.
@@ -76,29 +81,22 @@ void MainWindow::ShowTurbo(std::uint8_t code) {
 void MainWindow::ShowRow(const ValueRow& row, const std::string& carCode) {
     const char* key = row.keys[0];
     if (row.kind == ValueKind::Number) return ShowNumber(row.control, ReadCarFloat(carCode, key));
-    const std::uint8_t code = ReadCarByte(carCode, key);
-    std::optional<int> index;
-    switch (row.kind) {
-    case ValueKind::Turbo:
-        return ShowTurbo(code);
-    case ValueKind::DriveTrain:
-        index = DriveTrainIndex(code);
-        break;
-    case ValueKind::EngineLayout:
-        index = EngineIndex(code);
-        break;
-    default:
-        index = CylinderIndex(code);
-        break;
-    }
-    ui::SelectIndex(Control(row.control), index.value_or(-1));
+    ShowCode(row, ReadCarByte(carCode, key));
 }
 
-// A car's values are kept the first time it is shown on a build, before any Apply can change them.
+void MainWindow::ShowCode(const ValueRow& row, std::uint8_t code) {
+    if (row.kind == ValueKind::Turbo) return ShowTurbo(code);
+    ui::SelectIndex(Control(row.control), ListIndex(row.kind, code).value_or(-1));
+}
+
+// A car's values are kept the first time it is shown on a build, before any Apply can change them,
+// and so are its stock values from then on.
 void MainWindow::ShowCarValues(const std::string& carCode) {
     knownValues_.BeforeShowing(state_, platform_);
+    LoadStockValues(carCode);
     for (const ValueRow& row : kValueRows)
         ShowRow(row, carCode);
+    ShowStockMarks();
     ShowRimEditorFor(carCode);
 }
 
@@ -181,12 +179,21 @@ void MainWindow::ApplyCarValues() {
     ApplyProblems problems;
     for (const ValueRow& row : kValueRows)
         ApplyRow(row, problems);
+    ReportApply(std::move(problems), false);
+}
+
+// keepApply: something that the window shows may not be in the game, whatever was written.
+void MainWindow::ReportApply(ApplyProblems problems, bool keepApply) {
     std::vector<std::string> lines = std::move(problems.skipped);
     const std::vector<std::string> refused =
         game_memory::RefusedWritesReport(std::move(problems.refused), state_.process);
     lines.insert(lines.end(), refused.begin(), refused.end());
-    if (!refused.empty()) ui::Enable(Control(MainControl::ApplyButton), true);
+    if (keepApply || !refused.empty()) ui::Enable(Control(MainControl::ApplyButton), true);
     ui::ReportProblems(hwnd(), "These values were not applied:", lines);
 }
+
+// Stock writes the kept bytes of each row as they are.
+template void MainWindow::WriteRow(const ValueRow& row, std::span<const std::uint8_t> value,
+                                   ApplyProblems& problems);
 
 } // namespace car_editor

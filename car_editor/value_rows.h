@@ -1,8 +1,11 @@
 #pragma once
 
+#include "car_editor/byte_codes.h"
 #include "car_editor/main_controls.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 
 namespace car_editor {
@@ -50,6 +53,20 @@ inline constexpr ValueRow kValueRows[] = {
      {"Offset_DT"}},
     {MainControl::TurboBox, MainControl::TurboLabel, ValueKind::Turbo, {"Offset_Turbo"}},
 };
+
+// The entry of a list row's list that shows a code; nullopt for a code without one.
+inline std::optional<int> ListIndex(ValueKind kind, std::uint8_t code) {
+    switch (kind) {
+    case ValueKind::DriveTrain:
+        return DriveTrainIndex(code);
+    case ValueKind::EngineLayout:
+        return EngineIndex(code);
+    case ValueKind::Cylinders:
+        return CylinderIndex(code);
+    default:
+        return std::nullopt;
+    }
+}
 
 // The row of a value control.
 constexpr const ValueRow& RowOf(MainControl control) {

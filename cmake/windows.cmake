@@ -21,6 +21,7 @@ add_library(pitwright_win STATIC
     game_link/written_games.cpp
     game_link/game_platform.cpp
     ui/controls.cpp
+    ui/tips.cpp
     ui/panel.cpp
     ui/locale.cpp
     ui/window.cpp
@@ -36,7 +37,10 @@ add_library(pitwright_win STATIC
     car_editor/main_window_values.cpp
     car_editor/car_preset_commands.cpp
     car_editor/known_values_recorder.cpp
+    car_editor/stock_values.cpp
+    car_editor/main_window_stock.cpp
     rim_editor/rim_editor_window.cpp
+    rim_editor/rim_stock.cpp
     address_finder/game_image.cpp
     address_finder/finder.cpp
     address_finder/settings_save.cpp

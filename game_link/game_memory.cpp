@@ -85,6 +85,11 @@ platform::Result<void> WriteByte(const std::string& address, std::uint8_t value,
     return Write(process, game_link::ParseHexAddress(address), &value, sizeof value);
 }
 
+platform::Result<void> WriteBytes(const std::string& address, std::span<const std::uint8_t> bytes,
+                                  HANDLE process) {
+    return Write(process, game_link::ParseHexAddress(address), bytes.data(), bytes.size());
+}
+
 bool GameIsRunning(HANDLE process) {
     return process && g_processApi.WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
 }

@@ -55,6 +55,10 @@ std::uint8_t ReadByte(const std::string& address, HANDLE process);
 // The bytes at address as they stand, whatever they mean: false unless the game gave them all.
 bool ReadBytes(HANDLE process, std::uint32_t address, std::span<std::uint8_t> bytes);
 platform::Result<void> WriteByte(const std::string& address, std::uint8_t value, HANDLE process);
+// The bytes as they are, in memory order: a value that the game held goes back bit for bit, where
+// a float passed by value may lose a signalling NaN's bits on its way.
+platform::Result<void> WriteBytes(const std::string& address, std::span<const std::uint8_t> bytes,
+                                  HANDLE process);
 
 // False once the game process has ended, even while its handle is still held.
 bool GameIsRunning(HANDLE process);

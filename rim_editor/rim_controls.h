@@ -8,6 +8,7 @@ enum class RimControl : int {
     ApplyButton,
     SaveButton,
     LoadButton,
+    StockButton,
     FirstSlider = 300,
     FirstValueLabel = 400,
     FirstRowLabel = 500,

@@ -12,9 +12,10 @@
 #include "ui/locale.h"
 #include "ui/message_box.h"
 #include "ui/panel.h"
+#include "ui/tips.h"
 
 #include <algorithm>
-#include <commctrl.h>
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,8 @@ using ui::Kind;
 namespace {
 
 constexpr int kClientWidth = 6975;
-constexpr int kClientHeight = 6135;
+// One row more than the rows and buttons of 6135 need: the Stock button's, below Load.
+constexpr int kClientHeight = 6495;
 constexpr int kRowHeight = 360;
 constexpr int kRowsInLeftColumn = 15;
 constexpr int kPanelWidth = 6735;
@@ -63,17 +65,13 @@ void CreateRow(HWND panel, int index) {
     SetWindowLongPtrA(value, GWL_STYLE, GetWindowLongPtrA(value, GWL_STYLE) | SS_ENDELLIPSIS);
 }
 
-// The tip of row index's value label. A label lets the mouse through to the panel, whose messages
-// the tip follows: the label's own messages, which every read sends, stay as they were.
-TTTOOLINFOA ValueTool(HWND panel, int index, const char* text) {
-    // The first version of the record, which every version of the tooltip control takes.
-    TTTOOLINFOA tool{};
-    tool.cbSize = TTTOOLINFOA_V1_SIZE;
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = panel;
-    tool.uId = static_cast<UINT_PTR>(index);
-    tool.lpszText = const_cast<char*>(text);
-    return tool;
+// The tip of row index's value label; the row captions' and Stock's go by their control ids.
+UINT_PTR ValueTipId(int index) {
+    return static_cast<UINT_PTR>(index);
+}
+
+UINT_PTR TipId(RimControl control) {
+    return static_cast<UINT_PTR>(ui::ControlId(control));
 }
 
 } // namespace
@@ -120,7 +118,7 @@ void RimEditorWindow::CreateControls() {
                  WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES, 0},
                 kClientWidth, kClientHeight);
     panel_ = ui::CreatePanel(hwnd(), ui::ControlId(RimControl::Panel), "Rim Editor - XR GT Turbo",
-                             {120, 120, kPanelWidth, 5895});
+                             {120, 120, kPanelWidth, kClientHeight - 240});
     // Created in tab order: the first slider, then the buttons from the right, then the others.
     CreateRow(panel_, 0);
     ui::CreateControl(panel_,
@@ -131,24 +129,22 @@ void RimEditorWindow::CreateControls() {
         panel_, {RimControl::ApplyButton, Kind::DefaultButton, "Apply", {3600, 5520, 1335, 255}});
     for (int index = 1; index < kRimCount; ++index)
         CreateRow(panel_, index);
-    CreateValueTips();
+    ui::CreateControl(panel_,
+                      {RimControl::StockButton, Kind::Button, "&Stock", {5880, 5880, 735, 255}});
+    CreateTips();
     ui::CentreOnScreen(hwnd());
     ReadRimValues();
 }
 
-void RimEditorWindow::CreateValueTips() {
-    valueTips_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
-                                 WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(), nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
-    SendMessageA(valueTips_, TTM_SETMAXTIPWIDTH, 0, ui::PixelsX(kClientWidth / 2));
+// A label lets the mouse through to the panel, whose messages the tips follow: the label's own
+// messages, which every read sends, stay as they were.
+void RimEditorWindow::CreateTips() {
+    tips_ = ui::CreateTips(hwnd(), kClientWidth / 2);
     for (int index = 0; index < kRimCount; ++index) {
-        TTTOOLINFOA tool = ValueTool(panel_, index, "");
-        HWND label = Control(ValueLabel(index));
-        GetClientRect(label, &tool.rect);
-        MapWindowPoints(label, panel_, reinterpret_cast<POINT*>(&tool.rect), 2);
-        SendMessageA(valueTips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        ui::AddTip(tips_, panel_, ValueTipId(index), Control(ValueLabel(index)));
+        ui::AddTip(tips_, panel_, TipId(RowLabel(index)), Control(RowLabel(index)));
     }
+    ui::AddTip(tips_, panel_, TipId(RimControl::StockButton), Control(RimControl::StockButton));
 }
 
 std::string RimEditorWindow::RimAddress(int index) {
@@ -157,6 +153,7 @@ std::string RimEditorWindow::RimAddress(int index) {
 
 void RimEditorWindow::ReadRimValues() {
     unshownGameValues_.fill(std::nullopt);
+    LoadStockRims();
     if (!state_.process) return;
     for (int index = 0; index < kRimCount; ++index) {
         float value = 0.0f;
@@ -198,21 +195,16 @@ void RimEditorWindow::OnSliderMoved(int index) {
 // A value that the slider cannot show is shown as the main window shows its floats, and whole in
 // the label's tip.
 void RimEditorWindow::ShowValueLabel(int index) {
+    ShowStockMark(index);
     HWND label = Control(ValueLabel(index));
     const std::optional<float>& unshown = unshownGameValues_[static_cast<std::size_t>(index)];
     if (!unshown) {
         ui::SetCaption(label, std::to_string(GetScrollPos(Control(Slider(index)), SB_CTL)));
-        return SetValueTip(index, "");
+        return ui::SetTip(tips_, panel_, ValueTipId(index), "");
     }
     const std::string separator = ui::DecimalSeparator();
     ui::SetCaption(label, car_editor::ValueText(*unshown, separator));
-    SetValueTip(index, UnshownValueProblem(index, *unshown, separator));
-}
-
-// An empty tip does not show.
-void RimEditorWindow::SetValueTip(int index, const std::string& text) {
-    TTTOOLINFOA tool = ValueTool(panel_, index, text.c_str());
-    SendMessageA(valueTips_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    ui::SetTip(tips_, panel_, ValueTipId(index), UnshownValueProblem(index, *unshown, separator));
 }
 
 std::vector<std::string> RimEditorWindow::UnshownValueProblems() const {
@@ -228,26 +220,37 @@ void RimEditorWindow::OnApply() {
     const settings::HeldSettings held;
     if (const auto writable = mayWrite_(); !writable)
         return ui::ShowWarning(hwnd(), writable.Reason());
-    std::vector<std::string> lines;
-    std::vector<std::string> refused;
+    ApplyProblems problems;
     for (int index = 0; index < kRimCount; ++index) {
         if (unshownGameValues_[static_cast<std::size_t>(index)]) continue;
-        const std::string address = RimAddress(index);
         const auto value = static_cast<float>(GetScrollPos(Control(Slider(index)), SB_CTL));
-        try {
-            const platform::Result<void> written =
-                game_memory::WriteSingle(address, value, state_.process);
-            if (!written)
-                refused.push_back(game_memory::RefusedWrite("Option " + std::to_string(index + 1),
-                                                            RimKey(index), address, written));
-        } catch (const game_link::AddressError&) {
-            lines.push_back(
-                platform::Utf8FromAnsi(game_link::BadAddressMessage(RimKey(index), address)));
-        }
+        WriteRim(index, std::bit_cast<std::array<std::uint8_t, sizeof value>>(value), problems);
     }
-    refused = game_memory::RefusedWritesReport(std::move(refused), state_.process);
+    ReportApply(std::move(problems), false);
+}
+
+void RimEditorWindow::WriteRim(int index, std::span<const std::uint8_t> bytes,
+                               ApplyProblems& problems) {
+    const std::string address = RimAddress(index);
+    try {
+        const platform::Result<void> written =
+            game_memory::WriteBytes(address, bytes, state_.process);
+        if (!written)
+            problems.refused.push_back(game_memory::RefusedWrite(
+                "Option " + std::to_string(index + 1), RimKey(index), address, written));
+    } catch (const game_link::AddressError&) {
+        problems.skipped.push_back(
+            platform::Utf8FromAnsi(game_link::BadAddressMessage(RimKey(index), address)));
+    }
+}
+
+// keepApply: something that the window shows may not be in the game, whatever was written.
+void RimEditorWindow::ReportApply(ApplyProblems problems, bool keepApply) {
+    std::vector<std::string> lines = std::move(problems.skipped);
+    const std::vector<std::string> refused =
+        game_memory::RefusedWritesReport(std::move(problems.refused), state_.process);
     lines.insert(lines.end(), refused.begin(), refused.end());
-    ui::Enable(Control(RimControl::ApplyButton), !refused.empty());
+    ui::Enable(Control(RimControl::ApplyButton), keepApply || !refused.empty());
     ui::ReportProblems(hwnd(), "These values were not applied:", lines);
 }
 
@@ -337,6 +340,8 @@ void RimEditorWindow::OnClick(int id) {
         return OnSave();
     case RimControl::LoadButton:
         return OnLoad();
+    case RimControl::StockButton:
+        return OnStock();
     default:
         return;
     }
@@ -384,7 +389,7 @@ LRESULT RimEditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_DESTROY:
         panel_ = nullptr;
-        valueTips_ = nullptr;
+        tips_ = nullptr;
         controls_.Clear();
         return 0;
     default:

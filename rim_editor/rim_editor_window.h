@@ -1,5 +1,6 @@
 #pragma once
 
+#include "car_editor/stock_values.h"
 #include "game_link/game_monitor.h"
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_preset.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,20 +41,25 @@ class RimEditorWindow : public ui::Window {
     void OnApply();
     void OnSave();
     void OnLoad();
+    void OnStock();
 
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
     void CreateControls();
-    void CreateValueTips();
+    void CreateTips();
     void ReadRimValues();
     void ShowGameValue(int index, float gameValue);
     void ChooseSlider(int index, int value);
     void SetSlider(int index, int value);
     void ShowValueLabel(int index);
-    void SetValueTip(int index, const std::string& text);
     std::vector<std::string> UnshownValueProblems() const;
+    struct ApplyProblems {
+        std::vector<std::string> skipped, refused;
+    };
+    void WriteRim(int index, std::span<const std::uint8_t> bytes, ApplyProblems& problems);
+    void ReportApply(ApplyProblems problems, bool keepApply);
     void OnClick(int id);
     void OnScroll(HWND slider, int code, int thumb);
     RimPreset ShownRims() const;
@@ -61,15 +68,23 @@ class RimEditorWindow : public ui::Window {
     void OnDropFiles(HDROP drop);
     std::string RimAddress(int index);
 
+    // The car's stock rims (rim_stock.cpp).
+    void LoadStockRims();
+    void ShowStockMark(int index);
+    bool ShowsStock(int index, float stock) const;
+    void ShowStockRim(int index, float stock);
+
     const game_link::AttachmentState& state_;
     game_link::MonitorPlatform& settings_;
     WriteCheck mayWrite_;
     HWND panel_ = nullptr;
-    HWND valueTips_ = nullptr; // the tips over the value labels
+    HWND tips_ = nullptr; // over the value labels, the row captions and Stock
     ui::ControlCache controls_;
     // The game's value of each row that the slider cannot show, until the player or a preset
     // sets that row: Apply leaves it in the game and Save refuses it.
     std::array<std::optional<float>, kRimCount> unshownGameValues_;
+    // The stock values of the car read, as the file held them when it was read.
+    std::optional<address_finder::KnownCar> stock_;
 };
 
 } // namespace rim_editor

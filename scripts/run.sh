@@ -65,8 +65,8 @@ take_screenshots() {
         screenshot "${file%.exe}.png" "${program#*|}" || status=1
     done
     # The middle of Rim Editor: the button's rectangle inside the settings panel, plus the
-    # panel's place in the 3495 x 4680 client area.
-    click_in_client "Pitwright v2" 3495 4680 $((120 + 120 + 3015 / 2)) $((120 + 3240 + 255 / 2)) &&
+    # panel's place in the 3495 x 5040 client area.
+    click_in_client "Pitwright v2" 3495 5040 $((120 + 120 + 3015 / 2)) $((120 + 3240 + 255 / 2)) &&
         screenshot rim_editor.png " Rim Editor" || status=1
     kill "${pids[@]}" 2>/dev/null || true
     wait "${pids[@]}" 2>/dev/null || true

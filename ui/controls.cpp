@@ -75,13 +75,35 @@ int PixelsY(int twips) {
     return MulDiv(twips, dpi, 1440);
 }
 
+namespace {
+
+// Verdana 8.25 point, western character set.
+HFONT CreateWindowFont(int weight) {
+    return CreateFontA(-MulDiv(825, ScreenDpi(LOGPIXELSY), 7200), 0, 0, 0, weight, FALSE, FALSE,
+                       FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Verdana");
+}
+
+} // namespace
+
 HFONT WindowFont() {
-    // Verdana 8.25 point, regular, western character set.
-    static const HFONT font =
-        CreateFontA(-MulDiv(825, ScreenDpi(LOGPIXELSY), 7200), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                    FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                    DEFAULT_PITCH | FF_SWISS, "Verdana");
+    static const HFONT font = CreateWindowFont(FW_NORMAL);
     return font;
+}
+
+HFONT BoldWindowFont() {
+    static const HFONT font = CreateWindowFont(FW_BOLD);
+    return font;
+}
+
+void SetBold(HWND label, bool bold) {
+    if (IsBold(label) == bold) return;
+    SendMessageA(label, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(bold ? BoldWindowFont() : WindowFont()), TRUE);
+}
+
+bool IsBold(HWND label) {
+    return reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)) == BoldWindowFont();
 }
 
 HWND CreateControl(HWND container, const ControlSpec& spec) {
@@ -167,7 +189,10 @@ int SelectedIndex(HWND list) {
 
 std::string SelectedText(HWND list) {
     const int index = SelectedIndex(list);
-    if (index < 0) return {};
+    return index < 0 ? std::string() : ItemText(list, index);
+}
+
+std::string ItemText(HWND list, int index) {
     const auto length = SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(index),

@@ -46,6 +46,12 @@ struct ControlSpec {
 int PixelsX(int twips);
 int PixelsY(int twips);
 HFONT WindowFont();
+// The same font in bold: what marks a caption.
+HFONT BoldWindowFont();
+// Shows a label's caption in bold or in the window's font, asking for a repaint only when that
+// changes anything.
+void SetBold(HWND label, bool bold);
+bool IsBold(HWND label);
 
 HWND CreateControl(HWND container, const ControlSpec& spec);
 
@@ -66,6 +72,7 @@ std::string Text(HWND control);
 std::string Utf8Text(HWND control);
 int SelectedIndex(HWND list);
 std::string SelectedText(HWND list);
+std::string ItemText(HWND list, int index);
 // A check box's three states: off, on, and no choice (shown greyed).
 enum class Tick { Off, On, None };
 Tick TickOf(HWND checkBox);

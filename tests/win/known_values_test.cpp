@@ -7,10 +7,16 @@
 #include "tests/win/editor_fixture.h"
 #include "tests/win/file_bytes.h"
 #include "tests/win/file_stamp.h"
+#include "ui/controls.h"
+#include "ui/locale.h"
 
 #include <bit>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -362,6 +368,267 @@ TEST_F(KnownValuesTest, AReplaceThatFailedHalfWayNeverBeginsAFreshFile) {
                                   {kBuild, WithRims(Shown(kFzr, {}), FzrRims())}}));
         std::filesystem::remove(path);
         std::filesystem::remove(settings::ProgramFolder() + "\\renamed-aside.ini");
+
+// Stock: the values kept for this build and car, brought back into both windows and the game.
+
+using Strings = std::vector<std::string>;
+
+constexpr const char* kNoStock = "Pitwright has not seen this car's own values on this build.";
+constexpr MainControl kValueLabels[] = {MainControl::EngineSizeLabel, MainControl::PowerLabel,
+                                        MainControl::TorqueLabel,     MainControl::PowerbandLabel,
+                                        MainControl::DriveTrainLabel, MainControl::TurboLabel,
+                                        MainControl::EngineLabel};
+// Every address of the eight values, and the key whose kept value it holds: both addresses of a
+// value written twice hold the value kept from the first.
+constexpr std::pair<const char*, const char*> kValueAddresses[] = {
+    {"Offset_EngineCC", "Offset_EngineCC"},
+    {"Offset_EngineMax", "Offset_EngineCC"},
+    {"Offset_HP", "Offset_HP"},
+    {"Offset_Torque", "Offset_Torque"},
+    {"Offset_PB", "Offset_PB"},
+    {"Offset_DT", "Offset_DT"},
+    {"Offset_Turbo", "Offset_Turbo"},
+    {"Offset_Engine", "Offset_Engine"},
+    {"Offset_Cylinder", "Offset_Cylinder"},
+    {"Offset_CylinderMax", "Offset_Cylinder"}};
+
+// A float given by its bits, as the file and the game's memory hold them: low byte first.
+KnownValue Bits(std::string_view key, std::uint32_t bits) {
+    return {address_finder::FindAddressKey(key).value(),
+            {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+             static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)}};
+}
+
+// Bits that a float passed by value may not keep, and floats that no control shows as they are.
+constexpr std::uint32_t kSignallingNaN = 0x7F800001;
+constexpr std::uint32_t kNegativeZero = 0x80000000;
+constexpr std::uint32_t kOneAndALittle = 0x3F800001; // 1.00000012, shown as "1"
+
+const KnownValue& ValueOf(const KnownCar& car, std::string_view key) {
+    const std::size_t index = address_finder::FindAddressKey(key).value();
+    for (const KnownValue& value : car.values)
+        if (value.key == index) return value;
+    throw std::logic_error("no kept value of " + std::string(key));
+}
+
+class StockTest : public KnownValuesTest {
+  protected:
+    HWND RimPanel() {
+        return GetDlgItem(Editor().hwnd(), ui::ControlId(rim_editor::RimControl::Panel));
+    }
+    std::string MainTip(MainControl control) const {
+        return driver::Tip(main.hwnd(), Main(MainControl::SettingsPanel),
+                           static_cast<UINT_PTR>(ui::ControlId(control)));
+    }
+    std::string RimTip(rim_editor::RimControl control) {
+        return driver::Tip(Editor().hwnd(), RimPanel(),
+                           static_cast<UINT_PTR>(ui::ControlId(control)));
+    }
+
+    // Each caption in bold with its tip, and each other one that has a tip all the same.
+    static Strings Marks(HWND caption, const std::string& tip) {
+        const bool bold = driver::Bold(caption);
+        if (!bold && tip.empty()) return {};
+        return {driver::Text(caption) + (bold ? " " : " (not bold) ") + tip};
+    }
+    Strings MainMarks() const {
+        Strings marks;
+        for (MainControl label : kValueLabels)
+            for (std::string& mark : Marks(Main(label), MainTip(label)))
+                marks.push_back(std::move(mark));
+        return marks;
+    }
+    Strings RimMarks() {
+        Strings marks;
+        for (int index = 0; index < 29; ++index)
+            for (std::string& mark :
+                 Marks(Rim(rim_editor::RowLabel(index)), RimTip(rim_editor::RowLabel(index))))
+                marks.push_back(std::move(mark));
+        return marks;
+    }
+
+    // The bytes that the game holds at address.
+    Bytes InGame(std::uint32_t address, std::size_t size) const {
+        Bytes bytes;
+        for (std::uint32_t at = address; at < address + size; ++at)
+            bytes.push_back(game.GetByte(at).value_or(0xEE));
+        return bytes;
+    }
+    void ExpectKeptInGame(const fake::TestCar& car, const KnownCar& kept) const {
+        for (const auto& [address, key] : kValueAddresses) {
+            const Bytes& bytes = ValueOf(kept, key).bytes;
+            EXPECT_EQ(InGame(car.At(address), bytes.size()), bytes) << address;
+        }
+    }
+    void ExpectKeptRimsInGame(const fake::TestCar& car, const KnownCar& kept) const {
+        for (int index = 0; index < 29; ++index) {
+            const Bytes& bytes = ValueOf(kept, "Offset_Rims" + std::to_string(index + 1)).bytes;
+            EXPECT_EQ(InGame(car.Rim(index), 4), bytes) << "row " << index + 1;
+        }
+    }
+    void WriteKept(const KnownCar& car) {
+        WriteText(path, address_finder::FormatKnownValues(Cars{{kBuild, car}}));
+    }
+    void ClickStock() { driver::Click(Main(MainControl::StockButton)); }
+};
+
+const fake::CarValues kStockValues{1.6f, 112.5f, 140.0f, 6500.0f, 1, 12, 0, 4};
+
+std::string Number(const std::string& whole, const std::string& fraction) {
+    return whole + ui::DecimalSeparator() + fraction;
+}
+
+// Each edit marks its value's caption, with the stock value in its tip, for as long as the value
+// shows other than the stock value, whoever set it; Apply changes no mark, and Stock writes the
+// kept values, shows them, and clears every mark. The comment is no value of the car.
+TEST_F(StockTest, StockBringsBackTheFirstValuesAndTheMarksFollowWhatIsShown) {
+    Load(kXfg, kStockValues);
+    const KnownCar kept = Shown(kXfg, kStockValues);
+    ASSERT_EQ(InFile(), (Cars{{kBuild, kept}}));
+    EXPECT_TRUE(driver::Enabled(Main(MainControl::StockButton)));
+    EXPECT_EQ(MainTip(MainControl::StockButton), "");
+    EXPECT_EQ(MainMarks(), Strings{});
+    driver::Type(Main(MainControl::CommentBox), "kept for the wet");
+
+    struct Edit {
+        const char* name;
+        std::function<void()> edit;
+        std::string mark;
+    };
+    const Edit edits[] = {
+        {"engine size", [&] { driver::Type(Main(MainControl::EngineSizeBox), "2"); },
+         "Engine Size: Stock: " + Number("1", "6")},
+        {"power", [&] { driver::Type(Main(MainControl::PowerBox), "300"); },
+         "General HP: Stock: " + Number("112", "5")},
+        {"torque", [&] { driver::Type(Main(MainControl::TorqueBox), "150"); },
+         "Torque: Stock: 140"},
+        {"powerband", [&] { driver::Type(Main(MainControl::PowerbandBox), "7000"); },
+         "Powerband: Stock: 6500"},
+        {"drive train", [&] { driver::Choose(Main(MainControl::DriveTrainList), 2); },
+         "Drive Train: Stock: RWD"},
+        {"turbo", [&] { driver::Click(Main(MainControl::TurboBox)); }, "Turbo: Stock: Off"},
+        {"cylinders", [&] { driver::Choose(Main(MainControl::CylinderList), 7); },
+         "Engine: Stock: In-Line, 4"},
+    };
+    Strings marks;
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.edit();
+        marks.push_back(edit.mark);
+        EXPECT_EQ(MainMarks(), marks);
+    }
+    // The same number written otherwise shows the stock value; a preset's load sets values too.
+    driver::Type(Main(MainControl::PowerBox), Number("112", "50"));
+    EXPECT_EQ(MainMarks().size(), marks.size() - 1);
+    driver::Type(Main(MainControl::PowerBox), "300");
+    driver::Click(Main(MainControl::ApplyButton));
+    ASSERT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 300.0f);
+    EXPECT_EQ(MainMarks().size(), marks.size());
+
+    game.ForgetWrites();
+    ClickStock();
+    ExpectKeptInGame(kXfg, kept);
+    EXPECT_EQ(MainMarks(), Strings{});
+    EXPECT_EQ(driver::Text(Main(MainControl::PowerBox)), Number("112", "5"));
+    EXPECT_EQ(driver::Text(Main(MainControl::EngineSizeBox)), Number("1", "6"));
+    EXPECT_EQ(driver::Selection(Main(MainControl::DriveTrainList)), 0);
+    EXPECT_EQ(driver::Selection(Main(MainControl::CylinderList)), 3);
+    EXPECT_FALSE(driver::Checked(Main(MainControl::TurboBox)));
+    EXPECT_EQ(driver::Text(Main(MainControl::CommentBox)), "kept for the wet");
+    EXPECT_FALSE(driver::Enabled(Main(MainControl::ApplyButton)));
+    EXPECT_TRUE(boxes.shown.empty());
+    // Stock changed no kept value.
+    EXPECT_EQ(InFile(), (Cars{{kBuild, kept}}));
+}
+
+// Values that no control shows as they are go back as they were kept, bit for bit: a signalling
+// NaN, a negative zero, a float of more digits than a box shows, and codes without a list entry or
+// a tick. Alt+S presses Stock.
+TEST_F(StockTest, KeptValuesThatNoControlShowsGoBackBitForBit) {
+    const KnownCar kept{kXfg.code,
+                        {Bits("Offset_EngineCC", kNegativeZero), Bits("Offset_HP", kSignallingNaN),
+                         Bits("Offset_Torque", kOneAndALittle), Float("Offset_PB", 7000.0f),
+                         Byte("Offset_DT", 7), Byte("Offset_Turbo", 5), Byte("Offset_Engine", 5),
+                         Byte("Offset_Cylinder", 16)}};
+    WriteKept(kept);
+    Load(kXfg, kStockValues);
+    ASSERT_EQ(InFile(), (Cars{{kBuild, kept}})) << "a car kept is never kept again";
+    EXPECT_EQ(MainMarks(),
+              (Strings{"Engine Size: Stock: Unknown", "General HP: Stock: Unknown",
+                       "Torque: Stock: 1", "Powerband: Stock: 7000", "Drive Train: Stock: code 7",
+                       "Turbo: Stock: code 5", "Engine: Stock: code 5, code 16"}));
+
+    driver::PressAccessKey(main.hwnd(), 's');
+    ExpectKeptInGame(kXfg, kept);
+    EXPECT_EQ(MainMarks(), Strings{});
+    EXPECT_EQ(driver::Text(Main(MainControl::PowerBox)), "Unknown");
+    EXPECT_FALSE(driver::Enabled(Main(MainControl::PowerBox)));
+    EXPECT_EQ(driver::Text(Main(MainControl::TorqueBox)), "1");
+    for (MainControl list :
+         {MainControl::DriveTrainList, MainControl::EngineLayoutList, MainControl::CylinderList})
+        EXPECT_EQ(driver::Selection(Main(list)), -1) << ui::ControlId(list);
+    EXPECT_EQ(SendMessageA(Main(MainControl::TurboBox), BM_GETCHECK, 0, 0), BST_INDETERMINATE);
+    EXPECT_FALSE(driver::Enabled(Main(MainControl::ApplyButton)));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Stock is disabled, its tip says why, wherever this build and car have no kept values: before
+// any car, for a car none of whose values could be read, and where the file could not be written.
+TEST_F(StockTest, StockIsOfferedOnlyForACarWithKeptValuesOnThisBuild) {
+    const auto expectUnavailable = [&](const char* situation) {
+        SCOPED_TRACE(situation);
+        EXPECT_FALSE(driver::Enabled(Main(MainControl::StockButton)));
+        EXPECT_EQ(MainTip(MainControl::StockButton), kNoStock);
+        EXPECT_EQ(MainMarks(), Strings{});
+    };
+    expectUnavailable("no car yet");
+
+    for (const char* key : {"Offset_EngineCC", "Offset_HP", "Offset_Torque", "Offset_PB",
+                            "Offset_DT", "Offset_Turbo", "Offset_Engine", "Offset_Cylinder"})
+        settings.Set(kUf1.code, key, "0");
+    settings.Write();
+    Load(kUf1, kUf1Values);
+    expectUnavailable("no value readable");
+
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+    LoadWithRims(kFzr, FzrRims());
+    expectUnavailable("a folder in the file's place");
+    PressRimEditor();
+    EXPECT_FALSE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
+    EXPECT_EQ(RimTip(rim_editor::RimControl::StockButton), kNoStock);
+    EXPECT_EQ(RimMarks(), Strings{});
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The file and Settings.ini are looked at again when Stock is pressed: values gone meanwhile, or a
+// Settings.ini that names the build otherwise, leave the game as it is and say why.
+TEST_F(StockTest, StockPressedAfterTheKeptValuesWentSaysSoAndWritesNothing) {
+    const std::pair<const char*, std::function<void()>> situations[] = {
+        {"the file removed", [&] { std::filesystem::remove(path); }},
+        {"Settings.ini names the build otherwise",
+         [&] { settings.Set("Settings", "VersionTitle", "0.7F2").Write(); }},
+    };
+    for (const auto& [name, situation] : situations) {
+        SCOPED_TRACE(name);
+        LoadWithRims(kFzr, FzrRims());
+        PressRimEditor();
+        ASSERT_TRUE(driver::Enabled(Main(MainControl::StockButton)));
+        ASSERT_TRUE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
+        driver::Type(Main(MainControl::PowerBox), "300");
+        situation();
+        game.ForgetWrites();
+        ClickStock();
+        driver::Click(Rim(rim_editor::RimControl::StockButton));
+        EXPECT_TRUE(game.NothingWritten());
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        for (const driver::MessageBoxes::Box& box : boxes.shown)
+            EXPECT_EQ(box.text, kNoStock);
+        EXPECT_FALSE(driver::Enabled(Main(MainControl::StockButton)));
+        EXPECT_FALSE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
+        EXPECT_EQ(driver::Text(Main(MainControl::PowerBox)), "300");
+        boxes.shown.clear();
+        settings.Set("Settings", "VersionTitle", fake::kVersionTitle).Write();
+        std::filesystem::remove(path);
         game.Restart();
         Tick();
     }
@@ -423,6 +690,56 @@ TEST_F(KnownValuesTest, TwoProcessesAddingCarsAtOnceKeepBoth) {
     for (int i = 0; i < kCarsEach; ++i)
         expected.insert({CarOf('P', i), CarOf('Q', i)});
     EXPECT_EQ(kept, expected);
+
+// The rim editor's marks follow its sliders, and its Stock writes back the kept rims bit for bit,
+// those that a slider cannot show among them, which the rows then show as a read does.
+TEST_F(StockTest, RimStockBringsBackTheKeptRimsBitForBit) {
+    Rims rims{};
+    for (std::size_t i = 0; i < rims.size(); ++i)
+        rims[i] = static_cast<float>(i % 25);
+    rims[1] = 2.5f;
+    rims[2] = -0.0f;
+    rims[4] = 30.0f;
+    game.PutRims(kFzr, rims);
+    game.PutBytes(kFzr.Rim(3), std::string_view("\x01\x00\x80\x7F", 4)); // a signalling NaN
+    Load(kFzr);
+    PressRimEditor();
+    const std::vector<KnownCar> cars{InFile()[0].car};
+    const KnownCar& kept = cars[0];
+    ASSERT_EQ(ValueOf(kept, "Offset_Rims4").bytes, (Bytes{0x01, 0x00, 0x80, 0x7F}));
+    const std::vector<RimRow> asRead = Rows();
+    EXPECT_TRUE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
+    EXPECT_EQ(RimTip(rim_editor::RimControl::StockButton), "");
+    EXPECT_EQ(RimMarks(), Strings{});
+
+    driver::Scroll(Slider(0), SB_LINERIGHT);
+    EXPECT_EQ(RimMarks(), Strings{"Option 1: Stock: 0"});
+    driver::Scroll(Slider(0), SB_LINELEFT);
+    EXPECT_EQ(RimMarks(), Strings{}) << "the slider back where the stock value stands";
+    driver::Scroll(Slider(7), SB_LINERIGHT);
+    driver::Scroll(Slider(1), SB_LINERIGHT);
+    driver::Scroll(Slider(3), SB_LINERIGHT);
+    driver::Scroll(Slider(2), SB_LINERIGHT);
+    const Strings marked{"Option 2: Stock: " + Number("2", "5"), "Option 3: Stock: 0",
+                         "Option 4: Stock: NaN", "Option 8: Stock: 7"};
+    EXPECT_EQ(RimMarks(), marked);
+    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
+    ASSERT_EQ(game.GetFloat(kFzr.Rim(7)), 8.0f);
+    EXPECT_EQ(RimMarks(), marked);
+
+    driver::Click(Rim(rim_editor::RimControl::StockButton));
+    ExpectKeptRimsInGame(kFzr, kept);
+    EXPECT_EQ(Rows(), asRead);
+    EXPECT_EQ(RimMarks(), Strings{});
+    EXPECT_FALSE(driver::Enabled(Rim(rim_editor::RimControl::ApplyButton)));
+    EXPECT_TRUE(boxes.shown.empty());
+    // A row that shows the game's value is left in the game by Apply, as after a read.
+    game.ForgetWrites();
+    driver::Scroll(Slider(0), SB_LINERIGHT);
+    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
+    for (int row : {1, 3, 4})
+        EXPECT_FALSE(game.Written(kFzr.Rim(row))) << "row " << row + 1;
+    EXPECT_TRUE(game.Written(kFzr.Rim(0)));
 }
 
 } // namespace

@@ -21,6 +21,9 @@ using driver::Text;
 using driver::Visible;
 using Strings = std::vector<std::string>;
 
+// One row more than the 4680 of the settings: Stock's, below the comment box.
+constexpr int kSettingsHeight = 5040;
+
 std::string DecimalSeparator() {
     char separator[8]{};
     GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
@@ -41,7 +44,7 @@ class MainWindowTest : public MainWindowFixture {
 TEST_F(MainWindowTest, StartsWithBothPanelsFilledListsAndNothingSelected) {
     EXPECT_EQ(Text(main.hwnd()), "Pitwright v2");
     EXPECT_EQ(ClientSize().cx, driver::PixelsX(3495));
-    EXPECT_EQ(ClientSize().cy, driver::PixelsY(4680));
+    EXPECT_EQ(ClientSize().cy, driver::PixelsY(kSettingsHeight));
     for (int id = ui::ControlId(MainControl::ErrorPanel);
          id <= ui::ControlId(MainControl::RimEditorButton); ++id) {
         const auto control = static_cast<MainControl>(id);
@@ -119,7 +122,7 @@ TEST_F(MainWindowTest, EachStateShowsOnePanelAtItsHeight) {
         const bool error = call.error.has_value();
         const std::string context =
             error ? std::string("error '") + *call.error + "'" : std::string("settings");
-        EXPECT_EQ(ClientSize().cy, driver::PixelsY(error ? 1470 : 4680)) << context;
+        EXPECT_EQ(ClientSize().cy, driver::PixelsY(error ? 1470 : kSettingsHeight)) << context;
         EXPECT_EQ(ClientSize().cx, driver::PixelsX(3495)) << context;
         EXPECT_EQ(Visible(Main(MainControl::ErrorPanel)), error) << context;
         EXPECT_EQ(Visible(Main(MainControl::SettingsPanel)), !error) << context;
@@ -127,14 +130,45 @@ TEST_F(MainWindowTest, EachStateShowsOnePanelAtItsHeight) {
     }
 }
 
+RECT PlaceIn(HWND container, HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, container, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+// Stock lies below Load, as wide as it, in the row by which the window grew: inside the panel,
+// over no other control.
+TEST_F(MainWindowTest, StockLiesBelowLoadInTheRowTheWindowGrewBy) {
+    HWND panel = Main(MainControl::SettingsPanel);
+    HWND stock = Main(MainControl::StockButton);
+    EXPECT_EQ(Text(stock), "&Stock");
+    const RECT place = PlaceIn(panel, stock);
+    const RECT load = PlaceIn(panel, Main(MainControl::LoadButton));
+    EXPECT_EQ(place.left, driver::PixelsX(2280));
+    EXPECT_EQ(place.top, driver::PixelsY(4440));
+    EXPECT_EQ(place.right - place.left, load.right - load.left);
+    EXPECT_EQ(place.bottom - place.top, load.bottom - load.top);
+    RECT inside{};
+    GetClientRect(panel, &inside);
+    EXPECT_LT(place.bottom, inside.bottom);
+    for (HWND other = GetWindow(panel, GW_CHILD); other; other = GetWindow(other, GW_HWNDNEXT)) {
+        if (other == stock) continue;
+        const RECT otherPlace = PlaceIn(panel, other);
+        RECT overlap{};
+        EXPECT_FALSE(IntersectRect(&overlap, &place, &otherPlace))
+            << "over control " << GetDlgCtrlID(other);
+    }
+}
+
 TEST_F(MainWindowTest, TabVisitsTheSettingsInTheirOrder) {
     Load(kFzr);
     const MainControl order[] = {
-        MainControl::EngineSizeBox,  MainControl::PowerBox,         MainControl::TorqueBox,
-        MainControl::PowerbandBox,   MainControl::ApplyButton,      MainControl::SaveButton,
-        MainControl::LoadButton,     MainControl::CommentBox,       MainControl::DriveTrainList,
-        MainControl::TurboBox,       MainControl::EngineLayoutList, MainControl::CylinderList,
-        MainControl::RimEditorButton};
+        MainControl::EngineSizeBox,   MainControl::PowerBox,         MainControl::TorqueBox,
+        MainControl::PowerbandBox,    MainControl::ApplyButton,      MainControl::SaveButton,
+        MainControl::LoadButton,      MainControl::CommentBox,       MainControl::DriveTrainList,
+        MainControl::TurboBox,        MainControl::EngineLayoutList, MainControl::CylinderList,
+        MainControl::RimEditorButton, MainControl::StockButton};
     std::vector<HWND> expected;
     for (MainControl control : order)
         expected.push_back(Main(control));
@@ -152,13 +186,14 @@ TEST_F(MainWindowTest, TabAndShiftTabWalkBothWindowsInTheirDesignedOrder) {
           MainControl::PowerbandBox, MainControl::ApplyButton, MainControl::SaveButton,
           MainControl::LoadButton, MainControl::CommentBox, MainControl::DriveTrainList,
           MainControl::TurboBox, MainControl::EngineLayoutList, MainControl::CylinderList,
-          MainControl::RimEditorButton})
+          MainControl::RimEditorButton, MainControl::StockButton})
         mainOrder.push_back(Main(id));
     std::vector<HWND> rimOrder{Rim(rim_editor::Slider(0)), Rim(rim_editor::RimControl::LoadButton),
                                Rim(rim_editor::RimControl::SaveButton),
                                Rim(rim_editor::RimControl::ApplyButton)};
     for (int index = 1; index < 29; ++index)
         rimOrder.push_back(Rim(rim_editor::Slider(index)));
+    rimOrder.push_back(Rim(rim_editor::RimControl::StockButton));
 
     struct Window {
         const char* name;

@@ -1,9 +1,12 @@
 // Preset files end to end: the real pitwright.exe saves and loads them through the system's own
 // open and save dialogs, which the test drives as a player does, while the real game stand-in
 // shows whether a load reached the game.
+#include "address_finder/address_keys.h"
+#include "address_finder/known_values.h"
 #include "car_editor/main_controls.h"
 #include "car_editor/value_text.h"
 #include "game_link/game_memory.h"
+#include "game_link/hex_address.h"
 #include "rim_editor/rim_controls.h"
 #include "rim_editor/rim_values.h"
 #include "settings/settings_file.h"
@@ -15,6 +18,7 @@
 #include "ui/controls.h"
 #include "ui/locale.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -447,6 +451,216 @@ TEST(PresetEndToEnd, RimEditorSaveOutlivesWhatHappensUnderItsReplaceQuestion) {
         WaitUntilDialogClosed(dialog, path);
         c.after(app, game);
         EXPECT_EQ(RimFileValues(ReadBytes(path)), pressed);
+    }
+}
+
+// Stock: values kept as on an earlier run
+
+// A float's bits as the file and the game's memory hold them, low byte first.
+std::vector<std::uint8_t> LowFirst(std::uint32_t bits) {
+    return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+            static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+}
+
+std::uint32_t Address(const std::string& car, const std::string& key) {
+    return game_link::ParseHexAddress(Setting(car, key));
+}
+
+// XRT's values as an earlier run kept them, several as no control shows them: a signalling NaN,
+// a negative zero, a drive-train code without an entry, rims between the slider's steps.
+address_finder::KnownCar KeptXrt() {
+    const auto key = [](std::string_view name) {
+        return address_finder::FindAddressKey(name).value();
+    };
+    address_finder::KnownCar car{"XRT",
+                                 {{key("Offset_EngineCC"), LowFirst(0x40000000)}, // 2
+                                  {key("Offset_HP"), LowFirst(0x7F800001)},
+                                  {key("Offset_Torque"), LowFirst(0x43A20000)}, // 324
+                                  {key("Offset_PB"), LowFirst(0x80000000)},
+                                  {key("Offset_DT"), {7}},
+                                  {key("Offset_Turbo"), {13}},
+                                  {key("Offset_Engine"), {0}},
+                                  {key("Offset_Cylinder"), {4}}}};
+    for (int i = 0; i < kRimCount; ++i) {
+        const std::uint32_t bits = i == 0   ? 0x7F800001 // a signalling NaN
+                                   : i == 1 ? 0x40200000 // 2.5
+                                            : std::bit_cast<std::uint32_t>(float(i % 25));
+        car.values.push_back({key(rim_editor::RimKey(i)), LowFirst(bits)});
+    }
+    return car;
+}
+
+// Where the value of a key is written: both addresses of a value written twice.
+std::vector<std::string> AddressKeysOf(const std::string& key) {
+    if (key == "Offset_EngineCC") return {key, "Offset_EngineMax"};
+    if (key == "Offset_Cylinder") return {key, "Offset_CylinderMax"};
+    return {key};
+}
+
+void ExpectKeptInGame(const RawMemory& raw, const address_finder::KnownCar& kept, bool rims) {
+    for (const address_finder::KnownValue& value : kept.values) {
+        const std::string_view key = address_finder::AddressKeys()[value.key].name;
+        if (key.starts_with("Offset_Rims") != rims) continue;
+        for (const std::string& address : AddressKeysOf(std::string(key)))
+            EXPECT_EQ(raw.bytes(Address("XRT", address), value.bytes.size()),
+                      std::string(value.bytes.begin(), value.bytes.end()))
+                << address;
+    }
+}
+
+// Edited and applied, then Stock: the game holds the kept bytes again, in both windows. A car
+// whose values cannot be kept offers no Stock.
+TEST(PresetEndToEnd, StockPutsTheKeptBytesBackIntoTheGame) {
+    const OwnPitwrightFolder folder("stock");
+    const address_finder::KnownCar kept = KeptXrt();
+    const address_finder::BuildName build{
+        Setting("Settings", "VersionTitle"),
+        game_link::ParseHexAddress(Setting("Settings", "VersionOffset"))};
+    WriteText(
+        folder.path() + "\\KnownValues.ini",
+        address_finder::FormatKnownValues(std::vector{address_finder::KnownBuildCar{build, kept}}));
+    const StandInProcess game("--car XRT");
+    const GameMemory memory(game);
+    const RawMemory raw(game);
+    PitwrightProcess app(folder.path());
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, memory, "XRT"); }));
+    const HWND stock = app.control(MainControl::StockButton);
+    ASSERT_TRUE(PitwrightProcess::isEnabled(stock));
+
+    app.setText(app.control(MainControl::PowerBox), "300");
+    app.select(app.control(MainControl::DriveTrainList), 2);
+    app.click(app.control(MainControl::ApplyButton));
+    Settle(app);
+    ASSERT_EQ(memory.single("XRT", "Offset_HP"), 300.0f);
+    app.click(stock);
+    Settle(app);
+    ExpectNoMessageBox(app);
+    ExpectKeptInGame(raw, kept, false);
+    EXPECT_EQ(app.text(app.control(MainControl::PowerBox)), "Unknown");
+    EXPECT_EQ(app.selectedIndex(app.control(MainControl::DriveTrainList)), -1);
+
+    app.click(app.control(MainControl::RimEditorButton));
+    ASSERT_TRUE(app.waitUntil([&] { return app.rimEditor() && IsWindowVisible(app.rimEditor()); }));
+    for (int i : {0, 1, 5})
+        app.stepSliderRight(app.rimControl(rim_editor::Slider(i)));
+    app.click(app.rimControl(rim_editor::RimControl::ApplyButton));
+    Settle(app);
+    ASSERT_EQ(memory.single("XRT", rim_editor::RimKey(5)),
+              PitwrightProcess::sliderPosition(app.rimControl(rim_editor::Slider(5))));
+    app.click(app.rimControl(rim_editor::RimControl::StockButton));
+    Settle(app);
+    ExpectNoMessageBox(app);
+    ExpectKeptInGame(raw, kept, true);
+
+    // A file that cannot be written keeps no new car: FXO offers no Stock.
+    std::filesystem::remove(FsPath(folder.path() + "\\KnownValues.ini"));
+    std::filesystem::create_directory(FsPath(folder.path() + "\\KnownValues.ini"));
+    game.selectCar("FXO");
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, memory, "FXO"); }));
+    EXPECT_FALSE(PitwrightProcess::isEnabled(stock));
+}
+
+// The dots per inch of the screen for the programs started while it lives, as the display's
+// scale setting of the user gives it; the setting before comes back when it goes.
+class ScreenDpiSetting {
+  public:
+    explicit ScreenDpiSetting(DWORD dpi) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                            nullptr) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot open the display settings");
+        DWORD size = sizeof previous_;
+        had_ = RegQueryValueExW(key_, kName, nullptr, nullptr, reinterpret_cast<BYTE*>(&previous_),
+                                &size) == ERROR_SUCCESS;
+        Set(dpi);
+    }
+    ~ScreenDpiSetting() {
+        if (had_)
+            Set(previous_);
+        else
+            RegDeleteValueW(key_, kName);
+        RegCloseKey(key_);
+    }
+    ScreenDpiSetting(const ScreenDpiSetting&) = delete;
+    ScreenDpiSetting& operator=(const ScreenDpiSetting&) = delete;
+
+  private:
+    static constexpr const wchar_t* kName = L"LogPixels";
+    void Set(DWORD dpi) {
+        if (RegSetValueExW(key_, kName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                           sizeof dpi) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot set the screen's dots per inch");
+    }
+    HKEY key_ = nullptr;
+    DWORD previous_ = 0;
+    bool had_ = false;
+};
+
+RECT PlaceIn(HWND container, HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, container, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+// How wide "Stock" is in the windows' font, Verdana 8.25 point, at dpi.
+int CaptionWidth(int dpi) {
+    HFONT font = CreateFontA(-MulDiv(825, dpi, 7200), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, "Verdana");
+    HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, "Stock", 5, &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+    return size.cx;
+}
+
+// At a scale of 150 % (144 dots per inch) each Stock button lies where its twips say, as every
+// control does, and its caption fits.
+TEST(PresetEndToEnd, StockButtonsScaleAt150Percent) {
+    constexpr int kDpi = 144;
+    const auto pixels = [](int twips) { return MulDiv(twips, kDpi, 1440); };
+    const ScreenDpiSetting scale(kDpi);
+    const StandInProcess game("--car XRT");
+    const GameMemory memory(game);
+    PitwrightProcess app;
+    ASSERT_TRUE(app.waitUntil([&] { return ShowsCar(app, memory, "XRT"); }));
+    RECT client{};
+    GetClientRect(app.window(), &client);
+    ASSERT_EQ(client.right, pixels(3495)) << "the program did not start at " << kDpi << " dpi";
+    EXPECT_EQ(client.bottom, pixels(5040));
+    app.click(app.control(MainControl::RimEditorButton));
+    ASSERT_TRUE(app.waitUntil([&] { return app.rimEditor() && IsWindowVisible(app.rimEditor()); }));
+
+    struct Button {
+        const char* window;
+        HWND panel, stock;
+        RECT twips; // left, top, width, height
+    };
+    const Button buttons[] = {
+        {"main window",
+         app.control(MainControl::SettingsPanel),
+         app.control(MainControl::StockButton),
+         {2280, 4440, 855, 255}},
+        {"rim editor",
+         app.rimControl(rim_editor::RimControl::Panel),
+         app.rimControl(rim_editor::RimControl::StockButton),
+         {5880, 5880, 735, 255}},
+    };
+    for (const Button& button : buttons) {
+        SCOPED_TRACE(button.window);
+        const RECT place = PlaceIn(button.panel, button.stock);
+        EXPECT_EQ(place.left, pixels(button.twips.left));
+        EXPECT_EQ(place.top, pixels(button.twips.top));
+        EXPECT_EQ(place.right - place.left, pixels(button.twips.right));
+        EXPECT_EQ(place.bottom - place.top, pixels(button.twips.bottom));
+        EXPECT_LT(CaptionWidth(kDpi), place.right - place.left - pixels(120));
+        RECT inside{};
+        GetClientRect(button.panel, &inside);
+        EXPECT_LT(place.bottom, inside.bottom);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "tests/win/editor_fixture.h"
 #include "ui/locale.h"
 
-#include <commctrl.h>
 #include <functional>
 #include <limits>
 
@@ -44,28 +43,10 @@ int RimEditorWindows() {
     return count;
 }
 
-BOOL CALLBACK FindValueTips(HWND window, LPARAM found) {
-    auto& [owner, tips] = *reinterpret_cast<std::pair<HWND, HWND>*>(found);
-    char name[64]{};
-    GetClassNameA(window, name, sizeof name);
-    if (GetWindow(window, GW_OWNER) != owner || std::string(name) != TOOLTIPS_CLASSA) return TRUE;
-    tips = window;
-    return FALSE;
-}
-
 // The tip that shows over the value label of row index; "" for none.
 std::string ValueTip(HWND editor, int index) {
-    std::pair<HWND, HWND> found{editor, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), FindValueTips, reinterpret_cast<LPARAM>(&found));
-    if (!found.second) return "(the editor has no tips)";
-    char text[256]{};
-    TTTOOLINFOA tool{};
-    tool.cbSize = TTTOOLINFOA_V1_SIZE;
-    tool.hwnd = GetDlgItem(editor, ui::ControlId(rim_editor::RimControl::Panel));
-    tool.uId = static_cast<UINT_PTR>(index);
-    tool.lpszText = text;
-    SendMessageA(found.second, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
-    return text;
+    return driver::Tip(editor, GetDlgItem(editor, ui::ControlId(rim_editor::RimControl::Panel)),
+                       static_cast<UINT_PTR>(index));
 }
 
 // Lifecycle: absent, hidden, shown.
@@ -200,10 +181,12 @@ TEST_F(RimWindowTest, IsAToolWindowWithoutOwner) {
     RECT client{};
     GetClientRect(Editor().hwnd(), &client);
     EXPECT_EQ(client.right, driver::PixelsX(6975));
-    EXPECT_EQ(client.bottom, driver::PixelsY(6135));
+    // One row more than the 6135 of the rows and buttons: Stock's.
+    EXPECT_EQ(client.bottom, driver::PixelsY(6495));
 }
 
-TEST_F(RimWindowTest, TabVisitsTheFirstSliderTheButtonsThenTheOtherSliders) {
+// Stock, which came after them, comes last; the car's values are kept, so it is enabled.
+TEST_F(RimWindowTest, TabVisitsTheFirstSliderTheButtonsThenTheOtherSlidersThenStock) {
     Load(kFzr);
     PressRimEditor();
     std::vector<HWND> expected{Slider(0), Rim(rim_editor::RimControl::LoadButton),
@@ -211,6 +194,7 @@ TEST_F(RimWindowTest, TabVisitsTheFirstSliderTheButtonsThenTheOtherSliders) {
                                Rim(rim_editor::RimControl::ApplyButton)};
     for (int index = 1; index < 29; ++index)
         expected.push_back(Slider(index));
+    expected.push_back(Rim(rim_editor::RimControl::StockButton));
     EXPECT_EQ(driver::TabCycle(Editor().hwnd(), Slider(0)), expected);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <commctrl.h>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -68,6 +69,19 @@ void PressEnter(HWND window, HWND focus) {
     IsDialogMessageA(window, &message);
 }
 
+// WM_SYSCHAR, as TranslateMessage makes it of the letter's key pressed with Alt held.
+void PressAccessKey(HWND window, char letter) {
+    HWND focus = GetFocus();
+    if (focus != window && !IsChild(window, focus)) focus = window;
+    MSG message{focus,
+                WM_SYSCHAR,
+                static_cast<WPARAM>(letter),
+                0x20000001,
+                static_cast<DWORD>(GetMessageTime()),
+                {}};
+    if (!IsDialogMessageA(window, &message)) DispatchMessageA(&message);
+}
+
 std::string Text(HWND control) {
     char text[512]{};
     const int length = GetWindowTextA(control, text, sizeof text);
@@ -103,6 +117,40 @@ bool Visible(HWND control) {
 
 int SliderValue(HWND slider) {
     return GetScrollPos(slider, SB_CTL);
+}
+
+bool Bold(HWND control) {
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), sizeof font,
+               &font);
+    return font.lfWeight >= FW_BOLD;
+}
+
+namespace {
+
+BOOL CALLBACK FindTips(HWND window, LPARAM found) {
+    auto& [owner, tips] = *reinterpret_cast<std::pair<HWND, HWND>*>(found);
+    char name[64]{};
+    GetClassNameA(window, name, sizeof name);
+    if (GetWindow(window, GW_OWNER) != owner || std::string(name) != TOOLTIPS_CLASSA) return TRUE;
+    tips = window;
+    return FALSE;
+}
+
+} // namespace
+
+std::string Tip(HWND window, HWND panel, UINT_PTR id) {
+    std::pair<HWND, HWND> found{window, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindTips, reinterpret_cast<LPARAM>(&found));
+    if (!found.second) return "(the window has no tips)";
+    char text[256]{};
+    TTTOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V1_SIZE;
+    tool.hwnd = panel;
+    tool.uId = id;
+    tool.lpszText = text;
+    SendMessageA(found.second, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    return text;
 }
 
 std::vector<HWND> TabCycle(HWND window, HWND first) {

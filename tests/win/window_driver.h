@@ -27,6 +27,8 @@ void Scroll(HWND slider, WORD code, int thumb = 0);
 void DropFiles(HWND window, const std::vector<std::string>& paths);
 // Enter with the focus on focus, through the dialog handling of the program's message loop.
 void PressEnter(HWND window, HWND focus);
+// Alt and a letter, as the program's message loop hands them to its dialog handling.
+void PressAccessKey(HWND window, char letter);
 
 std::string Text(HWND control);
 int Selection(HWND list);
@@ -35,6 +37,10 @@ bool Checked(HWND checkBox);
 bool Enabled(HWND control);
 bool Visible(HWND control);
 int SliderValue(HWND slider);
+// Whether a control's caption shows in a bold font.
+bool Bold(HWND control);
+// The tip of window's tooltip control that shows over a place of panel, by its id; "" for none.
+std::string Tip(HWND window, HWND panel, UINT_PTR id);
 // The controls that Tab visits from first on, first included, until it comes back to first.
 std::vector<HWND> TabCycle(HWND window, HWND first);
 
