@@ -261,114 +261,6 @@ TEST_F(KnownValuesTest, AFileAtTheLongestThatIsReadIsNeverWrittenOver) {
     }
 }
 
-// The processes that Pitwright wrote into, as the file beside Settings.ini lists them: an id and a
-// start time a line.
-std::vector<std::string> WrittenGames() {
-    const Bytes bytes = ReadBytes(settings::ProgramFolder() + "\\WrittenGames.ini");
-    std::vector<std::string> games;
-    std::string line;
-    for (const char c : std::string(bytes.begin(), bytes.end())) {
-        if (c != '\r' && c != '\n') {
-            line += c;
-            continue;
-        }
-        if (!line.empty() && !line.starts_with(';')) games.push_back(line);
-        line.clear();
-    }
-    return games;
-}
-
-// A value that Pitwright wrote is no value of the game's: once either window wrote into a game
-// process, no car of it is kept, whatever came after the write in that process: another car, the
-// window attached anew, Settings.ini naming the build anew. A new process of the game is the
-// game's own again, and the processes that ended leave the list.
-TEST_F(KnownValuesTest, NothingIsKeptFromAGameThatPitwrightWroteInto) {
-    const std::pair<const char*, std::function<void()>> writes[] = {
-        {"the main window's Apply", [&] { ApplyPower("300"); }},
-        {"the rim editor's Apply",
-         [&] {
-             Rims whole{};
-             for (std::size_t i = 0; i < whole.size(); ++i)
-                 whole[i] = static_cast<float>(i) - 14.0f;
-             ShowRims(kFzr, whole);
-             driver::Click(Rim(rim_editor::RimControl::ApplyButton));
-         }},
-    };
-    for (const auto& [name, write] : writes) {
-        SCOPED_TRACE(name);
-        Load(kXfg, kXfgValues);
-        ASSERT_EQ(InFile().size(), 1u);
-        const std::vector<std::string> before = WrittenGames();
-        write();
-        ASSERT_FALSE(game.NothingWritten());
-        const Cars kept = InFile();
-        EXPECT_EQ(WrittenGames().size(), 1u);
-        EXPECT_NE(WrittenGames(), before);
-
-        Load(kUf1, kUf1Values);
-        game.running = false;
-        Tick();
-        game.running = true;
-        Load(kRb4);
-        settings.Set("Settings", "VersionTitle", "0.7F again").Write();
-        Select(kXfg);
-        EXPECT_EQ(InFile(), kept);
-        EXPECT_TRUE(boxes.shown.empty());
-
-        settings.Set("Settings", "VersionTitle", fake::kVersionTitle).Write();
-        game.Restart();
-        game.ForgetWrites();
-        Tick();
-        Load(kUf1, kUf1Values);
-        Cars keptThen = kept;
-        keptThen.push_back({kBuild, Shown(kUf1, kUf1Values)});
-        EXPECT_EQ(InFile(), keptThen);
-        std::filesystem::remove(path);
-        game.Restart();
-        Tick();
-    }
-}
-
-// What a replace that fails half-way leaves, as Windows documents it: with 1176 the file is gone,
-// with 1177 it has another name; either way the new content keeps the replacement's name.
-DWORD g_halfWayError = 0;
-BOOL WINAPI ReplaceFailsHalfWay(LPCWSTR replaced, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID) {
-    const std::filesystem::path target(replaced);
-    if (g_halfWayError == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
-        std::filesystem::remove(target);
-    else
-        std::filesystem::rename(target, target.parent_path() / "renamed-aside.ini");
-    SetLastError(g_halfWayError);
-    return FALSE;
-}
-
-BOOL WINAPI MoveFails(LPCWSTR, LPCWSTR, DWORD) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-}
-
-// All that was known is in the new content that the failed replace left: it is read from there,
-// and the next car is added to it, never to a fresh file.
-TEST_F(KnownValuesTest, AReplaceThatFailedHalfWayNeverBeginsAFreshFile) {
-    for (const DWORD error :
-         {ERROR_UNABLE_TO_MOVE_REPLACEMENT, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}) {
-        SCOPED_TRACE(error);
-        Load(kXfg, kXfgValues);
-        g_halfWayError = error;
-        files::g_fileApi.ReplaceFileW = ReplaceFailsHalfWay;
-        files::g_fileApi.MoveFileExW = MoveFails;
-        Load(kUf1, kUf1Values);
-        files::g_fileApi = files::kWindowsFileApi;
-        ASSERT_FALSE(FileExists());
-        EXPECT_TRUE(boxes.shown.empty());
-
-        LoadWithRims(kFzr, FzrRims());
-        EXPECT_EQ(InFile(), (Cars{{kBuild, Shown(kXfg, kXfgValues)},
-                                  {kBuild, Shown(kUf1, kUf1Values)},
-                                  {kBuild, WithRims(Shown(kFzr, {}), FzrRims())}}));
-        std::filesystem::remove(path);
-        std::filesystem::remove(settings::ProgramFolder() + "\\renamed-aside.ini");
-
 // Stock: the values kept for this build and car, brought back into both windows and the game.
 
 using Strings = std::vector<std::string>;
@@ -634,6 +526,169 @@ TEST_F(StockTest, StockPressedAfterTheKeptValuesWentSaysSoAndWritesNothing) {
     }
 }
 
+// The rim editor's marks follow its sliders, and its Stock writes back the kept rims bit for bit,
+// those that a slider cannot show among them, which the rows then show as a read does.
+TEST_F(StockTest, RimStockBringsBackTheKeptRimsBitForBit) {
+    Rims rims{};
+    for (std::size_t i = 0; i < rims.size(); ++i)
+        rims[i] = static_cast<float>(i % 25);
+    rims[1] = 2.5f;
+    rims[2] = -0.0f;
+    rims[4] = 30.0f;
+    game.PutRims(kFzr, rims);
+    game.PutBytes(kFzr.Rim(3), std::string_view("\x01\x00\x80\x7F", 4)); // a signalling NaN
+    Load(kFzr);
+    PressRimEditor();
+    const std::vector<KnownCar> cars{InFile()[0].car};
+    const KnownCar& kept = cars[0];
+    ASSERT_EQ(ValueOf(kept, "Offset_Rims4").bytes, (Bytes{0x01, 0x00, 0x80, 0x7F}));
+    const std::vector<RimRow> asRead = Rows();
+    EXPECT_TRUE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
+    EXPECT_EQ(RimTip(rim_editor::RimControl::StockButton), "");
+    EXPECT_EQ(RimMarks(), Strings{});
+
+    driver::Scroll(Slider(0), SB_LINERIGHT);
+    EXPECT_EQ(RimMarks(), Strings{"Option 1: Stock: 0"});
+    driver::Scroll(Slider(0), SB_LINELEFT);
+    EXPECT_EQ(RimMarks(), Strings{}) << "the slider back where the stock value stands";
+    driver::Scroll(Slider(7), SB_LINERIGHT);
+    driver::Scroll(Slider(1), SB_LINERIGHT);
+    driver::Scroll(Slider(3), SB_LINERIGHT);
+    driver::Scroll(Slider(2), SB_LINERIGHT);
+    const Strings marked{"Option 2: Stock: " + Number("2", "5"), "Option 3: Stock: 0",
+                         "Option 4: Stock: NaN", "Option 8: Stock: 7"};
+    EXPECT_EQ(RimMarks(), marked);
+    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
+    ASSERT_EQ(game.GetFloat(kFzr.Rim(7)), 8.0f);
+    EXPECT_EQ(RimMarks(), marked);
+
+    driver::Click(Rim(rim_editor::RimControl::StockButton));
+    ExpectKeptRimsInGame(kFzr, kept);
+    EXPECT_EQ(Rows(), asRead);
+    EXPECT_EQ(RimMarks(), Strings{});
+    EXPECT_FALSE(driver::Enabled(Rim(rim_editor::RimControl::ApplyButton)));
+    EXPECT_TRUE(boxes.shown.empty());
+    // A row that shows the game's value is left in the game by Apply, as after a read.
+    game.ForgetWrites();
+    driver::Scroll(Slider(0), SB_LINERIGHT);
+    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
+    for (int row : {1, 3, 4})
+        EXPECT_FALSE(game.Written(kFzr.Rim(row))) << "row " << row + 1;
+    EXPECT_TRUE(game.Written(kFzr.Rim(0)));
+}
+
+// The processes that Pitwright wrote into, as the file beside Settings.ini lists them: an id and a
+// start time a line.
+std::vector<std::string> WrittenGames() {
+    const Bytes bytes = ReadBytes(settings::ProgramFolder() + "\\WrittenGames.ini");
+    std::vector<std::string> games;
+    std::string line;
+    for (const char c : std::string(bytes.begin(), bytes.end())) {
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        if (!line.empty() && !line.starts_with(';')) games.push_back(line);
+        line.clear();
+    }
+    return games;
+}
+
+// A value that Pitwright wrote is no value of the game's: once either window wrote into a game
+// process, no car of it is kept, whatever came after the write in that process: another car, the
+// window attached anew, Settings.ini naming the build anew. A new process of the game is the
+// game's own again, and the processes that ended leave the list.
+TEST_F(KnownValuesTest, NothingIsKeptFromAGameThatPitwrightWroteInto) {
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"the main window's Apply", [&] { ApplyPower("300"); }},
+        {"the rim editor's Apply",
+         [&] {
+             Rims whole{};
+             for (std::size_t i = 0; i < whole.size(); ++i)
+                 whole[i] = static_cast<float>(i) - 14.0f;
+             ShowRims(kFzr, whole);
+             driver::Click(Rim(rim_editor::RimControl::ApplyButton));
+         }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        Load(kXfg, kXfgValues);
+        ASSERT_EQ(InFile().size(), 1u);
+        const std::vector<std::string> before = WrittenGames();
+        write();
+        ASSERT_FALSE(game.NothingWritten());
+        const Cars kept = InFile();
+        EXPECT_EQ(WrittenGames().size(), 1u);
+        EXPECT_NE(WrittenGames(), before);
+
+        Load(kUf1, kUf1Values);
+        game.running = false;
+        Tick();
+        game.running = true;
+        Load(kRb4);
+        settings.Set("Settings", "VersionTitle", "0.7F again").Write();
+        Select(kXfg);
+        EXPECT_EQ(InFile(), kept);
+        EXPECT_TRUE(boxes.shown.empty());
+
+        settings.Set("Settings", "VersionTitle", fake::kVersionTitle).Write();
+        game.Restart();
+        game.ForgetWrites();
+        Tick();
+        Load(kUf1, kUf1Values);
+        Cars keptThen = kept;
+        keptThen.push_back({kBuild, Shown(kUf1, kUf1Values)});
+        EXPECT_EQ(InFile(), keptThen);
+        std::filesystem::remove(path);
+        game.Restart();
+        Tick();
+    }
+}
+
+// What a replace that fails half-way leaves, as Windows documents it: with 1176 the file is gone,
+// with 1177 it has another name; either way the new content keeps the replacement's name.
+DWORD g_halfWayError = 0;
+BOOL WINAPI ReplaceFailsHalfWay(LPCWSTR replaced, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID) {
+    const std::filesystem::path target(replaced);
+    if (g_halfWayError == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+        std::filesystem::remove(target);
+    else
+        std::filesystem::rename(target, target.parent_path() / "renamed-aside.ini");
+    SetLastError(g_halfWayError);
+    return FALSE;
+}
+
+BOOL WINAPI MoveFails(LPCWSTR, LPCWSTR, DWORD) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+// All that was known is in the new content that the failed replace left: it is read from there,
+// and the next car is added to it, never to a fresh file.
+TEST_F(KnownValuesTest, AReplaceThatFailedHalfWayNeverBeginsAFreshFile) {
+    for (const DWORD error :
+         {ERROR_UNABLE_TO_MOVE_REPLACEMENT, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}) {
+        SCOPED_TRACE(error);
+        Load(kXfg, kXfgValues);
+        g_halfWayError = error;
+        files::g_fileApi.ReplaceFileW = ReplaceFailsHalfWay;
+        files::g_fileApi.MoveFileExW = MoveFails;
+        Load(kUf1, kUf1Values);
+        files::g_fileApi = files::kWindowsFileApi;
+        ASSERT_FALSE(FileExists());
+        EXPECT_TRUE(boxes.shown.empty());
+
+        LoadWithRims(kFzr, FzrRims());
+        EXPECT_EQ(InFile(), (Cars{{kBuild, Shown(kXfg, kXfgValues)},
+                                  {kBuild, Shown(kUf1, kUf1Values)},
+                                  {kBuild, WithRims(Shown(kFzr, {}), FzrRims())}}));
+        std::filesystem::remove(path);
+        std::filesystem::remove(settings::ProgramFolder() + "\\renamed-aside.ini");
+        game.Restart();
+        Tick();
+    }
+}
+
 // Two Pitwright processes of one folder that keep cars at once: each reads the file, adds its car
 // and replaces the file, and without the folder's lock one would replace what the other had just
 // added. The other process is this test program again, which runs the test below.
@@ -690,56 +745,6 @@ TEST_F(KnownValuesTest, TwoProcessesAddingCarsAtOnceKeepBoth) {
     for (int i = 0; i < kCarsEach; ++i)
         expected.insert({CarOf('P', i), CarOf('Q', i)});
     EXPECT_EQ(kept, expected);
-
-// The rim editor's marks follow its sliders, and its Stock writes back the kept rims bit for bit,
-// those that a slider cannot show among them, which the rows then show as a read does.
-TEST_F(StockTest, RimStockBringsBackTheKeptRimsBitForBit) {
-    Rims rims{};
-    for (std::size_t i = 0; i < rims.size(); ++i)
-        rims[i] = static_cast<float>(i % 25);
-    rims[1] = 2.5f;
-    rims[2] = -0.0f;
-    rims[4] = 30.0f;
-    game.PutRims(kFzr, rims);
-    game.PutBytes(kFzr.Rim(3), std::string_view("\x01\x00\x80\x7F", 4)); // a signalling NaN
-    Load(kFzr);
-    PressRimEditor();
-    const std::vector<KnownCar> cars{InFile()[0].car};
-    const KnownCar& kept = cars[0];
-    ASSERT_EQ(ValueOf(kept, "Offset_Rims4").bytes, (Bytes{0x01, 0x00, 0x80, 0x7F}));
-    const std::vector<RimRow> asRead = Rows();
-    EXPECT_TRUE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
-    EXPECT_EQ(RimTip(rim_editor::RimControl::StockButton), "");
-    EXPECT_EQ(RimMarks(), Strings{});
-
-    driver::Scroll(Slider(0), SB_LINERIGHT);
-    EXPECT_EQ(RimMarks(), Strings{"Option 1: Stock: 0"});
-    driver::Scroll(Slider(0), SB_LINELEFT);
-    EXPECT_EQ(RimMarks(), Strings{}) << "the slider back where the stock value stands";
-    driver::Scroll(Slider(7), SB_LINERIGHT);
-    driver::Scroll(Slider(1), SB_LINERIGHT);
-    driver::Scroll(Slider(3), SB_LINERIGHT);
-    driver::Scroll(Slider(2), SB_LINERIGHT);
-    const Strings marked{"Option 2: Stock: " + Number("2", "5"), "Option 3: Stock: 0",
-                         "Option 4: Stock: NaN", "Option 8: Stock: 7"};
-    EXPECT_EQ(RimMarks(), marked);
-    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
-    ASSERT_EQ(game.GetFloat(kFzr.Rim(7)), 8.0f);
-    EXPECT_EQ(RimMarks(), marked);
-
-    driver::Click(Rim(rim_editor::RimControl::StockButton));
-    ExpectKeptRimsInGame(kFzr, kept);
-    EXPECT_EQ(Rows(), asRead);
-    EXPECT_EQ(RimMarks(), Strings{});
-    EXPECT_FALSE(driver::Enabled(Rim(rim_editor::RimControl::ApplyButton)));
-    EXPECT_TRUE(boxes.shown.empty());
-    // A row that shows the game's value is left in the game by Apply, as after a read.
-    game.ForgetWrites();
-    driver::Scroll(Slider(0), SB_LINERIGHT);
-    driver::Click(Rim(rim_editor::RimControl::ApplyButton));
-    for (int row : {1, 3, 4})
-        EXPECT_FALSE(game.Written(kFzr.Rim(row))) << "row " << row + 1;
-    EXPECT_TRUE(game.Written(kFzr.Rim(0)));
 }
 
 } // namespace
