@@ -73,7 +73,7 @@ void CarPlacement::Take(std::size_t car, ValueGroup group, Placed placed) {
 }
 
 CarPlacement::Placed CarPlacement::LeftOut(ValueGroup group, std::string reason) const {
-    return {{group, std::nullopt, Evidence::Plausibility, std::move(reason)}, {}, {}};
+    return {{group, std::nullopt, Evidence::Plausibility, std::move(reason)}, {}};
 }
 
 std::optional<std::string> CarPlacement::UnclearReason(std::size_t car, ValueGroup group) const {
@@ -85,7 +85,7 @@ std::optional<std::string> CarPlacement::UnclearReason(std::size_t car, ValueGro
 
 CarPlacement::Placed CarPlacement::AtShift(std::size_t car, ValueGroup group, std::int64_t shift,
                                            Evidence evidence) const {
-    Placed placed{{group, shift, evidence, {}}, {}, {}};
+    Placed placed{{group, shift, evidence, {}}, {}};
     for (const CarAddress& address : GroupAddresses(in_.previous.cars[car], group))
         placed.addresses.push_back(
             {address.key, static_cast<std::uint32_t>(address.address + shift +
@@ -98,7 +98,7 @@ CarPlacement::Placed CarPlacement::AtShift(std::size_t car, ValueGroup group, st
 CarPlacement::Placed CarPlacement::KnownPlacement(const KnownGroup& known) const {
     const std::vector<CarAddress> old = GroupAddresses(in_.previous.cars[known.car], known.group);
     if (!known.shift) return LeftOut(known.group, known.unplacedReason);
-    Placed placed{{known.group, known.shift, Evidence::KnownValues, {}}, {}, {}};
+    Placed placed{{known.group, known.shift, Evidence::KnownValues, {}}, {}};
     for (std::size_t i = 0; i < old.size(); ++i) {
         const KeyPlace& place = known.keys[i];
         if (place.finding == KeyFinding::Ambiguous)
@@ -115,9 +115,6 @@ CarPlacement::Placed CarPlacement::KnownPlacement(const KnownGroup& known) const
                                             " holds no value the game could have where the cars "
                                             "found by their known values show it");
         placed.addresses.push_back({place.key, static_cast<std::uint32_t>(address)});
-        const auto value = std::ranges::find(known.known, place.key, &KnownValue::key);
-        if (value != known.known.end() && !StandsAt(in_.snapshot, address, value->bytes))
-            placed.differing.push_back(*value);
     }
     return placed;
 }
@@ -141,9 +138,9 @@ bool CarPlacement::KnownShiftsDiffer() const {
 }
 
 // The members are the placed cars of the place within a record that the most of them share, then
-// where the most cars fit; where two places are alike in both, all of them. The table's shift is the one the most members
-// share; at equal numbers that of the first records, which a car gained or lost further on leaves
-// where they are.
+// where the most cars fit; where two places are alike in both, all of them. The table's shift is
+// the one the most members share; at equal numbers that of the first records, which a car gained or
+// lost further on leaves where they are.
 CarPlacement::KnownTable CarPlacement::TableOf(ValueGroup group) const {
     const std::int64_t record = RecordSizeOf(in_.recordSizes, group);
     const auto placeInRecord = [&](std::int64_t shift) {
@@ -153,8 +150,8 @@ CarPlacement::KnownTable CarPlacement::TableOf(ValueGroup group) const {
     for (const KnownGroup& known : in_.known)
         if (known.group == group && known.shift)
             byPlace[placeInRecord(*known.shift)].push_back(
-                {ExtentOf(GroupAddresses(in_.previous.cars[known.car], group)).begin,
-                 *known.shift, &in_.previous.cars[known.car]});
+                {ExtentOf(GroupAddresses(in_.previous.cars[known.car], group)).begin, *known.shift,
+                 &in_.previous.cars[known.car]});
     // The place shared by the most placed cars; at equal numbers, that where the most cars fit.
     const auto rank = [&](const std::vector<KnownTable::Member>& members) {
         std::size_t fitting = 0;
@@ -187,9 +184,10 @@ CarPlacement::KnownTable CarPlacement::TableOf(ValueGroup group) const {
 bool CarPlacement::FitsFree(std::size_t car, ValueGroup group, std::int64_t shift,
                             const TakenBytes& taken) const {
     const CarSection& section = in_.previous.cars[car];
-    const Constellation own = ConstellationOf(
-        car, GroupAddresses(section, group),
-        [&](const CarAddress& address) { return in_.layout.Moved(address.key).value_or(0); });
+    const Constellation own =
+        ConstellationOf(car, GroupAddresses(section, group), [&](const CarAddress& address) {
+            return in_.layout.Moved(address.key).value_or(0);
+        });
     const Constellation& constellation =
         group == LeadGroup(section) && constellationOf_[car] ? *constellationOf_[car] : own;
     return Fits(in_.snapshot, constellation, shift) && !taken.AnyTaken(constellation, shift);
@@ -223,7 +221,8 @@ std::optional<std::int64_t> CarPlacement::AgreedTableShift() const {
     const std::int64_t record = RecordSizeOf(in_.recordSizes, ValueGroup::Engine);
     const std::size_t fitting = FittingAt(*shift);
     if (fitting == 0) return std::nullopt;
-    if (record > 0 && (FittingAt(*shift + record) >= fitting || FittingAt(*shift - record) >= fitting))
+    if (record > 0 &&
+        (FittingAt(*shift + record) >= fitting || FittingAt(*shift - record) >= fitting))
         return std::nullopt;
     return shift;
 }
@@ -236,9 +235,8 @@ CarPlacement::Placed CarPlacement::BetweenKnownCars(std::size_t car, ValueGroup 
     const std::int64_t position = ExtentOf(GroupAddresses(in_.previous.cars[car], group)).begin;
     const auto above = std::ranges::find_if(
         members, [&](const Member& member) { return member.position > position; });
-    const auto below = std::ranges::find_if(members.rbegin(), members.rend(), [&](const Member& m) {
-        return m.position < position;
-    });
+    const auto below = std::ranges::find_if(members.rbegin(), members.rend(),
+                                            [&](const Member& m) { return m.position < position; });
     if ((above == members.end() || below == members.rend()) && group == ValueGroup::Rims)
         return LeftOut(group, "they moved apart from the engine values, and do not lie between "
                               "two cars whose rims were found by their known values");
@@ -251,14 +249,14 @@ CarPlacement::Placed CarPlacement::BetweenKnownCars(std::size_t car, ValueGroup 
                                   " changed, and it does not lie between two cars found by their "
                                   "known values");
     if (above->shift != below->shift)
-        return LeftOut(group, "the " + TableName(group) + " changed around it: " +
-                                  below->section->section + " before it moved by " +
-                                  ShiftText(below->shift) + ", " + above->section->section +
-                                  " after it by " + ShiftText(above->shift));
+        return LeftOut(
+            group, "the " + TableName(group) + " changed around it: " + below->section->section +
+                       " before it moved by " + ShiftText(below->shift) + ", " +
+                       above->section->section + " after it by " + ShiftText(above->shift));
     if (auto reason = UnclearReason(car, group)) return LeftOut(group, std::move(*reason));
     if (!FitsFree(car, group, below->shift, knownBytes_))
-        return LeftOut(group, "its values do not fit between " + below->section->section +
-                                  " and " + above->section->section + ", which moved by " +
+        return LeftOut(group, "its values do not fit between " + below->section->section + " and " +
+                                  above->section->section + ", which moved by " +
                                   ShiftText(below->shift));
     return AtShift(car, group, below->shift, Evidence::BetweenKnownCars);
 }
@@ -313,9 +311,9 @@ void CarPlacement::PlaceRims() {
                  LeftOut(ValueGroup::Rims, "they hold no values the game could have where its "
                                            "engine values are"));
         } else {
-            Take(car, ValueGroup::Rims,
-                 AtShift(car, ValueGroup::Rims, *engine->outcome.shift,
-                         Evidence::WithEngineValues));
+            Take(
+                car, ValueGroup::Rims,
+                AtShift(car, ValueGroup::Rims, *engine->outcome.shift, Evidence::WithEngineValues));
         }
     }
 }
@@ -354,9 +352,8 @@ std::vector<CarOutcome> CarPlacement::Outcomes(std::optional<std::int64_t> commo
     for (const Constellation& constellation : in_.constellations) {
         const ValueGroup lead = LeadGroup(in_.previous.cars[constellation.car]);
         if (common && !Decided(constellation.car, lead) && !constellation.fitsTooOften)
-            near[constellation.car] =
-                NearPlaces(constellation, *common,
-                           RecordSizeOf(in_.recordSizes, ValueGroup::Engine), taken_);
+            near[constellation.car] = NearPlaces(
+                constellation, *common, RecordSizeOf(in_.recordSizes, ValueGroup::Engine), taken_);
     }
     // Another car apart whose values fit where the car's would be: the place is neither's,
     // whichever of them the file names first.
@@ -379,7 +376,8 @@ std::vector<CarOutcome> CarPlacement::Outcomes(std::optional<std::int64_t> commo
         const Constellation* constellation = constellationOf_[car];
         if (!constellation) continue;
         if (constellation->fitsTooOften) {
-            apart.emplace_back(car, LeftOut(lead, "its values fit too many places to tell its own"));
+            apart.emplace_back(car,
+                               LeftOut(lead, "its values fit too many places to tell its own"));
         } else if (!near[car] || near[car]->shifts.empty()) {
             apart.emplace_back(car, LeftOut(lead, near[car] && near[car]->onOtherRecords > 0
                                                       ? "its values fit only other records of the "
@@ -407,6 +405,23 @@ std::vector<CarOutcome> CarPlacement::Outcomes(std::optional<std::int64_t> commo
     for (std::size_t car = 0; car < decided_.size(); ++car)
         cars.push_back(OutcomeOf(car));
     return cars;
+}
+
+// The car's known values that do not stand at its new addresses: the patch changed them.
+std::vector<KnownValue> CarPlacement::Differing(std::size_t car,
+                                                const std::vector<CarAddress>& addresses) const {
+    std::vector<KnownValue> differing;
+    for (const KnownGroup& known : in_.known) {
+        if (known.car != car) continue;
+        for (const KnownValue& value : known.known) {
+            const auto address = std::ranges::find(addresses, value.key, &CarAddress::key);
+            if (address != addresses.end() &&
+                !StandsAt(in_.snapshot, address->address, value.bytes))
+                differing.push_back(value);
+        }
+    }
+    std::ranges::sort(differing, {}, &KnownValue::key);
+    return differing;
 }
 
 // A car is found where each group of its values is placed; else the first group that is not
@@ -445,19 +460,17 @@ CarOutcome CarPlacement::OutcomeOf(std::size_t car) const {
     }
     for (const GroupOutcome& group : outcome.groups)
         if (!group.shift) {
-            outcome.leftOutReason = group.group == lead ? group.leftOutReason
-                                                        : "its rims: " + group.leftOutReason;
+            outcome.leftOutReason =
+                group.group == lead ? group.leftOutReason : "its rims: " + group.leftOutReason;
             return outcome;
         }
     for (ValueGroup group : kValueGroups)
-        if (const auto& placed = decided_[car][Index(group)]) {
+        if (const auto& placed = decided_[car][Index(group)])
             outcome.addresses.insert(outcome.addresses.end(), placed->addresses.begin(),
                                      placed->addresses.end());
-            outcome.differing.insert(outcome.differing.end(), placed->differing.begin(),
-                                     placed->differing.end());
-        }
     // In the section's order, which is that of AddressKeys(): engine keys first.
     std::ranges::sort(outcome.addresses, {}, &CarAddress::key);
+    outcome.differing = Differing(car, outcome.addresses);
     outcome.shift = outcome.groups.front().shift;
     outcome.byKnownValues = outcome.groups.front().evidence == Evidence::KnownValues;
     return outcome;

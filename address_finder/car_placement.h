@@ -82,7 +82,6 @@ class CarPlacement {
     struct Placed {
         GroupOutcome outcome;
         std::vector<CarAddress> addresses;
-        std::vector<KnownValue> differing;
     };
 
     void Take(std::size_t car, ValueGroup group, Placed placed);
@@ -98,11 +97,13 @@ class CarPlacement {
                   const TakenBytes& taken) const;
     std::optional<std::string> UnclearReason(std::size_t car, ValueGroup group) const;
     CarOutcome OutcomeOf(std::size_t car) const;
+    std::vector<KnownValue> Differing(std::size_t car,
+                                      const std::vector<CarAddress>& addresses) const;
 
     Inputs in_;
-    std::array<KnownTable, 2> tables_; // by group
+    std::array<KnownTable, 2> tables_;                          // by group
     std::vector<std::array<std::optional<Placed>, 2>> decided_; // by car and group
-    std::vector<const Constellation*> constellationOf_;        // by car; nullptr where none
+    std::vector<const Constellation*> constellationOf_;         // by car; nullptr where none
     TakenBytes knownBytes_; // of the groups placed by their known values
     TakenBytes taken_;      // of every group placed
 };

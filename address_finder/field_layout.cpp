@@ -11,8 +11,8 @@ namespace {
 struct KeyEvidence {
     std::size_t atPlace = 0;
     std::map<std::int64_t, std::size_t> moves; // by how far, how many cars
-    bool forced = false;                        // a car shows that it cannot be where laid out
-    bool ambiguous = false;                     // a car cannot tell it
+    bool forced = false;                       // a car shows that it cannot be where laid out
+    bool ambiguous = false;                    // a car cannot tell it
 };
 
 } // namespace

@@ -122,9 +122,8 @@ class Occurrences {
     // value that is not rare.
     bool OccursIn(const KnownProbe& probe, std::int64_t begin, std::int64_t end) const {
         const std::span<const std::uint32_t> at = Of(probe);
-        const auto first = std::ranges::lower_bound(at, begin, {}, [](std::uint32_t address) {
-            return std::int64_t{address};
-        });
+        const auto first = std::ranges::lower_bound(
+            at, begin, {}, [](std::uint32_t address) { return std::int64_t{address}; });
         return first != at.end() && std::int64_t{*first} < end;
     }
 
@@ -183,8 +182,7 @@ class RecordEvidence {
         : snapshot_(snapshot), group_(group), occurrences_(occurrences),
           record_(RecordAround(group.values, recordSize)) {
         for (const KnownProbe& probe : group.probes)
-            if (occurrences.Rare(probe) &&
-                std::ranges::none_of(rare_, [&](const KnownProbe* seen) {
+            if (occurrences.Rare(probe) && std::ranges::none_of(rare_, [&](const KnownProbe* seen) {
                     return seen->bytes == probe.bytes;
                 }))
                 rare_.push_back(&probe);
@@ -192,8 +190,8 @@ class RecordEvidence {
 
     std::size_t RareValues() const { return rare_.size(); }
     bool AnyCommon() const {
-        return std::ranges::any_of(group_.probes,
-                                   [&](const KnownProbe& probe) { return occurrences_.Common(probe); });
+        return std::ranges::any_of(
+            group_.probes, [&](const KnownProbe& probe) { return occurrences_.Common(probe); });
     }
     std::int64_t RecordLength() const { return record_.Length(); }
 
@@ -334,8 +332,7 @@ class KeyPlacing {
     bool HoldsAnotherValue(const KnownProbe& probe) const {
         return probe.bytes.size() > 1 &&
                std::ranges::any_of(group_.probes, [&](const KnownProbe& other) {
-                   return other.bytes.size() == probe.bytes.size() &&
-                          other.bytes != probe.bytes &&
+                   return other.bytes.size() == probe.bytes.size() && other.bytes != probe.bytes &&
                           StandsAt(snapshot_, probe.address + shift_, other.bytes);
                });
     }
@@ -381,7 +378,6 @@ class KeyPlacing {
     std::vector<Extent> standing_;
 };
 
-
 // The group's record: the one that holds clearly more of its rare known values than any other.
 KnownGroup Place(const Snapshot& snapshot, const CarSection& section, const GroupProbes& probes,
                  const Occurrences& occurrences, std::int64_t recordSize) {
@@ -403,8 +399,8 @@ KnownGroup Place(const Snapshot& snapshot, const CarSection& section, const Grou
         for (const Anchor& record : records)
             if (const auto shift = ShiftInRecord(anchors, record.shift, evidence.RecordLength()))
                 placed.nearlyAlike.push_back(*shift);
-        placed.unplacedReason = "its known values stand in " + std::to_string(records.size()) +
-                                " records nearly alike";
+        placed.unplacedReason =
+            "its known values stand in " + std::to_string(records.size()) + " records nearly alike";
         return placed;
     }
     const auto shift = ShiftInRecord(anchors, records.front().shift, evidence.RecordLength());
@@ -421,8 +417,7 @@ KnownGroup Place(const Snapshot& snapshot, const CarSection& section, const Grou
 std::optional<Extent> RecordOf(const KnownGroup& group, const PreviousBuild& previous,
                                const RecordSizes& sizes) {
     if (!group.shift) return std::nullopt;
-    const std::vector<CarAddress> addresses =
-        GroupAddresses(previous.cars[group.car], group.group);
+    const std::vector<CarAddress> addresses = GroupAddresses(previous.cars[group.car], group.group);
     return RecordAround(ExtentOf(addresses), RecordSizeOf(sizes, group.group))
         .MovedBy(*group.shift);
 }
@@ -437,8 +432,8 @@ void UnplaceSharedRecords(std::vector<KnownGroup>& groups, const PreviousBuild& 
             const auto recordA = RecordOf(groups[a], previous, sizes);
             const auto recordB = RecordOf(groups[b], previous, sizes);
             if (a == b || groups[a].group != groups[b].group || !recordA || !recordB) continue;
-            const std::int64_t overlap = std::min(recordA->end, recordB->end) -
-                                         std::max(recordA->begin, recordB->begin);
+            const std::int64_t overlap =
+                std::min(recordA->end, recordB->end) - std::max(recordA->begin, recordB->begin);
             if (2 * overlap > std::min(recordA->Length(), recordB->Length()) &&
                 sharedWith[a].empty())
                 sharedWith[a] = previous.cars[groups[b].car].section;

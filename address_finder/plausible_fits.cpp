@@ -221,11 +221,14 @@ platform::Result<std::int64_t> CommonShift(const std::vector<ShiftCount>& counts
     const auto best = std::ranges::max_element(counts, {}, &ShiftCount::cars);
     // One car alone can fit somewhere by chance; a second car at the same shift tells the real
     // table. Only a file of one car has no second car to ask.
-    if (best->cars < std::min<std::size_t>(2, carsLookedFor)) return platform::Failure{std::string(kNothingFits)};
+    if (best->cars < std::min<std::size_t>(2, carsLookedFor))
+        return platform::Failure{std::string(kNothingFits)};
     std::vector<std::int64_t> tied; // in order, as the counts are
     for (const ShiftCount& count : counts)
         if (count.cars == best->cars) tied.push_back(count.shift);
-    if (tied.size() > 1) return platform::Failure{std::string(TiedRefusal(tied.size(), OneRecordApart(tied, recordSize)))};
+    if (tied.size() > 1)
+        return platform::Failure{
+            std::string(TiedRefusal(tied.size(), OneRecordApart(tied, recordSize)))};
     return best->shift;
 }
 

@@ -36,7 +36,10 @@ std::optional<std::uint32_t> ParseAddress(const std::string& text) {
 }
 
 CarSection ReadCarSection(const Profile& profile, const Profile::Section& section) {
-    CarSection car{std::string(section.name), Lookup(profile, &section, "Name"), {}, {},
+    CarSection car{std::string(section.name),
+                   Lookup(profile, &section, "Name"),
+                   {},
+                   {},
                    Lookup(profile, &section, kFormerNameKey)};
     const auto keys = AddressKeys();
     for (std::size_t key = 0; key < keys.size(); ++key) {
@@ -160,6 +163,13 @@ std::string OneLine(std::string text) {
     return std::string(settings::TrimBlanks(text));
 }
 
+// A value as the file writes it, quotes included, so that another key given it reads the same.
+std::string RawValue(const Profile& profile, const Profile::Entry& entry) {
+    const Profile::Line& line = profile.Lines()[entry.line];
+    return std::string(profile.Content(line).substr(entry.valueStart - line.start,
+                                                    entry.valueEnd - entry.valueStart));
+}
+
 void MoveCar(const Profile& profile, Edits& edits, const CarOutcome& car) {
     const Profile::Section* section = profile.FindSection(car.section);
     if (!section) return;
@@ -170,11 +180,11 @@ void MoveCar(const Profile& profile, Edits& edits, const CarOutcome& car) {
         // A missing Name already reads as unsupported; a section left out before keeps the name
         // it was left out with.
         if (name) edits.ReplaceValue(*name, "0");
-        if (oldName != "0") edits.SetKey(*section, kFormerNameKey, OneLine(oldName));
+        if (oldName != "0") edits.SetKey(*section, kFormerNameKey, RawValue(profile, *name));
         return;
     }
-    if (oldName == "0" && formerName) {
-        edits.SetKey(*section, "Name", OneLine(Lookup(profile, section, kFormerNameKey)));
+    if (oldName == "0" && formerName && Lookup(profile, section, kFormerNameKey) != "0") {
+        edits.SetKey(*section, "Name", RawValue(profile, *formerName));
         edits.RemoveLine(*formerName);
     }
     const auto keys = AddressKeys();

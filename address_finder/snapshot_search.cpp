@@ -119,8 +119,8 @@ platform::Result<FoundAddresses> SearchSnapshot(const Snapshot& snapshot,
     TellNearlyAlike(snapshot, previous, knownGroups, layout,
                     common ? std::optional(*common) : std::nullopt, sizes);
 
-    CarPlacement placement({snapshot, previous, sizes, layout, knownGroups, constellations,
-                            rimsWithEngine});
+    CarPlacement placement(
+        {snapshot, previous, sizes, layout, knownGroups, constellations, rimsWithEngine});
     placement.PlaceKnownGroups();
     std::int64_t shift = 0;
     std::optional<std::int64_t> apartAround;

@@ -36,6 +36,8 @@ struct GroupOutcome {
     std::optional<std::int64_t> shift; // how far its values moved, when placed
     Evidence evidence = Evidence::Plausibility;
     std::string leftOutReason; // when not placed, in plain words
+
+    bool operator==(const GroupOutcome&) const = default;
 };
 
 // What became of one car section of the old file.

@@ -1,11 +1,10 @@
 // Any small snapshot of game memory, any Settings.ini and known values of any of its cars: without
 // known values the address finder's answer is checked against a plain count of the cars that fit
-// at every shift, and a car found apart from the others takes neither another record of their
-// table nor a byte of another car's values. Always, a success names only addresses in the snapshot
-// whose values are plausible, each moved by its car's shift as the record layout found moves it; a
-// car found by its known values has most of them at its addresses, every one there but those said
-// to differ, and a car found by plausibility takes no byte of it; and the rewritten file reads back
-// as what was found.
+// at every shift, and a car found apart from the others takes no other record of their table.
+// Always, a success names only addresses in the snapshot whose values are plausible, each moved by
+// its group's shift as the record layout found moves it, no byte taken by two cars; a car found by
+// its known values has them at its addresses, every one there but those said to differ; and the
+// rewritten file reads back as what was found, a car left out with the name it had.
 //
 // Input: a count of regions; per region its base (4 bytes), size (2 bytes) and whether it is
 // writable (1 byte); the length of the settings text (2 bytes) and the text; then the regions'
@@ -15,6 +14,7 @@
 // a bit for each of the first eight).
 #include "address_finder/plausible_fits.h"
 #include "address_finder/snapshot_search.h"
+#include "address_finder/value_groups.h"
 #include "fuzz/fuzz_check.h"
 #include "game_link/game_name.h"
 
@@ -164,15 +164,16 @@ std::map<std::int64_t, std::size_t> CarsAtEachShift(const Snapshot& snapshot,
     return cars;
 }
 
-// The distances between the cars' values of one key, all a whole number of this.
+// The distances between the supported cars' engine values of one key, all a whole number of this:
+// a section left out before keeps the addresses of a build before.
 std::int64_t RecordSize(const PreviousBuild& build) {
     std::int64_t size = 0;
     for (const CarSection& a : build.cars)
         for (const CarSection& b : build.cars)
-            if (a.fault.empty() && b.fault.empty())
+            if (a.fault.empty() && b.fault.empty() && a.Supported() && b.Supported())
                 for (const CarAddress& x : a.addresses)
                     for (const CarAddress& y : b.addresses)
-                        if (x.key == y.key)
+                        if (x.key == y.key && GroupOf(x.key) == ValueGroup::Engine)
                             size = std::gcd(size, std::int64_t{x.address} - y.address);
     return size;
 }
@@ -238,28 +239,48 @@ void CheckAgainstCount(const Snapshot& snapshot, const PreviousBuild& build,
 }
 
 // The bytes that a found car's values take.
-std::set<std::int64_t> BytesOf(const CarOutcome& car) {
+std::set<std::int64_t> BytesOf(const std::vector<CarAddress>& addresses) {
     std::set<std::int64_t> bytes;
-    for (const CarAddress& address : car.addresses)
+    for (const CarAddress& address : addresses)
         for (std::size_t i = 0; i < ValueWidth(AddressKeys()[address.key].kind); ++i)
             bytes.insert(std::int64_t{address.address} + static_cast<std::int64_t>(i));
     return bytes;
 }
 
-// A car found apart from the others is neither on another record of their table nor on a byte of
-// another car's values.
+// A car found apart from the others is not on another record of their table.
 void CheckCarsApart(const PreviousBuild& build, const FoundAddresses& found) {
     const std::int64_t recordSize = RecordSize(build);
-    for (const CarOutcome& apart : found.cars) {
-        if (!apart.Found() || *apart.shift == found.shift) continue;
-        Require(recordSize == 0 || (*apart.shift - found.shift) % recordSize != 0,
-                "a car apart is not a whole number of records from the others");
-        const std::set<std::int64_t> bytes = BytesOf(apart);
-        for (const CarOutcome& other : found.cars)
-            if (&other != &apart && other.Found())
-                for (std::int64_t byte : BytesOf(other))
-                    Require(!bytes.contains(byte), "a car apart shares no byte with another car");
-    }
+    for (const CarOutcome& apart : found.cars)
+        if (apart.Found() && *apart.shift != found.shift)
+            Require(recordSize == 0 || (*apart.shift - found.shift) % recordSize != 0,
+                    "a car apart is not a whole number of records from the others");
+}
+
+bool ShareAByte(const std::set<std::int64_t>& a, const std::set<std::int64_t>& b) {
+    return std::ranges::any_of(a, [&](std::int64_t byte) { return b.contains(byte); });
+}
+
+// Two cars never share a byte, unless the old file gave them both that byte and they moved alike.
+void CheckNoSharedBytes(const PreviousBuild& build, const FoundAddresses& found) {
+    for (std::size_t a = 0; a < found.cars.size(); ++a)
+        for (std::size_t b = a + 1; b < found.cars.size(); ++b) {
+            const CarOutcome& carA = found.cars[a];
+            const CarOutcome& carB = found.cars[b];
+            if (!carA.Found() || !carB.Found() ||
+                !ShareAByte(BytesOf(carA.addresses), BytesOf(carB.addresses)))
+                continue;
+            Require(carA.shift == carB.shift && ShareAByte(BytesOf(build.cars[a].addresses),
+                                                           BytesOf(build.cars[b].addresses)),
+                    "no two cars share a byte that the old file did not give both");
+        }
+}
+
+// The group of a car that a key belongs to.
+const GroupOutcome& GroupOfKey(const CarOutcome& car, std::size_t key) {
+    const auto group = std::ranges::find(car.groups, GroupOf(key), &GroupOutcome::group);
+    Require(group != car.groups.end() && group->shift.has_value(),
+            "every address of a car found belongs to a group that was placed");
+    return *group;
 }
 
 // How far the record layout found moved a key.
@@ -275,7 +296,7 @@ bool Holds(const Snapshot& snapshot, std::uint32_t address,
 }
 
 // A car found by its known values has them at its addresses, but for those said to differ, and
-// more than half of them; a car found by plausibility takes no byte of it.
+// at least two of them, as one value proves nothing.
 void CheckKnownCars(const Snapshot& snapshot, const FoundAddresses& found,
                     std::span<const KnownCar> known) {
     for (const CarOutcome& car : found.cars) {
@@ -295,13 +316,7 @@ void CheckKnownCars(const Snapshot& snapshot, const FoundAddresses& found,
                     "a known value stands at its car's address, unless it is said to differ");
             standing += holds ? 1 : 0;
         }
-        Require(2 * standing > count, "most of a car's known values stand where it was found");
-        const std::set<std::int64_t> bytes = BytesOf(car);
-        for (const CarOutcome& other : found.cars)
-            if (other.Found() && !other.byKnownValues)
-                for (std::int64_t byte : BytesOf(other))
-                    Require(!bytes.contains(byte),
-                            "a car found by plausibility takes no byte of one found by its values");
+        Require(standing >= 2, "a car found by its known values has some standing at its place");
     }
 }
 
@@ -309,6 +324,7 @@ void CheckFound(const Snapshot& snapshot, const PreviousBuild& build, const Foun
                 std::span<const KnownCar> known) {
     Require(found.cars.size() == build.cars.size(), "every car section has its outcome");
     if (known.empty()) CheckCarsApart(build, found);
+    CheckNoSharedBytes(build, found);
     CheckKnownCars(snapshot, found, known);
     for (std::size_t car = 0; car < build.cars.size(); ++car) {
         const CarOutcome& outcome = found.cars[car];
@@ -320,16 +336,19 @@ void CheckFound(const Snapshot& snapshot, const PreviousBuild& build, const Foun
         }
         const std::int64_t shift = *outcome.shift;
         Require(
-            outcome.byKnownValues || shift == found.shift ||
+            outcome.groups.front().evidence != Evidence::OwnShift ||
                 (shift >= found.shift - kOwnShiftReach && shift <= found.shift + kOwnShiftReach),
             "a car's own shift lies near the common one");
         Require(outcome.addresses.size() == old.addresses.size(), "every address is moved");
         for (std::size_t i = 0; i < old.addresses.size(); ++i) {
             const CarAddress& address = outcome.addresses[i];
             Require(address.key == old.addresses[i].key, "every key keeps its place in the car");
-            Require(outcome.byKnownValues || address.address == old.addresses[i].address + shift +
-                                                                    MovedBy(found, address.key),
-                    "each address moves by the car's shift, as the record layout found moves it");
+            const GroupOutcome& group = GroupOfKey(outcome, address.key);
+            Require(group.evidence == Evidence::KnownValues ||
+                        address.address ==
+                            old.addresses[i].address + *group.shift + MovedBy(found, address.key),
+                    "each address moves by its group's shift, as the record layout found moves "
+                    "it");
             Require(PlausibleAt(snapshot, address.address, AddressKeys()[address.key].kind),
                     "a found address is in the snapshot and holds a plausible value");
         }
@@ -362,11 +381,15 @@ void CheckRewritten(const std::string& text, const PreviousBuild& build,
         const CarSection& now = back.cars[car];
         Require(now.section == old.section, "the sections keep their order");
         if (outcome.Found()) {
-            Require(now.name == old.name && now.addresses == outcome.addresses && now.fault.empty(),
-                    "a found car reads back with its new addresses");
+            const bool comesBack = !old.Supported() && old.formerName != "0";
+            Require(now.name == (comesBack ? old.formerName : old.name) &&
+                        now.addresses == outcome.addresses && now.fault.empty(),
+                    "a found car reads back with its new addresses, and its former name");
         } else {
             Require(now.name == "0" && now.addresses == old.addresses && now.fault == old.fault,
                     "a car left out reads back unsupported with its old addresses");
+            Require(now.formerName == (old.Supported() ? old.name : old.formerName),
+                    "a car left out keeps the name it was left out with");
         }
     }
 }

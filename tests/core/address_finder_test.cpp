@@ -733,8 +733,8 @@ void ExpectCar(const CarOutcome& car, const CarSection& old, const Expected& exp
     ASSERT_EQ(car.addresses.size(), old.addresses.size());
     for (std::size_t i = 0; i < old.addresses.size(); ++i) {
         const auto moved = std::ranges::find(layout, old.addresses[i].key, &MovedKey::key);
-        const std::int64_t by = (moved == layout.end() ? 0 : moved->by) +
-                                (old.addresses[i].key >= 10 ? rimTable : 0);
+        const std::int64_t by =
+            (moved == layout.end() ? 0 : moved->by) + (old.addresses[i].key >= 10 ? rimTable : 0);
         EXPECT_EQ(car.addresses[i],
                   (CarAddress{old.addresses[i].key,
                               static_cast<std::uint32_t>(old.addresses[i].address + kTableShift +
@@ -810,8 +810,7 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         {.name = "a car removed that was known",
          .patch = {.records = kCarRemoved},
          .known = {0, 2, 3, 4, 6},
-         .cars = {kK, kP, kK,
-                  Out("its known values stand together nowhere in the game's memory"),
+         .cars = {kK, kP, kK, Out("its known values stand together nowhere in the game's memory"),
                   Known(-kRecord), Plausible(-kRecord), Known(-kRecord)}},
         {.name = "a known car whose values stand twice",
          .patch = {.records = kEveryCar, .copy = std::pair{2u, 0x40000}},
@@ -826,7 +825,8 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         {.name = "a known car whose sibling shares most of its values, and whose power changed",
          .patch = {.records = kEveryCar, .newPower = std::pair{1u, 252.0f}, .sibling = 1u},
          .known = {1, 3},
-         .cars = {kP, kP, kP, kK, kP, kP, kP}},
+         .cars = {kP, kP, kP, kK, kP, kP, kP},
+         .differing = {2}},
         {.name = "a known car whose power changed",
          .patch = {.records = kEveryCar, .newPower = std::pair{1u, 252.0f}},
          .known = {1, 3},
@@ -1278,8 +1278,8 @@ TEST(RewriteSettingsTest, ACarLeftOutKeepsItsNameUntilASearchFindsIt) {
     EXPECT_EQ(Parse(twice).cars[1].formerName, "Car 1");
     EXPECT_EQ(Parse(twice).cars[1].addresses, build.cars[1].addresses);
 
-    const std::string back = RewriteSettings(twice, FoundFor(Parse(twice), 0x20), 0x668D40,
-                                             "three", "two.ini");
+    const std::string back =
+        RewriteSettings(twice, FoundFor(Parse(twice), 0x20), 0x668D40, "three", "two.ini");
     const PreviousBuild found = Parse(back);
     EXPECT_EQ(found.cars[1].name, "Car 1");
     EXPECT_EQ(found.cars[1].formerName, "0");
