@@ -45,16 +45,26 @@ release_archive() {
     echo "${archives[0]}"
 }
 
-configure_and_build() {
+build_native() {
     cmake -S "$root" -B "$native_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
     cmake --build "$native_build"
+}
+build_release() {
     cmake -S "$root" -B "$release_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         --toolchain "$root/cmake/mingw-w64-i686.cmake" >/dev/null
     cmake --build "$release_build"
+}
+# The x86-64 build, only where it is the one that runs (see win_build).
+build_win64() {
+    cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        --toolchain "$root/cmake/$win_toolchain.cmake" >/dev/null
+    cmake --build "$win_build"
+}
+configure_and_build() {
+    build_native
+    build_release
     if [[ $win_build != "$release_build" ]]; then
-        cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            --toolchain "$root/cmake/$win_toolchain.cmake" >/dev/null
-        cmake --build "$win_build"
+        build_win64
     fi
 }
 

@@ -16,7 +16,8 @@ targets=(car_preset rim_preset hex_address value_text car_code address_finder kn
 
 cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPITWRIGHT_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$fuzz_build"
+TIMEFORMAT="time: fuzz build: %R s wall, %U s user + %S s system CPU"
+time cmake --build "$fuzz_build"
 mkdir -p "$fuzz_build/findings"
 # Names functions and lines in the report of a finding.
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer

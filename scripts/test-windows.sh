@@ -5,14 +5,15 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-prepare_wine_prefix N
+TIMEFORMAT='time: %R s wall, %U s user + %S s system CPU'
+time prepare_wine_prefix N
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     source "$0/scripts/env.sh"
     status=0
-    ctest --test-dir "$win_build" --output-on-failure || status=1
-    finish_wine
-    "$0/tests/launcher/launcher_test.sh" || status=1
+    TIMEFORMAT="time: %R s wall, %U s user + %S s system CPU"
+    time { ctest --test-dir "$win_build" --output-on-failure || status=1; finish_wine; }
+    time { "$0/tests/launcher/launcher_test.sh" || status=1; }
     if [[ $win_build == "$release_build" ]]; then
-        "$0/tests/release/new_prefix_test.sh" || status=1
+        time { "$0/tests/release/new_prefix_test.sh" || status=1; }
     fi
     exit $status' "$root"
