@@ -63,10 +63,10 @@ set_source_files_properties(app/pitwright.rc PROPERTIES OBJECT_DEPENDS
 include(cmake/stand_in.cmake)
 include(cmake/bench.cmake)
 
-# One folder per Windows test program: each writes the Settings.ini next to itself. A program
-# that starts the game stand-in (GAME_WINDOW) holds the lock of the window titled "Live for Speed":
-# FindWindowA looks through every window of the prefix, so under ctest -j a test (or the
-# pitwright.exe it drives) could otherwise find another test's game.
+# One folder per Windows test program: each writes the Settings.ini next to itself. Each runs in a
+# Wine prefix and on a display of its own (scripts/wine-run), so that under ctest -j a test, or
+# the pitwright.exe it drives, finds only its own game stand-in (GAME_WINDOW): FindWindowA looks
+# through every window of a prefix's wineserver.
 function(pitwright_win_test name)
     cmake_parse_arguments(PARSE_ARGV 1 test "GAME_WINDOW" "" "")
     add_executable(${name} ${test_UNPARSED_ARGUMENTS})
@@ -75,7 +75,6 @@ function(pitwright_win_test name)
     add_test(NAME ${name} COMMAND ${name})
     if(test_GAME_WINDOW)
         add_dependencies(${name} stand_in)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK live_for_speed_window)
     endif()
 endfunction()
 

@@ -32,8 +32,11 @@ trap show_timings EXIT
 
 stage "installs (scripts/setup.sh)" "$root/scripts/setup.sh"
 stage "build: native" build_native
-stage "build: win (i686)" build_release
-if [[ $win_build != "$release_build" ]]; then
+if [[ $win_build == "$release_build" ]]; then
+    stage "build: win (i686)" build_release
+else
+    # What runs here is the x86-64 tree: of the 32-bit one, the shipped programs alone.
+    stage "build: win (i686), programs" build_release --target pitwright stand_in
     stage "build: win64" build_win64
 fi
 
