@@ -60,6 +60,10 @@ set_target_properties(pitwright PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bin_dir})
 set_source_files_properties(app/pitwright.rc PROPERTIES OBJECT_DEPENDS
     "${CMAKE_SOURCE_DIR}/app/artwork/pitwright.ico;${CMAKE_SOURCE_DIR}/app/artwork/warning.bmp;${CMAKE_BINARY_DIR}/generated/pitwright.manifest")
 
+# Finding another process's windows: for the test drivers and the benchmark, compiled once.
+add_library(window_search STATIC remote_windows/window_search.cpp)
+target_link_libraries(window_search PUBLIC pitwright_win PRIVATE pitwright_warnings)
+
 include(cmake/stand_in.cmake)
 include(cmake/bench.cmake)
 
@@ -82,34 +86,39 @@ add_executable(core_tests_win ${core_test_sources})
 target_link_libraries(core_tests_win PRIVATE pitwright_core pitwright_warnings gtest gtest_main)
 add_test(NAME core_tests_win COMMAND core_tests_win)
 
+# What many test programs share is compiled once, in a library of its own, and linked into each.
 # The windows over a fake game that the process seam serves: no window of a game is made.
-set(fake_game_sources tests/win/fake_game.cpp tests/win/window_driver.cpp)
-pitwright_win_test(settings_file_test tests/win/settings_file_test.cpp)
-pitwright_win_test(file_access_test tests/win/file_access_test.cpp)
-pitwright_win_test(main_window_test tests/win/main_window_test.cpp ${fake_game_sources})
-pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp ${fake_game_sources})
+add_library(fake_game STATIC tests/win/fake_game.cpp tests/win/window_driver.cpp)
 # The preset commands and drops of both editors, over a description of each.
-pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp
-    tests/win/preset_editors.cpp ${fake_game_sources})
-pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp
-    tests/win/preset_editors.cpp ${fake_game_sources})
-pitwright_win_test(no_choice_test tests/win/no_choice_test.cpp ${fake_game_sources})
-pitwright_win_test(no_game_test tests/win/no_game_test.cpp ${fake_game_sources})
-pitwright_win_test(known_values_test tests/win/known_values_test.cpp ${fake_game_sources})
-
+add_library(preset_editors STATIC tests/win/preset_editors.cpp)
 # The game stand-in as a process of its own, and pitwright.exe driven from outside.
-pitwright_win_test(game_memory_test GAME_WINDOW
-    tests/win/game_memory_test.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp)
-set(end_to_end_sources
+add_library(end_to_end STATIC
     tests/win/file_dialog_driver.cpp
     tests/win/pitwright_process.cpp
     tests/win/stand_in_process.cpp
-    tests/win/stand_in_memory.cpp
-    remote_windows/window_search.cpp)
+    tests/win/stand_in_memory.cpp)
+target_link_libraries(fake_game PUBLIC pitwright_win gtest PRIVATE pitwright_warnings)
+target_link_libraries(preset_editors PUBLIC fake_game PRIVATE pitwright_warnings)
+target_link_libraries(end_to_end PUBLIC window_search pitwright_win gtest PRIVATE pitwright_warnings)
+
+pitwright_win_test(settings_file_test tests/win/settings_file_test.cpp)
+pitwright_win_test(file_access_test tests/win/file_access_test.cpp)
+foreach(name main_window_test rim_window_test no_choice_test no_game_test known_values_test)
+    pitwright_win_test(${name} tests/win/${name}.cpp)
+    target_link_libraries(${name} PRIVATE fake_game)
+endforeach()
+foreach(name preset_window_test drop_window_test)
+    pitwright_win_test(${name} tests/win/${name}.cpp)
+    target_link_libraries(${name} PRIVATE preset_editors)
+endforeach()
+
+pitwright_win_test(game_memory_test GAME_WINDOW tests/win/game_memory_test.cpp)
+target_link_libraries(game_memory_test PRIVATE end_to_end)
 foreach(name end_to_end_test preset_end_to_end_test drop_end_to_end_test dying_game_test
         two_games_test frozen_windows_test moved_build_test finder_window_test
         finder_command_test)
-    pitwright_win_test(${name} GAME_WINDOW tests/win/${name}.cpp ${end_to_end_sources})
+    pitwright_win_test(${name} GAME_WINDOW tests/win/${name}.cpp)
+    target_link_libraries(${name} PRIVATE end_to_end)
     add_dependencies(${name} pitwright)
 endforeach()
 # It also runs the command in its own process, over the process seam.

@@ -6,11 +6,12 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 timings=()
-# CPU time of this shell's finished children, in clock ticks: every stage's commands, their own
-# children included once waited for (the wineserver, a daemon of its own, is not).
+# CPU time of this script's finished children, in clock ticks: every stage's commands, their own
+# children included once waited for (the wineserver, a daemon of its own, is not). $$, not
+# $BASHPID: this runs in a subshell of the script.
 children_cpu_ticks() {
     local stat
-    read -ra stat </proc/$BASHPID/stat
+    read -ra stat <"/proc/$$/stat"
     echo $((stat[15] + stat[16]))
 }
 # Runs one stage of the test command and keeps its times for the table at the end.
