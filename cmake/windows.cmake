@@ -67,6 +67,14 @@ target_link_libraries(window_search PUBLIC pitwright_win PRIVATE pitwright_warni
 include(cmake/stand_in.cmake)
 include(cmake/bench.cmake)
 
+# The tests' own code is compiled for a quick build, not for speed: they wait on windows and
+# processes, never on their own code, and what they test (the libraries above, pitwright.exe,
+# the stand-in) stays built as it ships. -Og keeps the warnings that need optimization.
+set(test_code_options -Og)
+foreach(target gtest gtest_main)
+    target_compile_options(${target} PRIVATE ${test_code_options})
+endforeach()
+
 # One folder per Windows test program: each writes the Settings.ini next to itself. Each runs in a
 # Wine prefix and on a display of its own (scripts/wine-run), so that under ctest -j a test, or
 # the pitwright.exe it drives, finds only its own game stand-in (GAME_WINDOW): FindWindowA looks
@@ -74,6 +82,7 @@ include(cmake/bench.cmake)
 function(pitwright_win_test name)
     cmake_parse_arguments(PARSE_ARGV 1 test "GAME_WINDOW" "" "")
     add_executable(${name} ${test_UNPARSED_ARGUMENTS})
+    target_compile_options(${name} PRIVATE ${test_code_options})
     target_link_libraries(${name} PRIVATE pitwright_win pitwright_warnings gtest gtest_main)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
     add_test(NAME ${name} COMMAND ${name})
@@ -83,6 +92,7 @@ function(pitwright_win_test name)
 endfunction()
 
 add_executable(core_tests_win ${core_test_sources})
+target_compile_options(core_tests_win PRIVATE ${test_code_options})
 target_link_libraries(core_tests_win PRIVATE pitwright_core pitwright_warnings gtest gtest_main)
 add_test(NAME core_tests_win COMMAND core_tests_win)
 
@@ -97,6 +107,9 @@ add_library(end_to_end STATIC
     tests/win/pitwright_process.cpp
     tests/win/stand_in_process.cpp
     tests/win/stand_in_memory.cpp)
+foreach(library fake_game preset_editors end_to_end)
+    target_compile_options(${library} PRIVATE ${test_code_options})
+endforeach()
 target_link_libraries(fake_game PUBLIC pitwright_win gtest PRIVATE pitwright_warnings)
 target_link_libraries(preset_editors PUBLIC fake_game PRIVATE pitwright_warnings)
 target_link_libraries(end_to_end PUBLIC window_search pitwright_win gtest PRIVATE pitwright_warnings)
@@ -123,6 +136,9 @@ foreach(name end_to_end_test preset_end_to_end_test drop_end_to_end_test dying_g
 endforeach()
 # It also runs the command in its own process, over the process seam.
 target_sources(finder_command_test PRIVATE app/finder_command.cpp)
+# Under ctest -j the longest tests start first, so that none is left to run alone at the end.
+set_tests_properties(dying_game_test moved_build_test preset_end_to_end_test finder_command_test
+    preset_window_test PROPERTIES COST 100)
 
 # tests/launcher/launcher_test.sh runs it in the game's prefix to see the Pitwright that
 # pitwright.sh started there.
