@@ -9,10 +9,9 @@ add_executable(bench
     bench/side_by_side.cpp
     bench/raw_calls.cpp
     bench/program.cpp
-    remote_windows/window_search.cpp
     bench/linux_processes.cpp
     app/pitwright.rc)
-target_link_libraries(bench PRIVATE pitwright_win pitwright_warnings psapi)
+target_link_libraries(bench PRIVATE window_search pitwright_win pitwright_warnings psapi)
 target_include_directories(bench PRIVATE ${CMAKE_BINARY_DIR}/generated)
 add_dependencies(bench pitwright stand_in big_stand_in bare_window ticker)
 

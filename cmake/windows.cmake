@@ -66,59 +66,81 @@ set_target_properties(pitwright PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bin_dir})
 set_source_files_properties(app/pitwright.rc PROPERTIES OBJECT_DEPENDS
     "${CMAKE_SOURCE_DIR}/app/artwork/pitwright.ico;${CMAKE_SOURCE_DIR}/app/artwork/warning.bmp;${CMAKE_BINARY_DIR}/generated/pitwright.manifest")
 
+# Finding another process's windows: for the test drivers and the benchmark, compiled once.
+add_library(window_search STATIC remote_windows/window_search.cpp)
+target_link_libraries(window_search PUBLIC pitwright_win PRIVATE pitwright_warnings)
+
 include(cmake/stand_in.cmake)
 include(cmake/bench.cmake)
 
-# One folder per Windows test program: each writes the Settings.ini next to itself. A program
-# that starts the game stand-in (GAME_WINDOW) holds the lock of the window titled "Live for Speed":
-# FindWindowA looks through every window of the prefix, so under ctest -j a test (or the
-# pitwright.exe it drives) could otherwise find another test's game.
+# The tests' own code is compiled for a quick build, not for speed: they wait on windows and
+# processes, never on their own code, and what they test (the libraries above, pitwright.exe,
+# the stand-in) stays built as it ships. -Og keeps the warnings that need optimization.
+set(test_code_options -Og)
+foreach(target gtest gtest_main)
+    target_compile_options(${target} PRIVATE ${test_code_options})
+endforeach()
+
+# One folder per Windows test program: each writes the Settings.ini next to itself. Each runs in a
+# Wine prefix and on a display of its own (scripts/wine-run), so that under ctest -j a test, or
+# the pitwright.exe it drives, finds only its own game stand-in (GAME_WINDOW): FindWindowA looks
+# through every window of a prefix's wineserver.
 function(pitwright_win_test name)
     cmake_parse_arguments(PARSE_ARGV 1 test "GAME_WINDOW" "" "")
     add_executable(${name} ${test_UNPARSED_ARGUMENTS})
+    target_compile_options(${name} PRIVATE ${test_code_options})
     target_link_libraries(${name} PRIVATE pitwright_win pitwright_warnings gtest gtest_main)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
     add_test(NAME ${name} COMMAND ${name})
     if(test_GAME_WINDOW)
         add_dependencies(${name} stand_in)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK live_for_speed_window)
     endif()
 endfunction()
 
 add_executable(core_tests_win ${core_test_sources})
+target_compile_options(core_tests_win PRIVATE ${test_code_options})
 target_link_libraries(core_tests_win PRIVATE pitwright_core pitwright_warnings gtest gtest_main)
 add_test(NAME core_tests_win COMMAND core_tests_win)
 
+# What many test programs share is compiled once, in a library of its own, and linked into each.
 # The windows over a fake game that the process seam serves: no window of a game is made.
-set(fake_game_sources tests/win/fake_game.cpp tests/win/window_driver.cpp)
-pitwright_win_test(settings_file_test tests/win/settings_file_test.cpp)
-pitwright_win_test(file_access_test tests/win/file_access_test.cpp)
-pitwright_win_test(main_window_test tests/win/main_window_test.cpp ${fake_game_sources})
-pitwright_win_test(rim_window_test tests/win/rim_window_test.cpp ${fake_game_sources})
+add_library(fake_game STATIC tests/win/fake_game.cpp tests/win/window_driver.cpp)
 # The preset commands and drops of both editors, over a description of each.
-pitwright_win_test(preset_window_test tests/win/preset_window_test.cpp
-    tests/win/preset_editors.cpp ${fake_game_sources})
-pitwright_win_test(drop_window_test tests/win/drop_window_test.cpp
-    tests/win/preset_editors.cpp ${fake_game_sources})
-pitwright_win_test(no_choice_test tests/win/no_choice_test.cpp ${fake_game_sources})
-pitwright_win_test(no_game_test tests/win/no_game_test.cpp ${fake_game_sources})
-pitwright_win_test(known_values_test tests/win/known_values_test.cpp ${fake_game_sources})
-# A failed handler ends its windows for the rest of the program: a program of its own.
-pitwright_win_test(failing_handler_test tests/win/failing_handler_test.cpp ${fake_game_sources})
-
+add_library(preset_editors STATIC tests/win/preset_editors.cpp)
 # The game stand-in as a process of its own, and pitwright.exe driven from outside.
-pitwright_win_test(game_memory_test GAME_WINDOW
-    tests/win/game_memory_test.cpp tests/win/stand_in_process.cpp remote_windows/window_search.cpp)
-set(end_to_end_sources
+add_library(end_to_end STATIC
     tests/win/file_dialog_driver.cpp
     tests/win/pitwright_process.cpp
     tests/win/stand_in_process.cpp
-    tests/win/stand_in_memory.cpp
-    remote_windows/window_search.cpp)
+    tests/win/stand_in_memory.cpp)
+foreach(library fake_game preset_editors end_to_end)
+    target_compile_options(${library} PRIVATE ${test_code_options})
+endforeach()
+target_link_libraries(fake_game PUBLIC pitwright_win gtest PRIVATE pitwright_warnings)
+target_link_libraries(preset_editors PUBLIC fake_game PRIVATE pitwright_warnings)
+target_link_libraries(end_to_end PUBLIC window_search pitwright_win gtest PRIVATE pitwright_warnings)
+
+pitwright_win_test(settings_file_test tests/win/settings_file_test.cpp)
+pitwright_win_test(file_access_test tests/win/file_access_test.cpp)
+# A failed handler ends its windows for the rest of the program: failing_handler_test is a program
+# of its own.
+foreach(name main_window_test rim_window_test no_choice_test no_game_test known_values_test
+        failing_handler_test)
+    pitwright_win_test(${name} tests/win/${name}.cpp)
+    target_link_libraries(${name} PRIVATE fake_game)
+endforeach()
+foreach(name preset_window_test drop_window_test)
+    pitwright_win_test(${name} tests/win/${name}.cpp)
+    target_link_libraries(${name} PRIVATE preset_editors)
+endforeach()
+
+pitwright_win_test(game_memory_test GAME_WINDOW tests/win/game_memory_test.cpp)
+target_link_libraries(game_memory_test PRIVATE end_to_end)
 foreach(name end_to_end_test preset_end_to_end_test drop_end_to_end_test dying_game_test
         two_games_test frozen_windows_test moved_build_test finder_window_test
         finder_command_test)
-    pitwright_win_test(${name} GAME_WINDOW tests/win/${name}.cpp ${end_to_end_sources})
+    pitwright_win_test(${name} GAME_WINDOW tests/win/${name}.cpp)
+    target_link_libraries(${name} PRIVATE end_to_end)
     add_dependencies(${name} pitwright)
 endforeach()
 # It also runs the command in its own process, over the process seam.
@@ -126,6 +148,9 @@ target_sources(finder_command_test PRIVATE app/finder_command.cpp)
 # Both searches, by the window and by the command line, are held to one promise.
 target_sources(finder_window_test PRIVATE tests/win/finder_promise.cpp)
 target_sources(finder_command_test PRIVATE tests/win/finder_promise.cpp)
+# Under ctest -j the longest tests start first, so that none is left to run alone at the end.
+set_tests_properties(dying_game_test moved_build_test preset_end_to_end_test finder_command_test
+    preset_window_test PROPERTIES COST 100)
 
 # tests/launcher/launcher_test.sh runs it in the game's prefix to see the Pitwright that
 # pitwright.sh started there.

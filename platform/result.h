@@ -8,7 +8,7 @@
 // How code that must not throw says that something did not happen: it returns a Result, which
 // holds what was asked for or the reason why not, in words for the player (UTF-8, as a message
 // that may name a path). Code that may throw throws an exception with such a text instead (see
-// ARCHITECTURE.md, "Failures"). Modelled on C++23's std::expected, which C++20 lacks.
+// docs/design.md, "Failures"). Modelled on C++23's std::expected, which C++20 lacks.
 namespace platform {
 
 // Why something did not happen: the player's words.

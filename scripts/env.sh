@@ -45,16 +45,32 @@ release_archive() {
     echo "${archives[0]}"
 }
 
-configure_and_build() {
+build_native() {
     cmake -S "$root" -B "$native_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
     cmake --build "$native_build"
+}
+# The 32-bit tree: everything, or the targets given (--target NAME...).
+build_release() {
     cmake -S "$root" -B "$release_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         --toolchain "$root/cmake/mingw-w64-i686.cmake" >/dev/null
-    cmake --build "$release_build"
-    if [[ $win_build != "$release_build" ]]; then
-        cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            --toolchain "$root/cmake/$win_toolchain.cmake" >/dev/null
-        cmake --build "$win_build"
+    cmake --build "$release_build" "$@"
+}
+# The x86-64 build, only where it is the one that runs (see win_build).
+build_win64() {
+    cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        --toolchain "$root/cmake/$win_toolchain.cmake" >/dev/null
+    cmake --build "$win_build"
+}
+# Where the 32-bit programs cannot run, their tests cannot either: the 32-bit tree builds only
+# the shipped programs, for the release archive and the benchmark's size row, and everything is
+# built and tested in the x86-64 tree. scripts/vm-test.sh builds the rest to run it elsewhere.
+configure_and_build() {
+    build_native
+    if [[ $win_build == "$release_build" ]]; then
+        build_release
+    else
+        build_release --target pitwright stand_in
+        build_win64
     fi
 }
 

@@ -1,27 +1,61 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native core tests, the checks of pitwright.sh and of
 # removing the emulated machine's root, the release archive's test, then the Windows tests under
-# Wine.
+# Wine. Ends with the time that each stage took, wall clock and CPU.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-"$root/scripts/setup.sh"
-configure_and_build
+timings=()
+# CPU time of this script's finished children, in clock ticks: every stage's commands, their own
+# children included once waited for (the wineserver, a daemon of its own, is not). $$, not
+# $BASHPID: this runs in a subshell of the script.
+children_cpu_ticks() {
+    local stat
+    read -ra stat <"/proc/$$/stat"
+    echo $((stat[15] + stat[16]))
+}
+# Runs one stage of the test command and keeps its times for the table at the end.
+stage() {
+    local name=$1 start cpu_start
+    shift
+    start=$(date +%s%N)
+    cpu_start=$(children_cpu_ticks)
+    "$@"
+    timings+=("$(printf '%-34s %7.1f s %7.1f s' "$name" \
+        "$((($(date +%s%N) - start) / 1000000))e-3" \
+        "$((($(children_cpu_ticks) - cpu_start) * 1000 / $(getconf CLK_TCK)))e-3")")
+}
+show_timings() {
+    printf '%-34s %9s %9s\n' "test.sh stage" "wall" "CPU"
+    printf '%s\n' "${timings[@]}"
+}
+trap show_timings EXIT
 
-ctest --test-dir "$native_build" --output-on-failure
+stage "installs (scripts/setup.sh)" "$root/scripts/setup.sh"
+stage "build: native" build_native
+if [[ $win_build == "$release_build" ]]; then
+    stage "build: win (i686)" build_release
+else
+    # What runs here is the x86-64 tree: of the 32-bit one, the shipped programs alone.
+    stage "build: win (i686), programs" build_release --target pitwright stand_in
+    stage "build: win64" build_win64
+fi
+
+stage "native core tests" ctest --test-dir "$native_build" --output-on-failure
 # pitwright.sh runs on players' machines as it is shipped.
-shellcheck "$root/app/pitwright.sh"
+stage "shellcheck" shellcheck "$root/app/pitwright.sh"
 echo "shellcheck: app/pitwright.sh: nothing found"
 # scripts/vm-test.sh spares what a killed run left bound into the machine's root.
-"$root/tests/vm/vm_root_test.sh"
+stage "vm root test" "$root/tests/vm/vm_root_test.sh"
 # Each fuzz target briefly, so that a reader that breaks its promises fails the tests.
-"$root/scripts/fuzz.sh" 15
+stage "fuzz: build and 15 s per target" "$root/scripts/fuzz.sh" 15
 
 # The release archive is built and checked as players get it.
-"$root/scripts/package.sh"
-"$root/tests/release/archive_test.sh"
+stage "package" "$root/scripts/package.sh"
+stage "archive test" "$root/tests/release/archive_test.sh"
 
 # The benchmark keeps working: one run with the smallest counts, whose figures mean nothing.
-"$root/scripts/bench.sh" --repeats 1 --calls 2 --idle-seconds 1 --idle-repeats 1
+stage "benchmark smoke run" "$root/scripts/bench.sh" --repeats 1 --calls 2 --idle-seconds 1 \
+    --idle-repeats 1
 
-"$root/scripts/test-windows.sh"
+stage "windows tests, launcher, new prefixes" "$root/scripts/test-windows.sh"

@@ -104,6 +104,8 @@ if runs_32bit_code; then
     exit 0
 fi
 release_archive >/dev/null || fail "build the programs and the archive first (scripts/test.sh)"
+# scripts/test.sh built only the 32-bit programs here, which cannot run their tests.
+build_release
 
 packages=(debootstrap qemu-system-x86 e2fsprogs)
 for package in "${packages[@]}"; do

@@ -67,10 +67,11 @@ set_up_folders() {
     done
 }
 
-# A prefix of this test's, made for its virtual display.
+# A prefix of this test's, the same as the build's, which is made for a virtual display: a copy
+# takes a fraction of a second where Wine takes many seconds of CPU to make one.
 new_prefix() {
     prefixes+=("$1")
-    WINEPREFIX=$1 prepare_wine_prefix N
+    "$root/scripts/clone-wine-prefix" "$WINEPREFIX" "$1"
 }
 
 # The processes of this run's game: Wine shows the Windows program first in a process's command
