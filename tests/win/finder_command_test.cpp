@@ -468,10 +468,12 @@ TEST_F(FinderCommandTest, KnownValuesFindTheCarsOfAChangedTableOrLeaveThemOut) {
                   Hex(VersionMarker(build)));
         for (const std::string& car : Cars()) {
             Entries expected = Section(DefaultSettings(), car);
-            if (found.contains(car))
+            if (found.contains(car)) {
                 expected = finder_promise::PlacedCar(build, car);
-            else
+            } else {
+                expected["FormerName"] = expected.at("Name");
                 expected["Name"] = "0";
+            }
             EXPECT_EQ(Section(file("new.ini"), car), expected) << car;
         }
         const std::vector<std::string> lines = Lines(result.out);
