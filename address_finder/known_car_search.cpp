@@ -255,16 +255,19 @@ std::optional<std::int64_t> ShiftInRecord(const std::vector<Anchor>& anchors, st
     return best->shift;
 }
 
-// The records that hold nearly as many rare known values as the most, one anchor each, the best
-// first: at least half as many is nearly as many, as a sibling car or a copy of a few of its values
-// holds.
+// The records that are nearly as good as the best one, one anchor each, the best first. The best
+// holds the most rare known values, then the most known values standing as laid out; another is
+// nearly as good where it holds at least half as many of both, as a sibling car or a copy of its
+// values does. A table of the game's values, each car's side by side, holds as many rare values
+// but few as laid out.
 std::vector<Anchor> NearlyAlike(std::vector<Anchor> anchors, std::int64_t recordLength) {
     std::ranges::sort(anchors, [](const Anchor& a, const Anchor& b) {
         return std::pair(a.rareHeld, a.standing) > std::pair(b.rareHeld, b.standing);
     });
+    const Anchor& best = anchors.front();
     std::vector<Anchor> records;
     for (const Anchor& anchor : anchors) {
-        if (2 * anchor.rareHeld < anchors.front().rareHeld) break;
+        if (2 * anchor.rareHeld < best.rareHeld || 2 * anchor.standing < best.standing) continue;
         if (std::ranges::none_of(records, [&](const Anchor& record) {
                 return OnOneRecord(record.shift, anchor.shift, recordLength);
             }))

@@ -80,23 +80,40 @@ std::vector<Constellation> Constellations(const PreviousBuild& previous, const F
     return constellations;
 }
 
-// A car whose records nearly alike hold its known values is placed on the one of them where the
-// most cars fit, when that is a single shift; so long as that changes no key's place.
-void TellNearlyAlike(const Snapshot& snapshot, const PreviousBuild& previous,
-                     std::vector<KnownGroup>& known, const FieldLayout& layout,
-                     std::optional<std::int64_t> common, const RecordSizes& sizes) {
-    if (!common) return;
+// Each car whose known values stand in records nearly alike, placed on the one of them where the
+// most cars fit, where that is one shift; nullopt where none is.
+std::optional<std::vector<KnownGroup>> TellNearlyAlike(const Snapshot& snapshot,
+                                                       const PreviousBuild& previous,
+                                                       const std::vector<KnownGroup>& known,
+                                                       std::int64_t common,
+                                                       const RecordSizes& sizes) {
     std::vector<KnownGroup> told = known;
     bool any = false;
     for (KnownGroup& group : told)
-        if (group.group == ValueGroup::Engine &&
-            std::ranges::count(group.nearlyAlike, *common) == 1) {
-            PlaceAt(snapshot, previous, group, *common, sizes);
+        if (group.group == ValueGroup::Engine && std::ranges::count(group.nearlyAlike, common) == 1) {
+            PlaceAt(snapshot, previous, group, common, sizes);
             any = true;
         }
-    if (!any) return;
+    if (!any) return std::nullopt;
     UnplaceSharedRecords(told, previous, sizes);
-    if (FieldLayout(told).SamePlaces(layout)) known = std::move(told);
+    return told;
+}
+
+// Where the most cars fit, their values moved within the record as the layout shows.
+struct Plausibility {
+    std::vector<Constellation> constellations;
+    platform::Result<std::int64_t> common;
+};
+
+Plausibility PlausibilityOf(const Snapshot& snapshot, const PreviousBuild& previous,
+                            const FieldLayout& layout, bool rimsWithEngine,
+                            const RecordSizes& sizes) {
+    std::vector<Constellation> constellations = Constellations(previous, layout, rimsWithEngine);
+    FindFits(snapshot, constellations);
+    platform::Result<std::int64_t> common =
+        CommonShift(CountCars(snapshot, constellations), constellations.size(),
+                    RecordSizeOf(sizes, ValueGroup::Engine));
+    return {std::move(constellations), std::move(common)};
 }
 
 } // namespace
@@ -109,15 +126,32 @@ platform::Result<FoundAddresses> SearchSnapshot(const Snapshot& snapshot,
     const RecordSizes sizes = {RecordSize(previous, ValueGroup::Engine),
                                RecordSize(previous, ValueGroup::Rims)};
     std::vector<KnownGroup> knownGroups = PlaceKnownCars(snapshot, previous, known, sizes);
-    const FieldLayout layout(knownGroups);
-    const bool rimsWithEngine = RimsWithEngine(knownGroups);
-    std::vector<Constellation> constellations = Constellations(previous, layout, rimsWithEngine);
-    FindFits(snapshot, constellations);
-    const platform::Result<std::int64_t> common =
-        CommonShift(CountCars(snapshot, constellations), constellations.size(),
-                    RecordSizeOf(sizes, ValueGroup::Engine));
-    TellNearlyAlike(snapshot, previous, knownGroups, layout,
-                    common ? std::optional(*common) : std::nullopt, sizes);
+    FieldLayout layout(knownGroups);
+    bool rimsWithEngine = RimsWithEngine(knownGroups);
+    Plausibility plausibility = PlausibilityOf(snapshot, previous, layout, rimsWithEngine, sizes);
+    // A car told apart from its nearly alike records by where the most cars fit may show fields
+    // moved within the record: then the cars are fitted again as it shows them, and it counts only
+    // where they still fit best at its place.
+    if (plausibility.common)
+        if (auto told =
+                TellNearlyAlike(snapshot, previous, knownGroups, *plausibility.common, sizes)) {
+            const FieldLayout toldLayout(*told);
+            const bool toldRims = RimsWithEngine(*told);
+            if (toldLayout.SamePlaces(layout) && toldRims == rimsWithEngine) {
+                knownGroups = std::move(*told);
+            } else {
+                Plausibility again =
+                    PlausibilityOf(snapshot, previous, toldLayout, toldRims, sizes);
+                if (again.common && *again.common == *plausibility.common) {
+                    knownGroups = std::move(*told);
+                    layout = toldLayout;
+                    rimsWithEngine = toldRims;
+                    plausibility = std::move(again);
+                }
+            }
+        }
+    const std::vector<Constellation>& constellations = plausibility.constellations;
+    const platform::Result<std::int64_t>& common = plausibility.common;
 
     CarPlacement placement(
         {snapshot, previous, sizes, layout, knownGroups, constellations, rimsWithEngine});

@@ -188,6 +188,7 @@ bool CopiedNearTheOthers(const stand_in::Build& build, const std::string& car) {
 Entries ExpectedCar(const stand_in::Build& build, const std::string& car) {
     if (!CopiedNearTheOthers(build, car)) return MovedCar(car, build.CarShift(car));
     Entries unsupported = Section(DefaultSettings(), car);
+    unsupported["FormerName"] = unsupported.at("Name");
     unsupported["Name"] = "0";
     return unsupported;
 }
