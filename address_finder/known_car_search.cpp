@@ -167,6 +167,13 @@ class Occurrences {
     std::vector<bool> common_;                   // by word
 };
 
+bool InWritableMemory(const Snapshot& snapshot, std::uint32_t address) {
+    const auto region = std::ranges::upper_bound(snapshot.regions, address, {},
+                                                 [](const MemoryRegion& r) { return r.base; });
+    return region != snapshot.regions.begin() && std::prev(region)->writable &&
+           address < std::prev(region)->End();
+}
+
 // One place the group's record may be at: the shift at which its values would stand as laid out.
 struct Anchor {
     std::int64_t shift = 0;
@@ -195,12 +202,15 @@ class RecordEvidence {
     }
     std::int64_t RecordLength() const { return record_.Length(); }
 
-    // Every shift at which a rare known value would stand as laid out.
+    // Every shift at which a rare known value would stand as laid out, in memory that the game
+    // writes: a car's values are where the game changes them, and Pitwright too, never in its
+    // constants, however alike those are.
     std::vector<Anchor> Anchors() const {
         std::set<std::int64_t> shifts;
         for (const KnownProbe& probe : group_.probes)
             for (std::uint32_t address : occurrences_.Of(probe))
-                shifts.insert(std::int64_t{address} - probe.address);
+                if (InWritableMemory(snapshot_, address))
+                    shifts.insert(std::int64_t{address} - probe.address);
         std::vector<Anchor> anchors;
         for (std::int64_t shift : shifts)
             anchors.push_back({shift, RareHeld(shift), Standing(shift)});

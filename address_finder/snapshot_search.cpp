@@ -50,13 +50,24 @@ const KnownGroup* KnownGroupOf(const std::vector<KnownGroup>& known, std::size_t
     return found == known.end() ? nullptr : &*found;
 }
 
-// Whether the rims move with the engine values: unless a car placed by both shows otherwise, as
-// the old build kept them.
-bool RimsWithEngine(const std::vector<KnownGroup>& known) {
+// Whether the rims move with the engine values, as the old build kept them: unless a car whose
+// engine values its known values placed shows otherwise, its rims placed at another shift, or its
+// known rims (but zeros) mostly not standing where its engine values are.
+bool RimsWithEngine(const Snapshot& snapshot, const PreviousBuild& previous,
+                    const std::vector<KnownGroup>& known) {
     return std::ranges::none_of(known, [&](const KnownGroup& rims) {
         const KnownGroup* engine = KnownGroupOf(known, rims.car, ValueGroup::Engine);
-        return rims.group == ValueGroup::Rims && rims.shift && engine && engine->shift &&
-               *engine->shift != *rims.shift;
+        if (rims.group != ValueGroup::Rims || !engine || !engine->shift) return false;
+        if (rims.shift) return *rims.shift != *engine->shift;
+        std::size_t told = 0, standing = 0;
+        for (const CarAddress& address :
+             GroupAddresses(previous.cars[rims.car], ValueGroup::Rims)) {
+            const auto value = std::ranges::find(rims.known, address.key, &KnownValue::key);
+            if (value == rims.known.end() || std::ranges::count(value->bytes, 0) == 4) continue;
+            ++told;
+            standing += StandsAt(snapshot, address.address + *engine->shift, value->bytes) ? 1 : 0;
+        }
+        return 2 * standing < told;
     });
 }
 
@@ -90,7 +101,8 @@ std::optional<std::vector<KnownGroup>> TellNearlyAlike(const Snapshot& snapshot,
     std::vector<KnownGroup> told = known;
     bool any = false;
     for (KnownGroup& group : told)
-        if (group.group == ValueGroup::Engine && std::ranges::count(group.nearlyAlike, common) == 1) {
+        if (group.group == ValueGroup::Engine &&
+            std::ranges::count(group.nearlyAlike, common) == 1) {
             PlaceAt(snapshot, previous, group, common, sizes);
             any = true;
         }
@@ -127,7 +139,7 @@ platform::Result<FoundAddresses> SearchSnapshot(const Snapshot& snapshot,
                                RecordSize(previous, ValueGroup::Rims)};
     std::vector<KnownGroup> knownGroups = PlaceKnownCars(snapshot, previous, known, sizes);
     FieldLayout layout(knownGroups);
-    bool rimsWithEngine = RimsWithEngine(knownGroups);
+    bool rimsWithEngine = RimsWithEngine(snapshot, previous, knownGroups);
     Plausibility plausibility = PlausibilityOf(snapshot, previous, layout, rimsWithEngine, sizes);
     // A car told apart from its nearly alike records by where the most cars fit may show fields
     // moved within the record: then the cars are fitted again as it shows them, and it counts only
@@ -136,7 +148,7 @@ platform::Result<FoundAddresses> SearchSnapshot(const Snapshot& snapshot,
         if (auto told =
                 TellNearlyAlike(snapshot, previous, knownGroups, *plausibility.common, sizes)) {
             const FieldLayout toldLayout(*told);
-            const bool toldRims = RimsWithEngine(*told);
+            const bool toldRims = RimsWithEngine(snapshot, previous, *told);
             if (toldLayout.SamePlaces(layout) && toldRims == rimsWithEngine) {
                 knownGroups = std::move(*told);
             } else {
