@@ -2,6 +2,7 @@
 // shows another, and brought back into the controls and the game by Stock.
 #include "car_editor/main_window.h"
 #include "car_editor/value_text.h"
+#include "settings/settings_file.h"
 #include "ui/locale.h"
 #include "ui/message_box.h"
 #include "ui/tips.h"
@@ -134,9 +135,12 @@ void MainWindow::ShowStockValue(const ValueRow& row, std::span<const std::uint8_
 void MainWindow::OnStock() {
     // Alt+S reaches the button also while the error panel hides it.
     if (!IsWindowVisible(Control(MainControl::StockButton))) return;
+    // Settings.ini as MayWrite confirmed it, for the kept values' build and every address written.
+    const settings::HeldSettings held;
     if (const auto writable = MayWrite(); !writable)
         return ui::ShowWarning(hwnd(), writable.Reason());
-    // The file or Settings.ini may have changed since the car was shown.
+    // The file may have changed since the car was shown; a changed Settings.ini had the car read
+    // again in MayWrite.
     LoadStockValues(state_.carCode);
     if (!stock_) return ui::ShowWarning(hwnd(), kNoStockValues);
     const address_finder::KnownCar& stock = *stock_;

@@ -3,6 +3,7 @@
 #include "car_editor/stock_values.h"
 #include "car_editor/value_text.h"
 #include "rim_editor/rim_editor_window.h"
+#include "settings/settings_file.h"
 #include "ui/controls.h"
 #include "ui/locale.h"
 #include "ui/message_box.h"
@@ -67,9 +68,12 @@ void RimEditorWindow::ShowStockRim(int index, float stock) {
 // kept, bit for bit, also one that its slider cannot show: it is the game's own, so bringing it
 // back needs no choice of the player's.
 void RimEditorWindow::OnStock() {
+    // Settings.ini as mayWrite_ confirmed it, for the kept values' build and every address written.
+    const settings::HeldSettings held;
     if (const auto writable = mayWrite_(); !writable)
         return ui::ShowWarning(hwnd(), writable.Reason());
-    // The file or Settings.ini may have changed since the car was read.
+    // The file may have changed since the car was read; a changed Settings.ini had the car read
+    // again in mayWrite_.
     LoadStockRims();
     if (!stock_) return ui::ShowWarning(hwnd(), car_editor::kNoStockValues);
     const address_finder::KnownCar& stock = *stock_;

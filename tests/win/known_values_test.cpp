@@ -4,6 +4,7 @@
 #include "address_finder/known_values.h"
 #include "address_finder/known_values_file.h"
 #include "files/file_access.h"
+#include "game_link/game_monitor.h"
 #include "tests/win/editor_fixture.h"
 #include "tests/win/file_bytes.h"
 #include "tests/win/file_stamp.h"
@@ -84,9 +85,11 @@ class KnownValuesTest : public RimEditorFixture {
     }
 
   private:
+    // Also the new content that a replace failing half-way left, which is read in the file's place.
     void Remove() const {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
+        std::filesystem::remove_all(path + ".new", ignored);
     }
 };
 
@@ -492,38 +495,47 @@ TEST_F(StockTest, StockIsOfferedOnlyForACarWithKeptValuesOnThisBuild) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-// The file and Settings.ini are looked at again when Stock is pressed: values gone meanwhile, or a
-// Settings.ini that names the build otherwise, leave the game as it is and say why.
+// The file is looked at again when Stock is pressed: values gone meanwhile leave the game as it
+// is and say why.
 TEST_F(StockTest, StockPressedAfterTheKeptValuesWentSaysSoAndWritesNothing) {
-    const std::pair<const char*, std::function<void()>> situations[] = {
-        {"the file removed", [&] { std::filesystem::remove(path); }},
-        {"Settings.ini names the build otherwise",
-         [&] { settings.Set("Settings", "VersionTitle", "0.7F2").Write(); }},
-    };
-    for (const auto& [name, situation] : situations) {
-        SCOPED_TRACE(name);
-        LoadWithRims(kFzr, FzrRims());
-        PressRimEditor();
-        ASSERT_TRUE(driver::Enabled(Main(MainControl::StockButton)));
-        ASSERT_TRUE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
-        driver::Type(Main(MainControl::PowerBox), "300");
-        situation();
-        game.ForgetWrites();
-        ClickStock();
-        driver::Click(Rim(rim_editor::RimControl::StockButton));
-        EXPECT_TRUE(game.NothingWritten());
-        ASSERT_EQ(boxes.shown.size(), 2u);
-        for (const driver::MessageBoxes::Box& box : boxes.shown)
-            EXPECT_EQ(box.text, kNoStock);
-        EXPECT_FALSE(driver::Enabled(Main(MainControl::StockButton)));
-        EXPECT_FALSE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
-        EXPECT_EQ(driver::Text(Main(MainControl::PowerBox)), "300");
-        boxes.shown.clear();
-        settings.Set("Settings", "VersionTitle", fake::kVersionTitle).Write();
-        std::filesystem::remove(path);
-        game.Restart();
-        Tick();
-    }
+    LoadWithRims(kFzr, FzrRims());
+    PressRimEditor();
+    ASSERT_TRUE(driver::Enabled(Main(MainControl::StockButton)));
+    ASSERT_TRUE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
+    driver::Type(Main(MainControl::PowerBox), "300");
+    std::filesystem::remove(path);
+    game.ForgetWrites();
+    ClickStock();
+    driver::Click(Rim(rim_editor::RimControl::StockButton));
+    EXPECT_TRUE(game.NothingWritten());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    for (const driver::MessageBoxes::Box& box : boxes.shown)
+        EXPECT_EQ(box.text, kNoStock);
+    EXPECT_FALSE(driver::Enabled(Main(MainControl::StockButton)));
+    EXPECT_FALSE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
+    EXPECT_EQ(driver::Text(Main(MainControl::PowerBox)), "300");
+}
+
+// A Settings.ini that names the build otherwise is found by Stock as by every command that writes:
+// the car is read again under the new name, which has no kept values, and that is said in place of
+// writing. Neither window offers Stock then, and the press wrote nothing.
+TEST_F(StockTest, StockPressedAfterSettingsNamedTheBuildOtherwiseReadsTheCarAgain) {
+    LoadWithRims(kFzr, FzrRims());
+    PressRimEditor();
+    ASSERT_TRUE(driver::Enabled(Main(MainControl::StockButton)));
+    ASSERT_TRUE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
+    driver::Type(Main(MainControl::PowerBox), "300");
+    settings.Set("Settings", "VersionTitle", "0.7F2").Write();
+    game.ForgetWrites();
+    ClickStock();
+    EXPECT_TRUE(game.NothingWritten());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, game_link::kSettingsChanged);
+    EXPECT_FALSE(driver::Enabled(Main(MainControl::StockButton)));
+    EXPECT_EQ(MainTip(MainControl::StockButton), kNoStock);
+    EXPECT_FALSE(driver::Enabled(Rim(rim_editor::RimControl::StockButton)));
+    EXPECT_EQ(RimTip(rim_editor::RimControl::StockButton), kNoStock);
+    EXPECT_EQ(driver::Text(Main(MainControl::PowerBox)), "150") << "the game's value, read again";
 }
 
 // The rim editor's marks follow its sliders, and its Stock writes back the kept rims bit for bit,
@@ -640,6 +652,8 @@ TEST_F(KnownValuesTest, NothingIsKeptFromAGameThatPitwrightWroteInto) {
         keptThen.push_back({kBuild, Shown(kUf1, kUf1Values)});
         EXPECT_EQ(InFile(), keptThen);
         std::filesystem::remove(path);
+        // Attached anew with no car, which the attaching tick would read and keep at once.
+        game.SelectCar("");
         game.Restart();
         Tick();
     }
@@ -684,6 +698,8 @@ TEST_F(KnownValuesTest, AReplaceThatFailedHalfWayNeverBeginsAFreshFile) {
                                   {kBuild, WithRims(Shown(kFzr, {}), FzrRims())}}));
         std::filesystem::remove(path);
         std::filesystem::remove(settings::ProgramFolder() + "\\renamed-aside.ini");
+        // Attached anew with no car, which the attaching tick would read and keep at once.
+        game.SelectCar("");
         game.Restart();
         Tick();
     }
