@@ -200,33 +200,6 @@ std::size_t CarPlacement::AllFittingAt(std::int64_t shift) const {
         }));
 }
 
-// How many cars without known values fit at the shift where no car placed by its known values is.
-std::size_t CarPlacement::FittingAt(std::int64_t shift) const {
-    std::size_t fitting = 0;
-    for (const Constellation& constellation : in_.constellations) {
-        const ValueGroup lead = LeadGroup(in_.previous.cars[constellation.car]);
-        if (decided_[constellation.car][Index(lead)]) continue;
-        fitting += FitsFree(constellation.car, lead, shift, knownBytes_) ? 1 : 0;
-    }
-    return fitting;
-}
-
-// Where all cars placed by their known values moved alike, the table moved so where the other
-// cars fit there better than one record up or down: in a table of records of one size, a car
-// gained or lost before them leaves the cars before it fitting as well one record away.
-std::optional<std::int64_t> CarPlacement::AgreedTableShift() const {
-    if (KnownShiftsDiffer()) return std::nullopt;
-    const std::optional<std::int64_t> shift = KnownTableShift();
-    if (!shift) return std::nullopt;
-    const std::int64_t record = RecordSizeOf(in_.recordSizes, ValueGroup::Engine);
-    const std::size_t fitting = FittingAt(*shift);
-    if (fitting == 0) return std::nullopt;
-    if (record > 0 &&
-        (FittingAt(*shift + record) >= fitting || FittingAt(*shift - record) >= fitting))
-        return std::nullopt;
-    return shift;
-}
-
 // Between two cars of its table placed by their known values that moved alike, no car was gained
 // or lost: the car moved as they did.
 CarPlacement::Placed CarPlacement::BetweenKnownCars(std::size_t car, ValueGroup group) const {
@@ -241,9 +214,9 @@ CarPlacement::Placed CarPlacement::BetweenKnownCars(std::size_t car, ValueGroup 
         return LeftOut(group, "they moved apart from the engine values, and do not lie between "
                               "two cars whose rims were found by their known values");
     if ((above == members.end() || below == members.rend()) && !tables_[Index(group)].changed)
-        return LeftOut(group, "its values fit as well one record up or down from where the cars "
-                              "found by their known values moved (the " +
-                                  TableName(group) + " may have gained or lost a car)");
+        return LeftOut(group, "it does not lie between two cars found by their known values, and "
+                              "outside them the " +
+                                  TableName(group) + " may have gained or lost a car");
     if (above == members.end() || below == members.rend())
         return LeftOut(group, "the " + TableName(group) +
                                   " changed, and it does not lie between two cars found by their "
@@ -261,22 +234,19 @@ CarPlacement::Placed CarPlacement::BetweenKnownCars(std::size_t car, ValueGroup 
     return AtShift(car, group, below->shift, Evidence::BetweenKnownCars);
 }
 
-std::optional<std::int64_t> CarPlacement::PlaceAmongKnownCars() {
-    const std::optional<std::int64_t> agreed = AgreedTableShift();
+// Only between two of them that moved alike is a car without known values unambiguous. Outside
+// them, a car lost and another gained leave every record as plausible as before, some of them
+// another car's now, and no count of plausible cars tells it.
+void CarPlacement::PlaceAmongKnownCars() {
     for (const Constellation& constellation : in_.constellations) {
         const std::size_t car = constellation.car;
         const ValueGroup lead = LeadGroup(in_.previous.cars[car]);
         if (Decided(car, lead)) continue;
-        if (auto reason = UnclearReason(car, lead)) {
+        if (auto reason = UnclearReason(car, lead))
             Take(car, lead, LeftOut(lead, std::move(*reason)));
-        } else if (agreed && FitsFree(car, lead, *agreed, knownBytes_)) {
-            Take(car, lead, AtShift(car, lead, *agreed, Evidence::KnownTable));
-        } else if (!agreed) {
+        else
             Take(car, lead, BetweenKnownCars(car, lead));
-        }
-        // Else the car does not fit where the table is: it is looked for apart from it.
     }
-    return agreed;
 }
 
 void CarPlacement::PlaceAtCommonShift(std::int64_t common) {

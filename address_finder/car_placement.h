@@ -26,10 +26,9 @@ class TakenBytes {
 
 // Each group of every car, decided in turn: the groups placed by their known values where those
 // stand; then each other car's engine values only where that is unambiguous (between two cars
-// placed by their known values that moved alike, or where those cars and the plausibility of the
-// others agree with no place as good one record up or down), or, with no known values, as the
-// most cars fit; then each car's rims, with its engine values where the known cars show that the
-// rims move with them, else between two cars whose rims moved alike.
+// placed by their known values that moved alike), or, with no known values, as the most cars fit;
+// then each car's rims, with its engine values where the known cars show that the rims move with
+// them, else between two cars whose rims moved alike.
 class CarPlacement {
   public:
     struct Inputs {
@@ -48,10 +47,8 @@ class CarPlacement {
     void PlaceKnownGroups();
     // Whether known values placed any car's engine values.
     bool AnyKnownEngine() const;
-    // Where known values placed some: the other cars' engine values among them. Gives the table's
-    // shift where the known cars and the other cars agree on it, around which a car that does not
-    // fit there is looked for apart.
-    std::optional<std::int64_t> PlaceAmongKnownCars();
+    // Where known values placed some: the other cars' engine values among them.
+    void PlaceAmongKnownCars();
     // Where they placed none: each car that fits at the common shift, as most cars do.
     void PlaceAtCommonShift(std::int64_t common);
     void PlaceRims();
@@ -90,8 +87,6 @@ class CarPlacement {
     Placed AtShift(std::size_t car, ValueGroup group, std::int64_t shift, Evidence evidence) const;
     Placed LeftOut(ValueGroup group, std::string reason) const;
     Placed BetweenKnownCars(std::size_t car, ValueGroup group) const;
-    std::optional<std::int64_t> AgreedTableShift() const;
-    std::size_t FittingAt(std::int64_t shift) const;
     std::size_t AllFittingAt(std::int64_t shift) const;
     bool FitsFree(std::size_t car, ValueGroup group, std::int64_t shift,
                   const TakenBytes& taken) const;

@@ -171,8 +171,8 @@ platform::Result<FoundAddresses> SearchSnapshot(const Snapshot& snapshot,
     std::int64_t shift = 0;
     std::optional<std::int64_t> apartAround;
     if (placement.AnyKnownEngine()) {
-        apartAround = placement.PlaceAmongKnownCars();
-        shift = apartAround ? *apartAround : *placement.KnownTableShift();
+        placement.PlaceAmongKnownCars();
+        shift = *placement.KnownTableShift();
     } else {
         if (std::ranges::all_of(constellations, &Constellation::fitsTooOften))
             return Refusal(kFitsTooOften);

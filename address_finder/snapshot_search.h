@@ -24,7 +24,6 @@ inline constexpr std::int64_t kOwnShiftReach = std::int64_t{1} << 20;
 enum class Evidence : std::uint8_t {
     KnownValues,      // its own known values, rare in the image, in one record
     BetweenKnownCars, // two cars placed by their known values around it moved alike
-    KnownTable,       // the shift where the known cars stand and where the most cars fit agree
     Plausibility,     // no known values: the shift where the most cars fit
     OwnShift,         // no known values: the one place near the table that only it fits
     WithEngineValues, // rims that move with the car's engine values, as the known cars show

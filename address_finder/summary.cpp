@@ -131,8 +131,6 @@ std::string EvidenceText(Evidence evidence) {
         return "by their own known values";
     case Evidence::BetweenKnownCars:
         return "between two cars found by their known values that moved alike";
-    case Evidence::KnownTable:
-        return "where the cars found by their known values and the other cars' values agree";
     case Evidence::Plausibility:
         return "where the most cars' values fit";
     case Evidence::OwnShift:

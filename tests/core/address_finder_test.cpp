@@ -687,9 +687,11 @@ const std::string kNoEngineSize =
 const std::vector<MovedKey> kSwapped = {{2, 4}, {3, -4}}; // Offset_HP, Offset_Torque
 const std::string kNoPower =
     "the cars found by their known values do not show where its Offset_HP is now";
-const std::string kOneRecordAway =
-    "its values fit as well one record up or down from where the cars found by their known "
-    "values moved (the car table may have gained or lost a car)";
+const std::string kOutside =
+    "it does not lie between two cars found by their known values, and outside them the car "
+    "table may have gained or lost a car";
+const Expected kO = Out(kOutside);
+const std::string kNearlyAlike = "its known values stand in 2 records nearly alike";
 
 struct KnownValuesCase {
     const char* name = "";
@@ -756,17 +758,17 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         {.name = "one car apart, known cars around it",
          .patch = {.records = kFirstCarApart, .apart = std::pair{0u, 0x5800}},
          .known = {1, 3, 5},
-         .cars = {Plausible(0x5800), kK, kP, kK, kP, kK, kP}},
+         .cars = {kO, kK, kP, kK, kP, kK, kO}},
         {.name = "one car apart, known itself",
          .patch = {.records = kFirstCarApart, .apart = std::pair{0u, 0x5800}},
          .known = {0, 3},
-         .cars = {Known(0x5800), kP, kP, kK, kP, kP, kP}},
+         .cars = {Known(0x5800), kO, kO, kK, kO, kO, kO}},
         // Where a car's rims stand elsewhere, or its power, torque and powerband side by side,
         // most of its values are not there.
         {.name = "a table elsewhere of each car's values, side by side",
          .patch = {.records = kEveryCar, .valuesTable = true},
          .known = {0, 1, 3},
-         .cars = {kK, kK, kP, kK, kP, kP, kP}},
+         .cars = {kK, kK, kP, kK, kO, kO, kO}},
         // Plausibility alone takes each car's torque for its power, and its power for its torque.
         {.name = "power and torque swapped, no known values",
          .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},
@@ -774,13 +776,12 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         {.name = "power and torque swapped, known cars with rims and without",
          .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},
          .known = {1, 2, 5},
-         .cars = {kP, kK, kK, kP, kP, kK, kP},
+         .cars = {kO, kK, kK, kP, kP, kK, kO},
          .layout = kSwapped},
         {.name = "power and torque swapped, no known car shows where the rims are",
          .patch = {.records = kEveryCar, .powerAndTorqueSwapped = true},
          .known = {1, 3, 5},
-         .cars = {Out("its rims: " + kNoRims), kK, Out("its rims: " + kNoRims), kK,
-                  Out("its rims: " + kNoRims), kK, Out("its rims: " + kNoRims)},
+         .cars = {kO, kK, Out("its rims: " + kNoRims), kK, Out("its rims: " + kNoRims), kK, kO},
          .layout = kSwapped},
         {.name = "a car added in the middle, no known values",
          .patch = {.records = kCarAdded},
@@ -815,29 +816,27 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         {.name = "a known car whose values stand twice",
          .patch = {.records = kEveryCar, .copy = std::pair{2u, 0x40000}},
          .known = {1, 2, 5},
-         .cars = {kP, kK, kK, kP, kP, kK, kP}},
+         .cars = {kO, kK, kK, kP, kP, kK, kO}},
         // Most of a car's values stand at its sibling's record too: neither record tells the car.
-        // It is placed as a car without known values is, where FXO and the other cars agree.
         {.name = "a known car whose sibling shares most of its values",
          .patch = {.records = kEveryCar, .sibling = 1u},
          .known = {1, 3},
-         .cars = {kP, kP, kP, kK, kP, kP, kP}},
+         .cars = {kO, Out(kNearlyAlike), kO, kK, kO, kO, kO}},
         {.name = "a known car whose sibling shares most of its values, and whose power changed",
          .patch = {.records = kEveryCar, .newPower = std::pair{1u, 252.0f}, .sibling = 1u},
          .known = {1, 3},
-         .cars = {kP, kP, kP, kK, kP, kP, kP},
-         .differing = {2}},
+         .cars = {kO, Out(kNearlyAlike), kO, kK, kO, kO, kO}},
         {.name = "a known car whose power changed",
          .patch = {.records = kEveryCar, .newPower = std::pair{1u, 252.0f}},
          .known = {1, 3},
-         .cars = {kP, kK, kP, kK, kP, kP, kP},
+         .cars = {kO, kK, kP, kK, kO, kO, kO},
          .differing = {2}},
         {.name = "a known car whose power changed, and power and torque swapped",
          .patch = {.records = kEveryCar,
                    .powerAndTorqueSwapped = true,
                    .newPower = std::pair{1u, 252.0f}},
          .known = {1, 2, 3},
-         .cars = {kP, kK, kK, kK, kP, kP, kP},
+         .cars = {kO, kK, kK, kK, kO, kO, kO},
          .layout = kSwapped,
          .differing = {2}},
         // With a field inserted between two keys that hold the same value, the place of the one may
@@ -861,14 +860,14 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         {.name = "a car added in the middle, the known cars all after it",
          .patch = {.records = kCarAdded},
          .known = {4, 5, 6},
-         .cars = {Out(kOneRecordAway), Out(kOneRecordAway), Out(kOneRecordAway),
-                  Out(kOneRecordAway), Known(kRecord), Known(kRecord), Known(kRecord)},
+         .cars = {Out(kOutside), Out(kOutside), Out(kOutside), Out(kOutside), Known(kRecord),
+                  Known(kRecord), Known(kRecord)},
          .tableShift = kRecord},
         {.name = "a car removed, the known cars all after it",
          .patch = {.records = kCarRemoved},
          .known = {4, 5, 6},
-         .cars = {Out(kOneRecordAway), Out(kOneRecordAway), Out(kOneRecordAway),
-                  Out(kOneRecordAway), Known(-kRecord), Known(-kRecord), Known(-kRecord)},
+         .cars = {Out(kOutside), Out(kOutside), Out(kOutside), Out(kOutside), Known(-kRecord),
+                  Known(-kRecord), Known(-kRecord)},
          .tableShift = -kRecord},
         // A balancing patch raised the one known car's power and torque, and a new car after the
         // table keeps its old engine: neither record tells the car, and the table fits as well
@@ -881,7 +880,7 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
         {.name = "one known car, its powerband raised and the old one repeated in its record",
          .patch = {.records = kEveryCar, .powerbandRepeated = 1u},
          .known = {1},
-         .cars = {kP, kK, kP, kP, kP, kP, kP},
+         .cars = {kO, kK, kO, kO, kO, kO, kO},
          .differing = {4}},
         // The rims in a table of their own: each car's engine values and rims placed apart, and
         // a car gained in the middle moves both by one record.
@@ -1393,10 +1392,8 @@ TEST(SummaryTest, TellsWhatTheKnownValuesShowed) {
          {"The car values moved by +0x12340.",
           "Within each car's record the values moved: Offset_HP by +0x4, Offset_Torque by -0x4.",
           "Cars found by their known values (3): Car 1 (XRT), Car 2 (RB4), Car 3 (FXO).",
-          "Cars found by plausibility only (4): Car 0 (XFG), Car 4 (FZR), Car 5 (FO8), Car 6 "
-          "(UF1).",
           "Car 1 (XRT) was found by its other known values; these differ: power 252 (known 247).",
-          "No car was left out."}},
+          "Left out and written as unsupported (Name=0): Car 0 (XFG): " + kOutside + "."}},
         {"a car added",
          {.records = kCarAdded},
          {0, 5},
@@ -1422,20 +1419,17 @@ TEST(SummaryTest, TellsWhatTheKnownValuesShowed) {
          {0, 3},
          {"The car values moved by +0x12340.",
           "Cars found by their known values (2): Car 0 (XFG), Car 3 (FXO).",
-          "Cars found by plausibility only (2): Car 1 (XRT), Car 5 (FO8).",
+          "Cars found by plausibility only (1): Car 1 (XRT).",
           "Left out and written as unsupported (Name=0): Car 2 (RB4): its rims: they moved apart "
           "from the engine values, and do not lie between two cars whose rims were found by "
           "their known values.",
-          "Left out and written as unsupported (Name=0): Car 4 (FZR): its rims: they moved apart "
-          "from the engine values, and do not lie between two cars whose rims were found by "
-          "their known values.",
-          "Left out and written as unsupported (Name=0): Car 6 (UF1): its rims: they moved apart "
-          "from the engine values, and do not lie between two cars whose rims were found by "
-          "their known values.",
+          "Left out and written as unsupported (Name=0): Car 4 (FZR): " + kOutside + ".",
+          "Left out and written as unsupported (Name=0): Car 5 (FO8): " + kOutside + ".",
+          "Left out and written as unsupported (Name=0): Car 6 (UF1): " + kOutside + ".",
           "Car 0 (XFG): engine values by their own known values, moved by +0x12340, rims by "
           "their own known values, moved by +0x52340.",
-          "Car 1 (XRT): engine values where the cars found by their known values and the other "
-          "cars' values agree, moved by +0x12340."}},
+          "Car 1 (XRT): engine values between two cars found by their known values that moved "
+          "alike, moved by +0x12340."}},
         {"known values of no car found: the car is gone, its record empty",
          {.records = kCarGone},
          {3},

@@ -434,11 +434,12 @@ const std::vector<std::string> kViewedCars = {"XRT", "FXO", "FO8"};
 
 // The cars that each of the builds 0.7I to 0.7L gives the addresses of, with the known values of
 // the viewed cars; every other car is left out. A car without known values is taken only
-// between two viewed cars that moved alike: in 0.7K and 0.7L neither XFG, before them, nor UF1,
-// after them, nor FZR, between FXO and FO8, which moved by different shifts.
+// between two viewed cars that moved alike: neither XFG, before them, nor UF1, after them, nor in
+// 0.7K and 0.7L FZR, between FXO and FO8, which moved by different shifts, nor in 0.7I RB4, whose
+// record moved out of the table.
 const std::map<std::string, std::set<std::string>> kCarsFoundByBuild = {
-    {"0.7I-standin", {"XFG", "XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
-    {"0.7J-standin", {"XFG", "XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
+    {"0.7I-standin", {"XRT", "FXO", "FZR", "FO8"}},
+    {"0.7J-standin", {"XRT", "RB4", "FXO", "FZR", "FO8"}},
     {"0.7K-standin", {"XRT", "RB4", "FXO", "FO8"}},
     {"0.7L-standin", {"XRT", "RB4", "FXO", "FO8"}},
 };
@@ -508,29 +509,28 @@ struct FewKnownCarsCase {
     std::set<std::string> found;
 };
 
-// Read from the rules of the search before its core was rewritten to them: the lead checks this
-// table against the new core.
+// A car without known values is found only between two viewed cars that moved alike: outside
+// them a car lost and another gained would leave every record as plausible as before.
 const FewKnownCarsCase kFewKnownCarsCases[] = {
     // Power and torque swapped: one car's values show it for that car only; two cars that agree
-    // show it for all, and the table's shift fits no other place.
+    // show it for all between them.
     {"0.7M-standin", {"FXO"}, {"FXO"}},
-    {"0.7M-standin", {"XRT", "FO8"}, {"XFG", "XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
+    {"0.7M-standin", {"XRT", "FO8"}, {"XRT", "RB4", "FXO", "FZR", "FO8"}},
     // XRT removed and BF1 added before the viewed cars: XRT and RB4 at the viewed cars' shift
     // would stand on the records of RB4 and BF1, so nothing before FXO is certain.
     {"0.7N-standin", {"FO8"}, {"FO8"}},
-    {"0.7N-standin", {"FXO", "FO8"}, {"FXO", "FZR", "FO8", "UF1"}},
+    {"0.7N-standin", {"FXO", "FO8"}, {"FXO", "FZR", "FO8"}},
     // The rims in a table of their own, by another shift: XRT's engine record and its rims are
-    // each found by their own values; FZR's rims by the rim table's shift beside XRT's. XFG, one
-    // record back in either table, could as well stand on BF1's record.
+    // each found by their own values; FZR's rims lie between no two cars whose rims are known.
     {"0.7O-standin", {"XRT"}, {"XRT"}},
-    {"0.7O-standin", {"XRT", "FO8"}, {"XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
+    {"0.7O-standin", {"XRT", "FO8"}, {"XRT", "RB4", "FXO", "FO8"}},
     // FXO's power and torque raised, and BF1 after UF1 holds FXO's old engine whole: FXO is on
     // its own record, where the table's shift and its other values put it, not on BF1's.
     {"0.7P-standin", {"FXO"}, {"FXO"}},
     {"0.7P-standin", {"FXO", "FO8"}, {"FXO", "FZR", "FO8"}},
     // XRT's powerband raised, and the old one kept once more in its record: the powerband did not
     // move, for XRT or any other car, and the table as a whole fits one place only.
-    {"0.7Q-standin", {"XRT"}, {"XFG", "XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
+    {"0.7Q-standin", {"XRT"}, {"XRT"}},
 };
 
 // The patch after a patch that left cars out: the cars viewed on the settings file's build, and

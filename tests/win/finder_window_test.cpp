@@ -225,7 +225,7 @@ TEST(FinderWindow, KnownValuesThroughAPatchOfTheirFormAreSavedRightOrLeftOut) {
     };
     const Case cases[] = {
         // The rims in a table of their own, moved by another shift than the engine records.
-        {"0.7O-standin", {"XRT", "FO8"}, "FO8", {"XRT", "RB4", "FXO", "FZR", "FO8", "UF1"}},
+        {"0.7O-standin", {"XRT", "FO8"}, "FO8", {"XRT", "RB4", "FXO", "FO8"}},
         // One car known, and a new car holding its engine from before the patch raised it.
         {"0.7P-standin", {"FXO"}, "FXO", {"FXO"}},
     };
