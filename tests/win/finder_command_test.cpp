@@ -270,20 +270,11 @@ class FinderCommandTest : public testing::Test {
 };
 
 // The summary's line when the known values found every car of Settings.ini.
-std::string EveryCarFoundByKnownValues() {
-    std::string cars;
-    for (const std::string& car : Cars())
-        cars += (cars.empty() ? "" : ", ") + Section(DefaultSettings(), car).at("Name") + " (" +
-                car + ")";
-    return "Cars found by their known values (" + std::to_string(Cars().size()) + "): " + cars +
-           ".";
-}
-
 // On the build that Settings.ini describes, the addresses come out as they went in; the file
 // carries the title given, else the old one, and a file already at OUT is kept, not lost. The
 // first run, under the old title, keeps the values it read as this very build's: each later run
-// finds every car by them at the same addresses, though a car's neighbour in the table shares
-// most of its values.
+// finds every car at the same addresses, those whose values the image holds elsewhere nearly
+// alike between two found by their values.
 TEST_F(FinderCommandTest, SettingsBuildGivesItsOwnAddressesBack) {
     struct Case {
         const char* arguments;
@@ -297,10 +288,10 @@ TEST_F(FinderCommandTest, SettingsBuildGivesItsOwnAddressesBack) {
          "No known values of the build before were found: every car was matched by plausibility "
          "only."},
         {"new.ini --title 0.7F-republished", "new.ini", "0.7F-republished", nullptr,
-         EveryCarFoundByKnownValues()},
+         "No car was left out."},
         // The title goes into the file in its code page, 1252: ó is F3 there.
         {"\"nowe Łódź 東京.ini\" --title 0.7F-Kraków", "nowe Łódź 東京.ini", "0.7F-Kraków", nullptr,
-         EveryCarFoundByKnownValues()},
+         "No car was left out."},
     };
     const StandInProcess game("--car FXO");
     for (const Case& c : cases) {
