@@ -80,6 +80,9 @@ configure_and_build() {
 # run next start theirs on the display they are given.
 prepare_wine_prefix() {
     local managed=$1
+    # A wineserver of the prefix that is still ending (a script before stopped its programs) turns
+    # away the next program: wait for it first.
+    wineserver -w
     # A prefix made before Wine's 32-bit side was installed starts no program at all.
     if runs_32bit_code && [[ -f $WINEPREFIX/system.reg &&
         ! -f $WINEPREFIX/drive_c/windows/syswow64/kernel32.dll ]]; then
