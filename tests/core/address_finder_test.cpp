@@ -848,6 +848,10 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
                   Out(kEngineSizeTwice), Out(kNoEngineSize), Out(kNoEngineSize),
                   Out(kNoEngineSize)},
          .tableShift = 4},
+        {.name = "every car known, nothing changed",
+         .patch = {.records = kEveryCar},
+         .known = {0, 1, 2, 3, 4, 5, 6},
+         .cars = {kK, kK, kK, kK, kK, kK, kK}},
         // One car alone shows power and torque swapped: it is found, each where its own value
         // stands, but no other car is, since one car is no layout.
         {.name = "power and torque swapped, one known car",
