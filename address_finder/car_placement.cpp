@@ -103,7 +103,7 @@ CarPlacement::Placed CarPlacement::KnownPlacement(const KnownGroup& known) const
         const KeyPlace& place = known.keys[i];
         if (place.finding == KeyFinding::Ambiguous)
             return LeftOut(known.group, "its known " + KeyName(place.key) +
-                                            " stands at more than one place of its record");
+                                            " may stand at more than one place of its record");
         const std::optional<std::int64_t> moved = in_.layout.MovedFor(place);
         if (!moved)
             return LeftOut(known.group, "the cars found by their known values do not show where "
@@ -147,8 +147,9 @@ CarPlacement::KnownTable CarPlacement::TableOf(ValueGroup group) const {
         return record > 0 ? (shift % record + record) % record : shift;
     };
     std::map<std::int64_t, std::vector<KnownTable::Member>> byPlace;
+    // A section left out before keeps the addresses of a build before: no neighbour of the others.
     for (const KnownGroup& known : in_.known)
-        if (known.group == group && known.shift)
+        if (known.group == group && known.shift && in_.previous.cars[known.car].Supported())
             byPlace[placeInRecord(*known.shift)].push_back(
                 {ExtentOf(GroupAddresses(in_.previous.cars[known.car], group)).begin, *known.shift,
                  &in_.previous.cars[known.car]});
@@ -322,8 +323,8 @@ std::vector<CarOutcome> CarPlacement::Outcomes(std::optional<std::int64_t> commo
     for (const Constellation& constellation : in_.constellations) {
         const ValueGroup lead = LeadGroup(in_.previous.cars[constellation.car]);
         if (common && !Decided(constellation.car, lead) && !constellation.fitsTooOften)
-            near[constellation.car] = NearPlaces(
-                constellation, *common, RecordSizeOf(in_.recordSizes, ValueGroup::Engine), taken_);
+            near[constellation.car] =
+                NearPlaces(constellation, *common, RecordSizeOf(in_.recordSizes, lead), taken_);
     }
     // Another car apart whose values fit where the car's would be: the place is neither's,
     // whichever of them the file names first.

@@ -33,8 +33,11 @@ FieldLayout::FieldLayout(const std::vector<KnownGroup>& known) {
     for (const auto& [key, shown] : evidence) {
         if (shown.ambiguous) {
             changed_ = true;
-        } else if (shown.moves.empty()) {
+        } else if (shown.moves.empty() && shown.atPlace > 0) {
             moved_[key] = 0;
+        } else if (shown.moves.empty()) {
+            // No car shows where it is (its value changed in each): where it was laid out unless
+            // the layout changed.
         } else if (shown.moves.size() == 1 && shown.atPlace == 0 &&
                    shown.moves.begin()->second >= 2) {
             moved_[key] = shown.moves.begin()->first;
@@ -76,8 +79,7 @@ std::optional<std::int64_t> FieldLayout::MovedFor(const KeyPlace& place) const {
 }
 
 bool FieldLayout::SamePlaces(const FieldLayout& other) const {
-    if (changed_ != other.changed_) return false;
-    return changed_ ? moved_ == other.moved_ : Changes() == other.Changes();
+    return changed_ == other.changed_ && (!changed_ || moved_ == other.moved_);
 }
 
 std::vector<MovedKey> FieldLayout::Changes() const {

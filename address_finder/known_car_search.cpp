@@ -268,8 +268,8 @@ std::optional<std::int64_t> ShiftInRecord(const std::vector<Anchor>& anchors, st
 // The records that are nearly as good as the best one, one anchor each, the best first. The best
 // holds the most rare known values, then the most known values standing as laid out; another is
 // nearly as good where it holds at least half as many of both, as a sibling car or a copy of its
-// values does. A table of the game's values, each car's side by side, holds as many rare values
-// but few as laid out.
+// values does. A place where hardly any of them stand as laid out (values gathered from all cars)
+// is no record of the car.
 std::vector<Anchor> NearlyAlike(std::vector<Anchor> anchors, std::int64_t recordLength) {
     std::ranges::sort(anchors, [](const Anchor& a, const Anchor& b) {
         return std::pair(a.rareHeld, a.standing) > std::pair(b.rareHeld, b.standing);
@@ -277,7 +277,9 @@ std::vector<Anchor> NearlyAlike(std::vector<Anchor> anchors, std::int64_t record
     const Anchor& best = anchors.front();
     std::vector<Anchor> records;
     for (const Anchor& anchor : anchors) {
-        if (2 * anchor.rareHeld < best.rareHeld || 2 * anchor.standing < best.standing) continue;
+        if (2 * anchor.rareHeld < best.rareHeld ||
+            (anchor.standing < kLeastRareHeld && 2 * anchor.standing < best.standing))
+            continue;
         if (std::ranges::none_of(records, [&](const Anchor& record) {
                 return OnOneRecord(record.shift, anchor.shift, recordLength);
             }))
@@ -335,8 +337,9 @@ class KeyPlacing {
             place.finding = KeyFinding::Moved;
             place.moved = found.front() - (probe.address + shift_);
             place.forced = HoldsAnotherValue(probe);
-        } else if (found.size() > 1 && width > 1) {
-            // A byte code stands many times in any record: that is no sign that it moved.
+        } else if (found.size() > 1 && width > 1 && std::ranges::count(probe.bytes, 0) < width) {
+            // A byte code, or zero, stands many times in any record: that is no sign that it
+            // moved.
             place.finding = KeyFinding::Ambiguous;
         }
     }
@@ -346,6 +349,7 @@ class KeyPlacing {
         return probe.bytes.size() > 1 &&
                std::ranges::any_of(group_.probes, [&](const KnownProbe& other) {
                    return other.bytes.size() == probe.bytes.size() && other.bytes != probe.bytes &&
+                          std::ranges::count(other.bytes, 0) < 4 &&
                           StandsAt(snapshot_, probe.address + shift_, other.bytes);
                });
     }

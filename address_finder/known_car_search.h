@@ -19,8 +19,8 @@ namespace address_finder {
 enum class KeyFinding : std::uint8_t {
     AtPlace,   // its known value stands where the key was laid out
     Moved,     // its known value stands at exactly one other offset of the car's record
-    Differs,   // its known value stands nowhere else in the record, or, for a byte code, where it
-               // may stand by chance: no sign that the key moved
+    Differs,   // its known value stands nowhere else in the record, or, for a byte code or zero,
+               // at several places, where it may stand by chance: no sign that the key moved
     NotKnown,  // no known value of it was kept
     Ambiguous, // its known value stands at several other offsets, or its place may be another
                // key's that holds the same value

@@ -681,7 +681,7 @@ const std::string kNoRims =
 const std::string kBetweenXrtAndFo8 =
     "the car table changed around it: XRT before it moved by +0x12340, FO8 after it by +0x11340";
 const std::string kEngineSizeTwice =
-    "its known Offset_EngineCC stands at more than one place of its record";
+    "its known Offset_EngineCC may stand at more than one place of its record";
 const std::string kNoEngineSize =
     "the cars found by their known values do not show where its Offset_EngineCC is now";
 const std::vector<MovedKey> kSwapped = {{2, 4}, {3, -4}}; // Offset_HP, Offset_Torque
