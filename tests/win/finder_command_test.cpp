@@ -139,26 +139,11 @@ std::uint32_t Address(const std::string& text) {
     return static_cast<std::uint32_t>(std::stoul(text, nullptr, 16));
 }
 
-std::string DefaultSettings() {
-    return StandInProcess::binFolder() + "\\Settings.ini";
-}
-
-using Entries = std::map<std::string, std::string>;
-
-// A section's keys and values as the profile functions read them, in UTF-8.
-Entries Section(const std::string& file, const std::string& section) {
-    std::vector<wchar_t> entries(32768);
-    const DWORD length = GetPrivateProfileSectionW(
-        platform::WideFromUtf8(section).c_str(), entries.data(), static_cast<DWORD>(entries.size()),
-        platform::WideFromUtf8(file).c_str());
-    Entries read;
-    for (const wchar_t* entry = entries.data(); entry < entries.data() + length;
-         entry += std::wcslen(entry) + 1) {
-        const std::string text = platform::Utf8FromWide(entry);
-        read[text.substr(0, text.find('='))] = text.substr(text.find('=') + 1);
-    }
-    return read;
-}
+using finder_promise::CarCode;
+using finder_promise::DefaultSettings;
+using finder_promise::Entries;
+using finder_promise::Section;
+using finder_promise::VersionMarker;
 
 std::vector<std::string> Cars() {
     std::vector<std::string> cars = WindowsSectionNames(DefaultSettings());
@@ -191,17 +176,6 @@ Entries ExpectedCar(const stand_in::Build& build, const std::string& car) {
     unsupported["FormerName"] = unsupported.at("Name");
     unsupported["Name"] = "0";
     return unsupported;
-}
-
-std::uint32_t VersionMarker(const stand_in::Build& build) {
-    return stand_in::Moved(Address(Section(DefaultSettings(), "Settings").at("VersionOffset")),
-                           build.versionMarker);
-}
-
-// The default Settings.ini gives no CarCodeOffset: the car code is where the game has always
-// kept it.
-std::uint32_t CarCode(const stand_in::Build& build) {
-    return stand_in::Moved(0x668D30, build.carCode);
 }
 
 // The builds that moved the settings file's car table as it was: plausibility alone finds them.
