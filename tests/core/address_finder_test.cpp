@@ -680,6 +680,8 @@ const std::string kNoRims =
     "the cars found by their known values do not show where its Offset_Rims1 is now";
 const std::string kBetweenXrtAndFo8 =
     "the car table changed around it: XRT before it moved by +0x12340, FO8 after it by +0x11340";
+const std::string kBetweenRb4AndFo8 =
+    "the car table changed around it: RB4 before it moved by +0x12340, FO8 after it by +0x13340";
 const std::string kEngineSizeTwice =
     "its known Offset_EngineCC may stand at more than one place of its record";
 const std::string kNoEngineSize =
@@ -817,6 +819,13 @@ TEST(KnownValuesSearchTest, EachPatchFindsEveryCarWhereItIsOrLeavesItOut) {
          .patch = {.records = kEveryCar, .copy = std::pair{2u, 0x40000}},
          .known = {1, 2, 5},
          .cars = {kO, kK, kK, kP, kP, kK, kO}},
+        // A whole copy among the game's constants (its read-only code) is no record of the car,
+        // even where the cars' values fit two places equally and cannot tell the two apart.
+        {.name = "a known car whose values stand once more among the game's constants",
+         .patch = {.records = kCarAdded, .copy = std::pair{2u, -0x200000}},
+         .known = {1, 2, 5},
+         .cars = {Out(kAmongOthers), kK, kK, Out(kBetweenRb4AndFo8), Out(kBetweenRb4AndFo8),
+                  Known(kRecord), Out(kAmongOthers)}},
         // Most of a car's values stand at its sibling's record too: neither record tells the car.
         {.name = "a known car whose sibling shares most of its values",
          .patch = {.records = kEveryCar, .sibling = 1u},
