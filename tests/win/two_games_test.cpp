@@ -68,9 +68,12 @@ TEST(TwoGames, TheNextGameShowsAndTakesNothingOfTheOneBefore) {
         const GameMemory memory(*next);
         const float own = memory.single("FZR", "Offset_HP");
         ASSERT_NE(own, 321.5f);
-        // Tick by tick, looking after each.
-        for (int tick = 0; tick < 50 && !ShowsCar(app, "FZR"); ++tick)
+        // Tick by tick, looking after each. Until its first tick after the end, the window may
+        // rightly still show the game before.
+        int tick = 0;
+        do
             app.tick();
+        while (++tick < 50 && !ShowsCar(app, "FZR"));
         ASSERT_TRUE(ShowsCar(app, "FZR"));
         EXPECT_EQ(car_editor::ReadValueText(app.text(app.control(MainControl::PowerBox)),
                                             ui::DecimalSeparator()),
