@@ -24,11 +24,35 @@ std::optional<address_finder::BuildName> DescribedBuild(game_link::MonitorPlatfo
     }
 }
 
+namespace {
+
+// The known values' file as last read, with its stamp then.
+struct ReadFile {
+    std::string path;
+    settings::FileStamp stamp;
+    std::string text;
+};
+
+// The file's text, read again only when its stamp changed: a car is shown at every change of
+// car, and the file changes only when a car is added. A file without a stamp (none yet, or one
+// whose replace failed half-way) is read every time.
+platform::Result<std::string> KnownValuesText(const std::string& path) {
+    static ReadFile last;
+    const settings::FileStamp stamp = settings::StampOfFile(path);
+    if (stamp.found && last.stamp == stamp && last.path == path) return last.text;
+    platform::Result<std::string> text = address_finder::ReadKnownValues(path);
+    // One replaced while it was read is not kept: its stamp may name the newer text.
+    if (text && stamp.found && settings::StampOfFile(path) == stamp) last = {path, stamp, *text};
+    return text;
+}
+
+} // namespace
+
 std::optional<address_finder::KnownCar> StockValuesOf(const std::string& carCode,
                                                       game_link::MonitorPlatform& platform) {
     const std::optional<address_finder::BuildName> build = DescribedBuild(platform);
     if (!build) return std::nullopt;
-    const platform::Result<std::string> text = address_finder::ReadKnownValues(KnownValuesPath());
+    const platform::Result<std::string> text = KnownValuesText(KnownValuesPath());
     if (!text) return std::nullopt;
     const std::vector<address_finder::KnownCar> cars = address_finder::KnownCarsOf(*text, *build);
     const address_finder::KnownCar* car = address_finder::FindKnownCar(cars, carCode);

@@ -25,7 +25,7 @@ std::string KnownValuesPath();
 std::optional<address_finder::BuildName> DescribedBuild(game_link::MonitorPlatform& platform);
 
 // The car's values kept for the build that Settings.ini describes; nullopt when none are kept or
-// the file cannot be read. The file is read anew: it may have changed since the last look.
+// the file cannot be read. The file is read again whenever its stamp changed.
 std::optional<address_finder::KnownCar> StockValuesOf(const std::string& carCode,
                                                       game_link::MonitorPlatform& platform);
 

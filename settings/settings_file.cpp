@@ -165,9 +165,13 @@ std::string SettingsPath() {
     return ProgramFolder() + "\\Settings.ini";
 }
 
+FileStamp StampOfFile(const std::string& path) {
+    return StampOf(platform::WideFromUtf8(path)).value_or(FileStamp{});
+}
+
 FileStamp SettingsStamp() {
     if (g_hold.holders > 0) return Read(SettingsPath()).stamp;
-    return StampOf(platform::WideFromUtf8(SettingsPath())).value_or(FileStamp{});
+    return StampOfFile(SettingsPath());
 }
 
 std::string LookupSetting(const std::string& key) {

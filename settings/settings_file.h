@@ -32,6 +32,9 @@ std::string ProgramFolder();
 // The program's folder followed by "\Settings.ini", formed afresh at every call.
 std::string SettingsPath();
 
+// The stamp of the file at path (UTF-8) as it is now: not found when it has none.
+FileStamp StampOfFile(const std::string& path);
+
 // The stamp of SettingsPath() as it is now, or of the version held.
 FileStamp SettingsStamp();
 
