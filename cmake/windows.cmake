@@ -48,6 +48,8 @@ add_library(pitwright_win STATIC
     address_finder/finder_window.cpp)
 target_link_libraries(pitwright_win PUBLIC pitwright_core comctl32 PRIVATE pitwright_warnings)
 target_compile_definitions(pitwright_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+# windows.h, which nearly every one of its files includes, is compiled once.
+target_precompile_headers(pitwright_win PRIVATE <windows.h>)
 
 add_executable(pitwright WIN32 app/main.cpp app/finder_command.cpp app/pitwright.rc)
 target_link_libraries(pitwright PRIVATE pitwright_win pitwright_warnings)
@@ -90,6 +92,7 @@ function(pitwright_win_test name)
     add_executable(${name} ${test_UNPARSED_ARGUMENTS})
     target_compile_options(${name} PRIVATE ${test_code_options})
     target_link_libraries(${name} PRIVATE pitwright_win pitwright_warnings gtest gtest_main)
+    target_precompile_headers(${name} REUSE_FROM end_to_end)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
     add_test(NAME ${name} COMMAND ${name})
     if(test_GAME_WINDOW)
@@ -100,6 +103,7 @@ endfunction()
 add_executable(core_tests_win ${core_test_sources})
 target_compile_options(core_tests_win PRIVATE ${test_code_options})
 target_link_libraries(core_tests_win PRIVATE pitwright_core pitwright_warnings gtest gtest_main)
+target_precompile_headers(core_tests_win PRIVATE <gtest/gtest.h>)
 add_test(NAME core_tests_win COMMAND core_tests_win)
 
 # What many test programs share is compiled once, in a library of its own, and linked into each.
@@ -115,6 +119,13 @@ add_library(end_to_end STATIC
     tests/win/stand_in_memory.cpp)
 foreach(library fake_game preset_editors end_to_end)
     target_compile_options(${library} PRIVATE ${test_code_options})
+endforeach()
+# windows.h and GoogleTest are about a third of the compile of a test's file. They are compiled
+# once, with the end-to-end drivers, and every test program and test library built with the same
+# options reuses that.
+target_precompile_headers(end_to_end PRIVATE <windows.h> <gtest/gtest.h>)
+foreach(library fake_game preset_editors)
+    target_precompile_headers(${library} REUSE_FROM end_to_end)
 endforeach()
 target_link_libraries(fake_game PUBLIC pitwright_win gtest PRIVATE pitwright_warnings)
 target_link_libraries(preset_editors PUBLIC fake_game PRIVATE pitwright_warnings)

@@ -29,9 +29,25 @@ show_timings() {
     printf '%-34s %9s %9s\n' "test.sh stage" "wall" "CPU"
     printf '%s\n' "${timings[@]}"
 }
-trap show_timings EXIT
 
-stage "installs (scripts/setup.sh)" "$root/scripts/setup.sh"
+# The packages that the builds do not take install while the trees build. An install is never cut
+# short: a run that ends early waits for it, so that the next finds dpkg as it should be.
+rest_log=$(mktemp)
+rest_install=
+wait_for_rest_install() {
+    local status=0
+    if [[ -n $rest_install ]]; then
+        wait "$rest_install" || status=$?
+        rest_install=
+        cat "$rest_log"
+    fi
+    return $status
+}
+trap 'wait_for_rest_install || true; rm -f "$rest_log"; show_timings' EXIT
+
+stage "installs: the builds' packages" "$root/scripts/setup.sh" build
+"$root/scripts/setup.sh" rest >"$rest_log" 2>&1 &
+rest_install=$!
 stage "build: native" build_native
 if [[ $win_build == "$release_build" ]]; then
     stage "build: win (i686)" build_release
@@ -40,6 +56,8 @@ else
     stage "build: win (i686), programs" build_release --target pitwright stand_in
     stage "build: win64" build_win64
 fi
+
+stage "installs: the rest, waited for" wait_for_rest_install
 
 stage "native core tests" ctest --test-dir "$native_build" --output-on-failure
 # pitwright.sh runs on players' machines as it is shipped.
