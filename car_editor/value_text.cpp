@@ -1,11 +1,11 @@
 #include "car_editor/value_text.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace car_editor {
 
@@ -40,24 +40,44 @@ void RoundUp(Decimal& decimal) {
     ++digits[i - 1];
 }
 
-// printf rounds exact halves to even; the value text rounds them away from zero, so the rounding
-// starts from the float's exact decimal expansion. 120 digits after the point hold every float
-// exactly (a denormal needs at most 105 significant digits).
-Decimal SevenDigits(float magnitude) {
-    std::array<char, 160> buffer{};
-    auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                             static_cast<double>(magnitude), std::chars_format::scientific, 120)
-                   .ptr;
-    // "d.ddd...e-xx": the leading digit, the point, the other digits, the exponent.
-    std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-    std::string_view exponentText = text.substr(text.find('e') + 1);
-    if (exponentText.front() == '+') exponentText.remove_prefix(1);
-    int exponent = 0;
-    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+// The float's exact decimal expansion. A float is a whole number of 24 bits times a power of two,
+// and 2^-k is 5^k / 10^k: its digits are those of a whole number, counted in base 10^9 limbs, the
+// least significant first.
+Decimal ExactDecimal(float magnitude) {
+    int binaryExponent = 0;
+    const float fraction = std::frexp(magnitude, &binaryExponent);
+    constexpr int kMantissaBits = std::numeric_limits<float>::digits;
+    std::vector<std::uint32_t> limbs{
+        static_cast<std::uint32_t>(std::ldexp(fraction, kMantissaBits))};
+    binaryExponent -= kMantissaBits;
+    const auto multiplyBy = [&limbs](std::uint32_t factor) {
+        std::uint64_t carry = 0;
+        for (std::uint32_t& limb : limbs) {
+            const std::uint64_t product = std::uint64_t{limb} * factor + carry;
+            limb = static_cast<std::uint32_t>(product % 1'000'000'000);
+            carry = product / 1'000'000'000;
+        }
+        if (carry != 0) limbs.push_back(static_cast<std::uint32_t>(carry));
+    };
+    for (int i = 0; i < std::abs(binaryExponent); ++i)
+        multiplyBy(binaryExponent > 0 ? 2 : 5);
 
-    Decimal decimal{text[0] + std::string(text.substr(2, kSignificantDigits - 1)), exponent};
-    bool roundsUp = text[kSignificantDigits + 1] >= '5';
-    if (roundsUp) RoundUp(decimal);
+    std::string digits = std::to_string(limbs.back());
+    for (auto limb = limbs.rbegin() + 1; limb != limbs.rend(); ++limb) {
+        const std::string part = std::to_string(*limb);
+        digits.append(9 - part.size(), '0').append(part);
+    }
+    const int exponent = static_cast<int>(digits.size()) - 1 + std::min(binaryExponent, 0);
+    return {std::move(digits), exponent};
+}
+
+// printf rounds exact halves to even; the value text rounds them away from zero, so the rounding
+// starts from the float's exact decimal expansion.
+Decimal SevenDigits(float magnitude) {
+    Decimal exact = ExactDecimal(magnitude);
+    exact.digits.resize(std::max(exact.digits.size(), kSignificantDigits + 1), '0');
+    Decimal decimal{exact.digits.substr(0, kSignificantDigits), exact.exponent};
+    if (exact.digits[kSignificantDigits] >= '5') RoundUp(decimal);
     DropTrailingZeros(decimal.digits);
     return decimal;
 }
