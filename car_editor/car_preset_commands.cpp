@@ -52,10 +52,13 @@ void MainWindow::OnLoad() {
 }
 
 // A box that shows "Unknown" is kept as a NaN, which loads back as "Unknown" and is never
-// written to the game.
+// written to the game. A box that still shows what the program put there keeps the float that it
+// stands for, not its seven digits.
 float MainWindow::PresetFloat(MainControl box, std::vector<std::string>& problems) const {
     const std::string text = ui::Text(Control(box));
     if (text == kUnknown) return std::numeric_limits<float>::quiet_NaN();
+    if (const std::vector<std::uint8_t>* untouched = Untouched(RowOf(box)))
+        return FloatOf(*untouched);
     if (auto value = ReadValueText(text, ui::DecimalSeparator())) return *value;
     problems.push_back(NotANumber(RowOf(box), text));
     return 0.0f;
@@ -113,6 +116,7 @@ void MainWindow::SaveCarPresetTo(const PresetToSave& shown, const std::string& p
 void MainWindow::PutNumber(MainControl box, float value) {
     ui::SetText(Control(box), std::isnan(value) ? std::string(kUnknown)
                                                 : ValueText(value, ui::DecimalSeparator()));
+    KeepFilledNumber(box, value);
 }
 
 // Whether a preset file that names the current car may reach the window; else why not.
@@ -145,6 +149,9 @@ void MainWindow::LoadCarPresetFrom(const std::string& path) {
     }
     if (const auto loadable = Loadable(file, path); !loadable)
         return ui::ShowWarning(hwnd(), loadable.Reason());
+    // The lists show the preset's entries, whose codes are written; the boxes stand for the
+    // preset's floats, bit for bit.
+    filled_.fill(std::nullopt);
     PutNumber(MainControl::PowerBox, preset.power);
     PutNumber(MainControl::TorqueBox, preset.torque);
     PutNumber(MainControl::PowerbandBox, preset.powerband);

@@ -11,6 +11,7 @@
 #include "ui/controls.h"
 #include "ui/window.h"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,12 +66,11 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     LRESULT ControlColour(HDC dc, LPARAM control);
 
     // Reading and applying a car.
-    void ShowRow(const ValueRow& row, const std::string& carCode);
+    std::vector<std::uint8_t> ReadRowBytes(const ValueRow& row, const std::string& carCode);
+    void ShowGameValue(const ValueRow& row, std::span<const std::uint8_t> bytes);
     void ShowCode(const ValueRow& row, std::uint8_t code);
     void ShowNumber(MainControl box, float value);
     void ShowTurbo(std::uint8_t code);
-    float ReadCarFloat(const std::string& carCode, const char* key);
-    std::uint8_t ReadCarByte(const std::string& carCode, const char* key);
     void ShowRimEditorFor(const std::string& carCode);
 
     // What an Apply did not do: values it could not convert or address, and writes that the game
@@ -79,6 +79,9 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
         std::vector<std::string> skipped, refused;
     };
     std::optional<std::uint8_t> ShownCode(const ValueRow& row) const;
+    std::string ShownState(const ValueRow& row) const;
+    void KeepFilledNumber(MainControl box, float value);
+    const std::vector<std::uint8_t>* Untouched(const ValueRow& row) const;
     void ApplyRow(const ValueRow& row, ApplyProblems& problems);
     void ReportApply(ApplyProblems problems, bool keepApply);
     template <typename Value>
@@ -112,7 +115,6 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     void ShowStockMark(MainControl label);
     bool ShowsStock(const ValueRow& row, std::span<const std::uint8_t> stock) const;
     std::string StockText(const ValueRow& row, std::span<const std::uint8_t> stock) const;
-    void ShowStockValue(const ValueRow& row, std::span<const std::uint8_t> stock);
     void OnStock();
 
     game_link::MonitorPlatform& platform_;
@@ -124,6 +126,14 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     // The game whose build the version message reports: the one Find Addresses... searches.
     std::uint32_t wrongBuildGame_ = 0;
     KnownValuesRecorder knownValues_;
+    // What a value control stands for while it shows what the program put there (a read of the
+    // game, Stock, a preset): the value's bytes, and the control's state as it was filled
+    // (ShownState). Per row of kValueRows.
+    struct FilledValue {
+        std::vector<std::uint8_t> bytes;
+        std::string shown;
+    };
+    std::array<std::optional<FilledValue>, std::size(kValueRows)> filled_;
     // The stock values of the car shown, as the file held them when it was shown.
     std::optional<address_finder::KnownCar> stock_;
     HWND stockTips_ = nullptr;

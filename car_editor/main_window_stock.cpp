@@ -93,7 +93,7 @@ bool MainWindow::ShowsStock(const ValueRow& row, std::span<const std::uint8_t> s
     HWND control = Control(row.control);
     switch (row.kind) {
     case ValueKind::Number:
-        return ShowsNumber(ui::Text(control), StockFloat(stock));
+        return ShowsNumber(ui::Text(control), FloatOf(stock));
     case ValueKind::Turbo: {
         const TurboState turbo = TurboFromCode(stock[0]);
         if (!turbo.enabled) return !IsWindowEnabled(control);
@@ -110,7 +110,7 @@ bool MainWindow::ShowsStock(const ValueRow& row, std::span<const std::uint8_t> s
 std::string MainWindow::StockText(const ValueRow& row, std::span<const std::uint8_t> stock) const {
     switch (row.kind) {
     case ValueKind::Number:
-        return NumberText(StockFloat(stock));
+        return NumberText(FloatOf(stock));
     case ValueKind::Turbo: {
         const TurboState turbo = TurboFromCode(stock[0]);
         if (!turbo.ticked) return CodeText(stock[0]);
@@ -121,12 +121,6 @@ std::string MainWindow::StockText(const ValueRow& row, std::span<const std::uint
             return ui::ItemText(Control(row.control), *index);
         return CodeText(stock[0]);
     }
-}
-
-// As a read of the game would show the value, which the game holds again.
-void MainWindow::ShowStockValue(const ValueRow& row, std::span<const std::uint8_t> stock) {
-    if (row.kind == ValueKind::Number) return ShowNumber(row.control, StockFloat(stock));
-    ShowCode(row, stock[0]);
 }
 
 // As loading a preset does, with the stock values as the preset. Each value is written as it was
@@ -146,7 +140,7 @@ void MainWindow::OnStock() {
     const address_finder::KnownCar& stock = *stock_;
     for (const ValueRow& row : kValueRows)
         if (const std::vector<std::uint8_t>* bytes = StockBytes(stock, row.keys[0]))
-            ShowStockValue(row, *bytes);
+            ShowGameValue(row, *bytes);
     ui::Enable(Control(MainControl::ApplyButton), false);
     ApplyProblems problems;
     bool everyRow = true;

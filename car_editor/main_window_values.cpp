@@ -9,6 +9,8 @@
 #include "ui/locale.h"
 #include "ui/message_box.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <utility>
 
@@ -45,20 +47,16 @@ platform::Result<void> Write(const std::string& address, std::span<const std::ui
 
 } // namespace
 
-// A setting that is not a hexadecimal address reads as 0, like memory that cannot be read.
-float MainWindow::ReadCarFloat(const std::string& carCode, const char* key) {
+// The bytes of a row's value at its first address, in memory order. A setting that is not a
+// hexadecimal address reads as zeros, like memory that cannot be read.
+std::vector<std::uint8_t> MainWindow::ReadRowBytes(const ValueRow& row,
+                                                   const std::string& carCode) {
+    const std::size_t size = row.kind == ValueKind::Number ? sizeof(float) : 1;
     try {
-        return game_memory::ReadSingle(platform_.LookupCarSetting(carCode, key), state_.process);
+        return game_memory::ReadValueBytes(platform_.LookupCarSetting(carCode, row.keys[0]), size,
+                                           state_.process);
     } catch (const game_link::AddressError&) {
-        return 0.0f;
-    }
-}
-
-std::uint8_t MainWindow::ReadCarByte(const std::string& carCode, const char* key) {
-    try {
-        return game_memory::ReadByte(platform_.LookupCarSetting(carCode, key), state_.process);
-    } catch (const game_link::AddressError&) {
-        return 0;
+        return std::vector<std::uint8_t>(size, 0);
     }
 }
 
@@ -78,10 +76,39 @@ void MainWindow::ShowTurbo(std::uint8_t code) {
     ui::Enable(Control(MainControl::TurboBox), turbo.enabled);
 }
 
-void MainWindow::ShowRow(const ValueRow& row, const std::string& carCode) {
-    const char* key = row.keys[0];
-    if (row.kind == ValueKind::Number) return ShowNumber(row.control, ReadCarFloat(carCode, key));
-    ShowCode(row, ReadCarByte(carCode, key));
+// Shows a value as the game holds it, and keeps its bytes for as long as its control shows it.
+void MainWindow::ShowGameValue(const ValueRow& row, std::span<const std::uint8_t> bytes) {
+    if (row.kind == ValueKind::Number)
+        ShowNumber(row.control, FloatOf(bytes));
+    else
+        ShowCode(row, bytes[0]);
+    filled_[RowIndex(row)] = FilledValue{{bytes.begin(), bytes.end()}, ShownState(row)};
+}
+
+// What the control shows, as far as it tells a value: a box's text, a list's entry, the turbo
+// box's tick and whether it can be used.
+std::string MainWindow::ShownState(const ValueRow& row) const {
+    HWND control = Control(row.control);
+    switch (row.kind) {
+    case ValueKind::Number:
+        return ui::Text(control);
+    case ValueKind::Turbo:
+        return std::to_string(static_cast<int>(ui::TickOf(control))) +
+               (IsWindowEnabled(control) ? "" : " disabled");
+    default:
+        return std::to_string(ui::SelectedIndex(control));
+    }
+}
+
+void MainWindow::KeepFilledNumber(MainControl box, float value) {
+    const auto bytes = std::bit_cast<std::array<std::uint8_t, sizeof value>>(value);
+    const ValueRow& row = RowOf(box);
+    filled_[RowIndex(row)] = FilledValue{{bytes.begin(), bytes.end()}, ShownState(row)};
+}
+
+const std::vector<std::uint8_t>* MainWindow::Untouched(const ValueRow& row) const {
+    const std::optional<FilledValue>& filled = filled_[RowIndex(row)];
+    return filled && filled->shown == ShownState(row) ? &filled->bytes : nullptr;
 }
 
 void MainWindow::ShowCode(const ValueRow& row, std::uint8_t code) {
@@ -95,7 +122,7 @@ void MainWindow::ShowCarValues(const std::string& carCode) {
     knownValues_.BeforeShowing(state_, platform_);
     LoadStockValues(carCode);
     for (const ValueRow& row : kValueRows)
-        ShowRow(row, carCode);
+        ShowGameValue(row, ReadRowBytes(row, carCode));
     ShowStockMarks();
     ShowRimEditorFor(carCode);
 }
@@ -157,14 +184,22 @@ std::optional<std::uint8_t> MainWindow::ShownCode(const ValueRow& row) const {
     }
 }
 
-// A value that shows no choice ("Unknown", no list entry, no tick) is left as the game has it.
+// A value that shows no choice ("Unknown", no list entry, no tick) is left as the game has it. A
+// control that still shows what the program put there writes the value that it stands for, bit
+// for bit: seven digits of a float, or the entry of a code that has none of its own, would
+// otherwise change a value that the player did not touch.
 void MainWindow::ApplyRow(const ValueRow& row, ApplyProblems& problems) {
     if (row.kind != ValueKind::Number) {
-        if (auto code = ShownCode(row)) WriteRow(row, *code, problems);
-        return;
+        const std::optional<std::uint8_t> code = ShownCode(row);
+        if (!code) return;
+        if (const std::vector<std::uint8_t>* untouched = Untouched(row))
+            return WriteRow(row, std::span<const std::uint8_t>(*untouched), problems);
+        return WriteRow(row, *code, problems);
     }
     const std::string text = ui::Text(Control(row.control));
     if (text == kUnknown) return;
+    if (const std::vector<std::uint8_t>* untouched = Untouched(row))
+        return WriteRow(row, std::span<const std::uint8_t>(*untouched), problems);
     if (auto value = ReadValueText(text, ui::DecimalSeparator()))
         return WriteRow(row, *value, problems);
     problems.skipped.push_back(NotANumber(row, text));

@@ -69,7 +69,7 @@ const std::vector<std::uint8_t>* StockBytes(const address_finder::KnownCar& car,
 }
 
 // The file holds the bytes in memory order, which is this processor's, as the game's is.
-float StockFloat(std::span<const std::uint8_t> bytes) {
+float FloatOf(std::span<const std::uint8_t> bytes) {
     float value = 0.0f;
     std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
     return value;

@@ -33,7 +33,7 @@ std::optional<address_finder::KnownCar> StockValuesOf(const std::string& carCode
 const std::vector<std::uint8_t>* StockBytes(const address_finder::KnownCar& car,
                                             std::string_view key);
 
-// The float that four kept bytes hold.
-float StockFloat(std::span<const std::uint8_t> bytes);
+// The float that four bytes in memory order hold.
+float FloatOf(std::span<const std::uint8_t> bytes);
 
 } // namespace car_editor

@@ -54,6 +54,11 @@ inline constexpr ValueRow kValueRows[] = {
     {MainControl::TurboBox, MainControl::TurboLabel, ValueKind::Turbo, {"Offset_Turbo"}},
 };
 
+// The place of a row in kValueRows.
+inline std::size_t RowIndex(const ValueRow& row) {
+    return static_cast<std::size_t>(&row - kValueRows);
+}
+
 // The entry of a list row's list that shows a code; nullopt for a code without one.
 inline std::optional<int> ListIndex(ValueKind kind, std::uint8_t code) {
     switch (kind) {

@@ -74,6 +74,14 @@ std::uint8_t ReadByte(const std::string& address, HANDLE process) {
     return value;
 }
 
+std::vector<std::uint8_t> ReadValueBytes(const std::string& address, std::size_t size,
+                                         HANDLE process) {
+    const std::uint32_t at = game_link::ParseHexAddress(address);
+    std::vector<std::uint8_t> bytes(size, 0);
+    Read(process, at, bytes.data(), bytes.size());
+    return bytes;
+}
+
 bool ReadBytes(HANDLE process, std::uint32_t address, std::span<std::uint8_t> bytes) {
     SIZE_T done = 0;
     return g_processApi.ReadProcessMemory(process, GameAddress(address), bytes.data(), bytes.size(),

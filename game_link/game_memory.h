@@ -52,6 +52,10 @@ std::string ReadCarCode(HANDLE process, std::uint32_t address);
 float ReadSingle(const std::string& address, HANDLE process);
 platform::Result<void> WriteSingle(const std::string& address, float value, HANDLE process);
 std::uint8_t ReadByte(const std::string& address, HANDLE process);
+// The bytes of a value as they stand, in memory order, as the game holds them: a float returned by
+// value may lose a signalling NaN's bits on its way.
+std::vector<std::uint8_t> ReadValueBytes(const std::string& address, std::size_t size,
+                                         HANDLE process);
 // The bytes at address as they stand, whatever they mean: false unless the game gave them all.
 bool ReadBytes(HANDLE process, std::uint32_t address, std::span<std::uint8_t> bytes);
 platform::Result<void> WriteByte(const std::string& address, std::uint8_t value, HANDLE process);

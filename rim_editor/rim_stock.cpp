@@ -43,10 +43,10 @@ void RimEditorWindow::LoadStockRims() {
 void RimEditorWindow::ShowStockMark(int index) {
     const std::vector<std::uint8_t>* stock =
         stock_ ? car_editor::StockBytes(*stock_, RimKey(index)) : nullptr;
-    const bool differs = stock && !ShowsStock(index, car_editor::StockFloat(*stock));
+    const bool differs = stock && !ShowsStock(index, car_editor::FloatOf(*stock));
     ui::SetBold(Control(RowLabel(index)), differs);
     ui::SetTip(tips_, panel_, TipId(RowLabel(index)),
-               differs ? "Stock: " + RimText(car_editor::StockFloat(*stock)) : "");
+               differs ? "Stock: " + RimText(car_editor::FloatOf(*stock)) : "");
 }
 
 // The row shows its slider's number, or the game's value that the slider cannot show; a NaN shows
@@ -79,7 +79,7 @@ void RimEditorWindow::OnStock() {
     const address_finder::KnownCar& stock = *stock_;
     for (int index = 0; index < kRimCount; ++index)
         if (const std::vector<std::uint8_t>* bytes = car_editor::StockBytes(stock, RimKey(index)))
-            ShowStockRim(index, car_editor::StockFloat(*bytes));
+            ShowStockRim(index, car_editor::FloatOf(*bytes));
     ApplyProblems problems;
     bool everyRow = true;
     for (int index = 0; index < kRimCount; ++index) {

@@ -500,6 +500,34 @@ TEST_F(MainWindowTest, ApplyWritesEveryRowAtItsAddresses) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// A box shows seven digits of a float, and the drive train's first entry stands for codes 0, 1
+// and 4: while a control shows what the read put there, Apply writes the game's own value back;
+// what the player changed is written as shown.
+TEST_F(MainWindowTest, ApplyWritesAnUntouchedControlAsTheValueItWasReadAs) {
+    const float power = std::bit_cast<float>(0x43771F9Au); // 247.12344..., shown as 247.1234
+    const auto bits = [](std::optional<float> value) {
+        return value ? std::bit_cast<std::uint32_t>(*value) : 0u;
+    };
+    for (const std::uint8_t driveTrain : {0, 4}) {
+        SCOPED_TRACE(int{driveTrain});
+        Load(kXfg, {.hp = power, .driveTrain = driveTrain});
+        ASSERT_EQ(TextOf(MainControl::PowerBox), "247" + DecimalSeparator() + "1234");
+        ASSERT_EQ(Selection(Main(MainControl::DriveTrainList)), 0);
+        driver::Type(Main(MainControl::TorqueBox), "190");
+        ClickApply();
+        EXPECT_EQ(bits(game.GetFloat(kXfg.At("Offset_HP"))), 0x43771F9Au);
+        EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), driveTrain);
+        EXPECT_EQ(game.GetFloat(kXfg.At("Offset_Torque")), 190.0f);
+
+        driver::Type(Main(MainControl::PowerBox), "247" + DecimalSeparator() + "1");
+        driver::Choose(Main(MainControl::DriveTrainList), 1);
+        ClickApply();
+        EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 247.1f);
+        EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), 2);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(MainWindowTest, ApplyLeavesUnknownValuesAlone) {
     Load(kXfg, {.engineCC = 0, .hp = 0});
     game.ForgetWrites();

@@ -468,6 +468,28 @@ TEST_F(CarPresetTest, UnknownBoxIsStoredAsNaNAndLoadsBackWithoutReachingTheGame)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// A box stands for the float that it was filled with while it shows it: a preset saved from a car
+// as read keeps the game's value, not its seven digits, and a preset's float goes to the game bit
+// for bit.
+TEST_F(CarPresetTest, AnUntouchedBoxIsSavedAndWrittenAsTheFloatItWasFilledWith) {
+    constexpr std::uint32_t kPowerBits = 0x43771F9Au; // 247.12344..., shown as 247.1234
+    constexpr std::size_t kPowerOffset = 10;
+    Load(kXfg, {.hp = std::bit_cast<float>(kPowerBits)});
+    SaveAs(path);
+    const Bytes file = ReadBytes(path);
+    ASSERT_GE(file.size(), kPowerOffset + 4);
+    std::uint32_t saved = 0;
+    std::memcpy(&saved, file.data() + kPowerOffset, sizeof saved);
+    EXPECT_EQ(saved, kPowerBits);
+
+    Load(kXfg, {});
+    OpenPreset(path);
+    const std::optional<float> written = game.GetFloat(kXfg.At("Offset_HP"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(*written), kPowerBits);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(CarPresetTest, FileOfAnotherCarCodeOrEmptyGivesTheErrorBoxAndChangesNothing) {
     const std::pair<const char*, Bytes> files[] = {
         {"another car", car_editor::EncodeCarPreset(CarPresetOf("UF1"))},
