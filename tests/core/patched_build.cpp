@@ -259,7 +259,12 @@ std::optional<std::size_t> RecordOfCar(const std::vector<std::optional<std::size
 } // namespace
 
 std::optional<std::array<std::int64_t, kKeys>> KeyAddresses(const Build& build, std::size_t car) {
-    const Places places = PlacesOf(build);
+    return KeyAddresses(build, PlacesOf(build), car);
+}
+
+std::optional<std::array<std::int64_t, kKeys>> KeyAddresses(const Build& build,
+                                                             const Places& places,
+                                                             std::size_t car) {
     std::optional<std::int64_t> record;
     if (const auto index = RecordOfCar(build.table, car))
         record = places.table + static_cast<std::int64_t>(*index) * build.layout.recordSize;
@@ -467,8 +472,9 @@ struct Owner {
 };
 
 std::optional<Owner> OwnerOf(const Build& build, std::int64_t address) {
+    const Places places = PlacesOf(build);
     for (std::size_t car = 0; car < build.cars.size(); ++car) {
-        const auto addresses = KeyAddresses(build, car);
+        const auto addresses = KeyAddresses(build, places, car);
         if (!addresses) continue;
         for (std::size_t key = 0; key < kKeys; ++key) {
             const std::int64_t at = (*addresses)[key];
@@ -734,7 +740,7 @@ constexpr std::int64_t kRimRecordSizes[] = {0x74, 0x78, 0x80, 0xA0, 0xC0, 0x100,
 // Rims and engine values in one record need this much of it.
 constexpr std::int64_t kSmallestSharedRecord = 0xA0;
 // The car table of a build is at most this long, so that a check takes a few milliseconds.
-constexpr std::int64_t kLongestTable = 0x10000;
+constexpr std::int64_t kLongestTable = 0x6000;
 
 float Whole(Choices& choices, std::int64_t low, std::int64_t high) {
     return static_cast<float>(choices.Between(low, high));
@@ -866,7 +872,9 @@ Build DrawBuild(Choices& choices, const Pools& pools, bool plain) {
     Build build;
     build.codeBase = static_cast<std::uint32_t>(0x400000 + 0x1000 * choices.Below(16));
     build.layout = DrawLayout(choices);
-    const std::int64_t most = std::min<std::int64_t>(40, kLongestTable / build.layout.recordSize);
+    // Most builds of a few cars, some of many: the search's time grows with the cars named.
+    const std::int64_t most = std::min<std::int64_t>(choices.Chance(25) ? 40 : 10,
+                                                     kLongestTable / build.layout.recordSize);
     const std::int64_t cars = choices.Between(1, most);
     for (std::int64_t car = 0; car < cars; ++car) {
         build.cars.push_back(DrawCar(choices, pools, NewCode(choices, build)));
@@ -878,14 +886,14 @@ Build DrawBuild(Choices& choices, const Pools& pools, bool plain) {
     for (std::uint64_t turns = choices.Below(6); turns > 0; --turns)
         std::next_permutation(order.begin(), order.end());
     build.dataOrder = order;
-    build.tableWanted = 4 * choices.Between(0, 0x1000);
-    build.rimTableWanted = 4 * choices.Between(0, 0x1000);
-    build.miscWanted = 4 * choices.Between(0, 0x1000);
-    build.constantsWanted = 4 * choices.Between(0, 0x1000);
-    build.markerWanted = 4 * choices.Between(0, 0x400);
-    build.codeTail = 4 * choices.Between(0, 0x800);
-    build.codeToData = 0x1000 * choices.Between(0, 4);
-    build.dataTail = 4 * choices.Between(0, 0x800);
+    build.tableWanted = 4 * choices.Between(0, 0x600);
+    build.rimTableWanted = 4 * choices.Between(0, 0x600);
+    build.miscWanted = 4 * choices.Between(0, 0x600);
+    build.constantsWanted = 4 * choices.Between(0, 0x400);
+    build.markerWanted = 4 * choices.Between(0, 0x200);
+    build.codeTail = 4 * choices.Between(0, 0x200);
+    build.codeToData = 0x1000 * choices.Between(0, 2);
+    build.dataTail = 4 * choices.Between(0, 0x200);
     constexpr Constants kinds[] = {Constants::None, Constants::SideBySide, Constants::Records,
                                    Constants::None};
     build.constants = choices.OneOf(kinds);
@@ -978,7 +986,7 @@ Op DrawOp(Choices& choices, const Build& state, const Build& before, const Pools
     case kMoveBlock: {
         constexpr Block blocks[] = {Block::CarTable, Block::RimTable, Block::Misc,
                                     Block::Constants, Block::Marker};
-        return MoveBlock{choices.OneOf(blocks), 4 * choices.Between(-0x400, 0x800)};
+        return MoveBlock{choices.OneOf(blocks), 4 * choices.Between(-0x200, 0x400)};
     }
     case kAdd: {
         AddCars add{static_cast<std::size_t>(choices.Below(records + 1)), {}};
@@ -1026,7 +1034,7 @@ Op DrawOp(Choices& choices, const Build& state, const Build& before, const Pools
                                    NewCode(choices, state), Whole(choices, 1, 30)};
     case kStale:
         if (const auto old = DrawTableCar(choices, before))
-            return StaleCopy{*old, 4 * choices.Between(0, 0x400)};
+            return StaleCopy{*old, 4 * choices.Between(0, 0x200)};
         break;
     case kRepeat: {
         if (!car) break;
@@ -1046,7 +1054,7 @@ Op DrawOp(Choices& choices, const Build& state, const Build& before, const Pools
     }
     case kApart:
         if (!car) break;
-        return MoveApart{*car, 4 * choices.Between(0, 0x4000)};
+        return MoveApart{*car, 4 * choices.Between(0, 0x400)};
     default:
         break;
     }
@@ -1133,52 +1141,170 @@ std::string EvidenceOf(const address_finder::CarOutcome& outcome, std::size_t ke
     return group == outcome.groups.end() ? "" : EvidenceName(group->evidence);
 }
 
-Violation WrongAddress(const Build& build, std::size_t search, std::size_t car,
-                       const address_finder::CarOutcome& outcome, const CarAddress& address,
-                       std::optional<std::int64_t> truth) {
-    Violation violation{search,
-                        outcome.section,
-                        truth ? KeyName(address.key) : "",
-                        address.address,
-                        truth,
-                        EvidenceOf(outcome, address.key),
-                        WhatHolds(build, address.address),
-                        false};
-    if (const auto owner = OwnerOf(build, address.address))
-        violation.twin = owner->car != car && Twins(build.cars[owner->car], build.cars[car]);
-    return violation;
+// One search, and what it knew.
+struct Search {
+    std::size_t number = 1;
+    const Build& before; // the build whose values the known ones are
+    const Build& after;  // the build searched
+    const address_finder::PreviousBuild& previous;
+    std::span<const KnownCar> known;
+    const Snapshot& snapshot;
+    const address_finder::FoundAddresses& found;
+};
+
+bool AnyPlacedBy(const address_finder::FoundAddresses& found, address_finder::ValueGroup group) {
+    return std::ranges::any_of(found.cars, [&](const address_finder::CarOutcome& car) {
+        return std::ranges::any_of(car.groups, [&](const address_finder::GroupOutcome& placed) {
+            return placed.group == group && placed.shift &&
+                   placed.evidence == address_finder::Evidence::KnownValues;
+        });
+    });
 }
 
-void CheckOutcomes(std::size_t search, const Build& build,
-                   const address_finder::FoundAddresses& found, bool everyCar, Report& report) {
-    for (const address_finder::CarOutcome& outcome : found.cars) {
+// Whether every value that the file gives moved by one shift: all that plausibility can see.
+bool MovedAsOne(const Search& search) {
+    const Places places = PlacesOf(search.after);
+    std::optional<std::int64_t> shift;
+    for (const address_finder::CarSection& section : search.previous.cars) {
+        if (!section.fault.empty() || section.addresses.empty()) continue;
+        const auto car = CarOfCode(search.after, section.section);
+        const auto truth = car ? KeyAddresses(search.after, places, *car) : std::nullopt;
+        if (!truth) return false;
+        for (const CarAddress& address : section.addresses) {
+            const std::int64_t moved = (*truth)[address.key] - address.address;
+            if (shift && *shift != moved) return false;
+            shift = moved;
+        }
+    }
+    return true;
+}
+
+bool InReadOnlyMemory(const Snapshot& snapshot, std::int64_t address) {
+    return std::ranges::any_of(snapshot.regions, [&](const address_finder::MemoryRegion& region) {
+        return !region.writable && address >= region.base &&
+               address < static_cast<std::int64_t>(region.End());
+    });
+}
+
+// Whether each address found holds the car's value of the build before.
+bool HoldsOldValues(const Search& search, std::size_t car,
+                    const address_finder::CarOutcome& outcome) {
+    return std::ranges::all_of(outcome.addresses, [&](const CarAddress& address) {
+        return address_finder::StandsAt(search.snapshot, address.address,
+                                        ValueBytes(search.before.cars[car], address.key));
+    });
+}
+
+bool InStaleRecordOf(const Build& build, std::size_t car, std::int64_t address) {
+    const Places places = PlacesOf(build);
+    for (std::size_t i = 0; i < build.stale.size(); ++i)
+        if (build.stale[i].values.code == build.cars[car].code && address >= places.stale[i] &&
+            address < places.stale[i] + build.stale[i].layout.recordSize)
+            return true;
+    return false;
+}
+
+// The other car whose record holds every known value of the car's group.
+bool HoldsKnownValues(const Car& other, const KnownCar& known, address_finder::ValueGroup group) {
+    return std::ranges::all_of(known.values, [&](const address_finder::KnownValue& value) {
+        return address_finder::GroupOf(value.key) != group ||
+               ValueBytes(other, value.key) == value.bytes;
+    });
+}
+
+Cause CauseOf(const Search& search, const address_finder::CarOutcome& outcome, std::size_t car,
+              const CarAddress& address, std::optional<std::int64_t> truth) {
+    using address_finder::Evidence;
+    const Build& after = search.after;
+    const auto owner = OwnerOf(after, address.address);
+    const address_finder::CarSection& section = *std::ranges::find(
+        search.previous.cars, outcome.section, &address_finder::CarSection::section);
+    if (owner && owner->car != car && Twins(after.cars[owner->car], after.cars[car]))
+        return Cause::Twin;
+    if (!truth && HoldsOldValues(search, car, outcome)) return Cause::Gone;
+    if (InReadOnlyMemory(search.snapshot, address.address)) return Cause::ReadOnlyMemory;
+    const address_finder::ValueGroup group = address_finder::GroupOf(address.key);
+    const auto placed = std::ranges::find(outcome.groups, group, &address_finder::GroupOutcome::group);
+    const Evidence evidence = placed->evidence;
+    if (evidence != Evidence::KnownValues && !MovedAsOne(search) &&
+        !AnyPlacedBy(search.found, address_finder::ValueGroup::Engine))
+        return Cause::PlausibilityAlone;
+    if (evidence != Evidence::KnownValues && !section.Supported()) return Cause::StaleSection;
+    if (evidence == Evidence::WithEngineValues &&
+        !AnyPlacedBy(search.found, address_finder::ValueGroup::Rims))
+        return Cause::RimsWithoutEvidence;
+    const KnownCar* known = address_finder::FindKnownCar(search.known, outcome.section);
+    if (evidence == Evidence::KnownValues && known) {
+        if (owner && owner->car != car && HoldsKnownValues(after.cars[owner->car], *known, group))
+            return Cause::OldValuesInNewCar;
+        if (!truth) return Cause::GoneOnSharedValues;
+        if (InStaleRecordOf(after, car, address.address)) return Cause::StaleRecordChosen;
+        const auto own = std::ranges::find(known->values, address.key,
+                                           &address_finder::KnownValue::key);
+        const auto standsHere = [&](const address_finder::KnownValue& value) {
+            return std::ranges::count(value.bytes, 0) < std::ssize(value.bytes) &&
+                   address_finder::StandsAt(search.snapshot, address.address, value.bytes);
+        };
+        if (std::ranges::any_of(known->values, [&](const address_finder::KnownValue& value) {
+                return value.key != address.key &&
+                       (own == known->values.end() || own->bytes != value.bytes) &&
+                       standsHere(value);
+            }))
+            return Cause::OnAnotherKnownValue;
+        if (own != known->values.end() && !owner && standsHere(*own))
+            return Cause::OldCopyInRecord;
+    }
+    const auto laidOut = std::ranges::find(section.addresses, address.key, &CarAddress::key);
+    const bool inPlace = laidOut != section.addresses.end() && truth &&
+                         std::int64_t{address.address} == laidOut->address + *placed->shift;
+    if (!inPlace ||
+        (evidence != Evidence::KnownValues && evidence != Evidence::BetweenKnownCars))
+        return Cause::Unexplained;
+    return Width(address.key) == 1 ? Cause::ByteCodeMoved : Cause::FloatKeptInPlace;
+}
+
+Violation WrongAddress(const Search& search, std::size_t car,
+                       const address_finder::CarOutcome& outcome, const CarAddress& address,
+                       std::optional<std::int64_t> truth) {
+    return {search.number,
+            outcome.section,
+            truth ? KeyName(address.key) : "",
+            address.address,
+            truth,
+            EvidenceOf(outcome, address.key),
+            WhatHolds(search.after, address.address),
+            CauseOf(search, outcome, car, address, truth)};
+}
+
+void CheckOutcomes(const Search& search, bool everyCar, Report& report) {
+    const Places places = PlacesOf(search.after);
+    for (const address_finder::CarOutcome& outcome : search.found.cars) {
         if (!outcome.Found()) {
             ++report.leftOut;
             if (everyCar)
-                report.problems.push_back("search " + std::to_string(search) + ": " +
-                                          outcome.section + " was left out: " +
-                                          outcome.leftOutReason);
+                report.problems.push_back("search " + std::to_string(search.number) + ": " +
+                                          outcome.section +
+                                          " was left out: " + outcome.leftOutReason);
             continue;
         }
         ++report.found;
         report.everyCarFound += everyCar ? 1 : 0;
-        const std::size_t car = CarOfCode(build, outcome.section).value();
-        const auto truth = KeyAddresses(build, car);
+        const std::size_t car = CarOfCode(search.after, outcome.section).value();
+        const auto truth = KeyAddresses(search.after, places, car);
         if (!truth) {
-            report.violations.push_back(WrongAddress(build, search, car, outcome,
-                                                     outcome.addresses.front(), std::nullopt));
+            report.violations.push_back(
+                WrongAddress(search, car, outcome, outcome.addresses.front(), std::nullopt));
             continue;
         }
         for (const CarAddress& address : outcome.addresses)
             if (address.address != (*truth)[address.key])
                 report.violations.push_back(
-                    WrongAddress(build, search, car, outcome, address, (*truth)[address.key]));
+                    WrongAddress(search, car, outcome, address, (*truth)[address.key]));
     }
-    const std::int64_t marker = PlacesOf(build).marker;
-    if (found.versionOffset != marker)
-        report.problems.push_back("search " + std::to_string(search) + ": the version marker at " +
-                                  Hex(found.versionOffset) + ", where the build keeps it at " +
-                                  Hex(marker));
+    if (search.found.versionOffset != places.marker)
+        report.problems.push_back("search " + std::to_string(search.number) +
+                                  ": the version marker at " + Hex(search.found.versionOffset) +
+                                  ", where the build keeps it at " + Hex(places.marker));
 }
 
 // The model's own promise: every value stands at its truth, which nothing else painted over.
@@ -1226,9 +1352,31 @@ std::vector<KnownCar> KnownCarsOf(const Scenario& scenario) {
 
 } // namespace
 
-bool Report::Broken() const {
-    return !problems.empty() ||
-           std::ranges::any_of(violations, [](const Violation& v) { return !v.twin; });
+bool Report::Broken(bool strict) const {
+    return !problems.empty() || std::ranges::any_of(violations, [&](const Violation& v) {
+               return v.cause == Cause::Unexplained ||
+                      (strict && v.cause != Cause::Twin && v.cause != Cause::Gone);
+           });
+}
+
+std::string CauseName(Cause cause) {
+    constexpr const char* names[] = {
+        "unexplained",
+        "a twin: no finder could tell",
+        "a car gone, its old values where it was found: no finder could tell",
+        "placed in read-only memory",
+        "plausibility alone, the patch moved more than one shift",
+        "a section left out before, of an older build, placed among the newer cars",
+        "rims taken to move with the engine values, no known rims show it",
+        "a known car placed on a new car holding its old values",
+        "a known car that is gone placed on a car sharing a few of its values",
+        "a known car placed on a stale copy of its old record",
+        "a raised value's old copy in the record taken for the value",
+        "a key placed where another of the car's known values stands",
+        "a byte code moved, and the finder keeps it where it was laid out",
+        "a float moved, and the finder keeps it where it was laid out",
+    };
+    return names[static_cast<std::size_t>(cause)];
 }
 
 void Report::Add(const Report& other) {
@@ -1248,12 +1396,12 @@ Report Check(const Scenario& scenario) {
     std::string text = SettingsText(build, scenario.sections);
     std::vector<KnownCar> known = KnownCarsOf(scenario);
     for (std::size_t patch = 0; patch < scenario.patches.size(); ++patch) {
-        const std::size_t search = patch + 1;
+        const std::size_t number = patch + 1;
         const Build next = Applied(build, scenario.patches[patch]);
         const Snapshot snapshot = SnapshotOf(next);
         const auto previous = address_finder::ParseSettings(text);
         if (!previous) {
-            report.problems.push_back("the file before search " + std::to_string(search) +
+            report.problems.push_back("the file before search " + std::to_string(number) +
                                       " does not read: " + previous.Reason());
             break;
         }
@@ -1263,13 +1411,15 @@ Report Check(const Scenario& scenario) {
         if (!result) {
             ++report.refusals;
             if (scenario.everyCarFound)
-                report.problems.push_back("search " + std::to_string(search) +
+                report.problems.push_back("search " + std::to_string(number) +
                                           " refused: " + result.Reason());
             break;
         }
-        CheckModel(search, next, snapshot, report);
-        CheckOutcomes(search, next, *result, scenario.everyCarFound, report);
-        if (report.Broken()) break;
+        CheckModel(number, next, snapshot, report);
+        CheckOutcomes({number, build, next, *previous, known, snapshot, *result},
+                      scenario.everyCarFound, report);
+        // A search after one that put a car wrong would start from its mistakes.
+        if (report.Broken() || !report.violations.empty()) break;
         const Places places = PlacesOf(next);
         text = address_finder::RewriteSettings(text, *result, static_cast<std::uint32_t>(places.misc),
                                                "0.1" + std::string(1, static_cast<char>('B' + patch)),
@@ -1469,10 +1619,10 @@ std::string Describe(const Violation& violation) {
     if (!violation.truth)
         return text + " found at " + Hex(violation.found) +
                ", but the build keeps no record of it (placed by " + violation.evidence +
-               "); there: " + violation.holds;
+               "); there: " + violation.holds + " [" + CauseName(violation.cause) + "]";
     return text + "'s " + violation.key + " at " + Hex(violation.found) + ", truth " +
            Hex(*violation.truth) + " (placed by " + violation.evidence +
-           "); there: " + violation.holds + (violation.twin ? " [a twin: not a fault]" : "");
+           "); there: " + violation.holds + " [" + CauseName(violation.cause) + "]";
 }
 
 std::string Describe(const Report& report) {

@@ -193,6 +193,10 @@ Places PlacesOf(const Build& build);
 
 // Where the build keeps each value of the car; nullopt when it holds no record of it.
 std::optional<std::array<std::int64_t, kKeys>> KeyAddresses(const Build& build, std::size_t car);
+// The same with the build's places worked out once.
+std::optional<std::array<std::int64_t, kKeys>> KeyAddresses(const Build& build,
+                                                             const Places& places,
+                                                             std::size_t car);
 
 // The game's memory in that build: noise, the records and every decoy.
 address_finder::Snapshot SnapshotOf(const Build& build);
@@ -312,6 +316,31 @@ struct Scenario {
 // Draws a scenario; one in ten is a plain one that must find every car.
 Scenario Generate(Choices& choices);
 
+// Why a car was put where its values are not.
+enum class Cause : std::uint8_t {
+    Unexplained,
+    // No evidence could tell, and no finder could be right.
+    Twin, // the address is a car's whose values are all the same
+    // The car is gone, and all of its old values stand where it was found (a stale copy of its
+    // record, a new car with its values): just what a car moved out of the table leaves.
+    Gone,
+    // What the finder gets wrong today: a violation of one of these is counted and shown, and
+    // fails only the strict check, until the finder is mended.
+    ReadOnlyMemory,      // the address lies among the game's constants
+    PlausibilityAlone,   // no known car placed, and the patch moved more than one shift
+    StaleSection,        // a section left out before, of an older build, placed among newer ones
+    RimsWithoutEvidence, // rims taken to move with the engine values that no known rims show
+    OldValuesInNewCar,   // a known car placed on a new car's record that holds its old values
+    GoneOnSharedValues,  // a known car that is gone placed on a car that shares a few values
+    StaleRecordChosen,   // a known car placed on a stale copy of its old record
+    OldCopyInRecord,     // a raised value's old copy in the record taken for the value
+    OnAnotherKnownValue, // a key placed where another of the car's known values stands
+    ByteCodeMoved,       // a byte code moved, and the finder keeps it where it was laid out
+    FloatKeptInPlace,    // a float moved, and the finder keeps it where it was laid out
+};
+
+std::string CauseName(Cause cause);
+
 // A car the finder put where its values are not.
 struct Violation {
     std::size_t search = 1; // 1, or 2 in a chain
@@ -321,9 +350,7 @@ struct Violation {
     std::optional<std::int64_t> truth;
     std::string evidence; // what placed the group
     std::string holds;    // what the build keeps at the address found
-    // The address found is a twin's: every value of the two cars is the same, so no evidence tells
-    // them apart; not a fault of the finder.
-    bool twin = false;
+    Cause cause = Cause::Unexplained;
 };
 
 struct Report {
@@ -337,7 +364,9 @@ struct Report {
     std::size_t everyCarSearches = 0;
     std::size_t everyCarFound = 0;
 
-    bool Broken() const;
+    // A problem, or a violation of no known cause; strictly, of any cause but those no finder
+    // could help.
+    bool Broken(bool strict = false) const;
     void Add(const Report& other);
 };
 

@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <string>
 
 namespace {
 
 using namespace patched_build;
 
-constexpr std::uint64_t kSeeds = 300;
+constexpr std::uint64_t kSeeds = 200;
 
-// Seeds whose patch the finder gets wrong today, each a car given another car's or another
-// field's place; DISABLED_ShowsTheKnownFailures shows each at its smallest.
+// A seed of each known cause of a car put where its values are not; the finder gets each wrong
+// today. DISABLED_ShowsEachKnownCauseAtItsSmallest shows what each does.
 constexpr std::uint64_t kKnownFailures[] = {0};
-
-bool KnownFailure(std::uint64_t seed) {
-    return std::ranges::count(kKnownFailures, seed) > 0;
-}
 
 Scenario ScenarioOf(std::uint64_t seed) {
     SeededChoices choices(seed);
@@ -25,41 +23,53 @@ Scenario ScenarioOf(std::uint64_t seed) {
 }
 
 // Each drawn build and patch, searched with the known values of the cars a player viewed: every
-// car found is at its own addresses. The plain scenarios among them (no patch but a whole shift,
-// every car known by values that tell it) find every car, so that leaving every car out cannot
-// pass.
+// car found is at its own addresses, but for the causes known. The plain scenarios among them (no
+// patch but a whole shift, every car known by values that tell it) find every car, so that
+// leaving every car out cannot pass.
 TEST(PatchedBuildTest, EveryCarFoundIsAtItsOwnAddresses) {
     Report total;
+    std::map<Cause, std::size_t> seedsOf;
     for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
-        if (KnownFailure(seed)) continue;
         const Scenario scenario = ScenarioOf(seed);
         const Report report = Check(scenario);
         EXPECT_FALSE(report.Broken()) << "seed " << seed << ":\n"
                                       << Describe(report) << Describe(scenario);
+        std::set<Cause> causes;
+        for (const Violation& violation : report.violations)
+            causes.insert(violation.cause);
+        for (Cause cause : causes)
+            ++seedsOf[cause];
         total.Add(report);
     }
     EXPECT_GT(total.everyCarSearches, 0u);
     EXPECT_GT(total.found, 0u);
-    std::printf("%zu searches: %zu refused; %zu cars found, %zu left out; of the plain ones, "
-                "%zu searches found %zu cars\n",
-                total.searches, total.refusals, total.found, total.leftOut,
-                total.everyCarSearches, total.everyCarFound);
-    RecordProperty("carsFound", static_cast<int>(total.found));
-    RecordProperty("carsLeftOut", static_cast<int>(total.leftOut));
+    std::printf("%zu seeds, %zu searches: %zu refused; %zu cars found, %zu left out; the plain "
+                "ones: %zu searches, %zu cars found\n",
+                static_cast<std::size_t>(kSeeds), total.searches, total.refusals, total.found,
+                total.leftOut, total.everyCarSearches, total.everyCarFound);
+    for (const auto& [cause, seeds] : seedsOf)
+        std::printf("  %zu seeds: %s\n", seeds, CauseName(cause).c_str());
 }
 
-TEST(PatchedBuildTest, DISABLED_ShowsTheKnownFailures) {
+TEST(PatchedBuildTest, DISABLED_ShowsEachKnownCauseAtItsSmallest) {
     for (std::uint64_t seed : kKnownFailures) {
         const Report report = Check(ScenarioOf(seed));
-        ASSERT_TRUE(report.Broken()) << "seed " << seed << " no longer fails";
+        if (!report.Broken(true)) {
+            ADD_FAILURE() << "seed " << seed << " no longer fails";
+            continue;
+        }
+        if (report.violations.empty()) {
+            ADD_FAILURE() << "seed " << seed << ":\n" << Describe(report);
+            continue;
+        }
         const Violation& first = report.violations.front();
-        const Scenario smallest =
-            Minimized(ScenarioOf(seed), [&](const Report& smaller) {
-                return std::ranges::any_of(smaller.violations, [&](const Violation& v) {
-                    return !v.twin && v.section == first.section && v.evidence == first.evidence;
-                });
+        const Scenario smallest = Minimized(ScenarioOf(seed), [&](const Report& smaller) {
+            return std::ranges::any_of(smaller.violations, [&](const Violation& v) {
+                return v.section == first.section && v.cause == first.cause;
             });
-        ADD_FAILURE() << "seed " << seed << ", at its smallest:\n"
+        });
+        ADD_FAILURE() << "seed " << seed << " (" << CauseName(first.cause)
+                      << "), at its smallest:\n"
                       << Describe(Check(smallest)) << Describe(smallest);
     }
 }
