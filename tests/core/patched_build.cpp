@@ -1195,6 +1195,25 @@ bool HoldsOldValues(const Search& search, std::size_t car,
     });
 }
 
+// Whether every car's record holds at the address's offset in the car's record what it holds at
+// the key.
+bool SameInEveryRecord(const Search& search, std::size_t car, std::size_t key,
+                       std::int64_t address) {
+    const Build& build = search.after;
+    const Places places = PlacesOf(build);
+    const std::int64_t offset = build.layout.offsets[key];
+    const std::int64_t into = address - (KeyAddresses(build, places, car).value()[key] - offset);
+    if (into < 0 || into >= build.layout.RecordOf(key)) return false;
+    for (std::size_t other = 0; other < build.cars.size(); ++other) {
+        const auto addresses = KeyAddresses(build, places, other);
+        if (addresses && (*addresses)[key] >= 0 &&
+            !address_finder::StandsAt(search.snapshot, (*addresses)[key] - offset + into,
+                                      ValueBytes(build.cars[other], key)))
+            return false;
+    }
+    return true;
+}
+
 bool InStaleRecordOf(const Build& build, std::size_t car, std::int64_t address) {
     const Places places = PlacesOf(build);
     for (std::size_t i = 0; i < build.stale.size(); ++i)
@@ -1222,6 +1241,8 @@ Cause CauseOf(const Search& search, const address_finder::CarOutcome& outcome, s
     if (owner && owner->car != car && Twins(after.cars[owner->car], after.cars[car]))
         return Cause::Twin;
     if (!truth && HoldsOldValues(search, car, outcome)) return Cause::Gone;
+    if (truth && SameInEveryRecord(search, car, address.key, address.address))
+        return Cause::SameField;
     if (InReadOnlyMemory(search.snapshot, address.address)) return Cause::ReadOnlyMemory;
     const address_finder::ValueGroup group = address_finder::GroupOf(address.key);
     const auto placed = std::ranges::find(outcome.groups, group, &address_finder::GroupOutcome::group);
@@ -1239,19 +1260,20 @@ Cause CauseOf(const Search& search, const address_finder::CarOutcome& outcome, s
             return Cause::OldValuesInNewCar;
         if (!truth) return Cause::GoneOnSharedValues;
         if (InStaleRecordOf(after, car, address.address)) return Cause::StaleRecordChosen;
-        const auto own = std::ranges::find(known->values, address.key,
-                                           &address_finder::KnownValue::key);
-        const auto standsHere = [&](const address_finder::KnownValue& value) {
-            return std::ranges::count(value.bytes, 0) < std::ssize(value.bytes) &&
-                   address_finder::StandsAt(search.snapshot, address.address, value.bytes);
+        const auto knownOf = [&](std::size_t key) {
+            return std::ranges::find(known->values, key, &address_finder::KnownValue::key);
         };
-        if (std::ranges::any_of(known->values, [&](const address_finder::KnownValue& value) {
-                return value.key != address.key &&
-                       (own == known->values.end() || own->bytes != value.bytes) &&
-                       standsHere(value);
-            }))
+        const auto own = knownOf(address.key);
+        // Another key's own field, and its own known value there: a value the key cannot hold.
+        if (owner && owner->car == car && owner->key != address.key &&
+            knownOf(owner->key) != known->values.end() &&
+            (own == known->values.end() || own->bytes != knownOf(owner->key)->bytes) &&
+            address_finder::StandsAt(search.snapshot, address.address, knownOf(owner->key)->bytes))
             return Cause::OnAnotherKnownValue;
-        if (own != known->values.end() && !owner && standsHere(*own))
+        const auto laidOut = std::ranges::find(section.addresses, address.key, &CarAddress::key);
+        if (own != known->values.end() && own->bytes.size() == 4 && !owner &&
+            std::int64_t{address.address} != laidOut->address + *placed->shift &&
+            address_finder::StandsAt(search.snapshot, address.address, own->bytes))
             return Cause::OldCopyInRecord;
     }
     const auto laidOut = std::ranges::find(section.addresses, address.key, &CarAddress::key);
@@ -1355,7 +1377,8 @@ std::vector<KnownCar> KnownCarsOf(const Scenario& scenario) {
 bool Report::Broken(bool strict) const {
     return !problems.empty() || std::ranges::any_of(violations, [&](const Violation& v) {
                return v.cause == Cause::Unexplained ||
-                      (strict && v.cause != Cause::Twin && v.cause != Cause::Gone);
+                      (strict && v.cause != Cause::Twin && v.cause != Cause::SameField &&
+                       v.cause != Cause::Gone);
            });
 }
 
@@ -1363,6 +1386,7 @@ std::string CauseName(Cause cause) {
     constexpr const char* names[] = {
         "unexplained",
         "a twin: no finder could tell",
+        "a field that holds the key's value in every record: no finder could tell",
         "a car gone, its old values where it was found: no finder could tell",
         "placed in read-only memory",
         "plausibility alone, the patch moved more than one shift",

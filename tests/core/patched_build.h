@@ -321,6 +321,9 @@ enum class Cause : std::uint8_t {
     Unexplained,
     // No evidence could tell, and no finder could be right.
     Twin, // the address is a car's whose values are all the same
+    // The address is of the car's own record, and every car's record holds there what it holds
+    // at the key: two fields that no value tells apart (two byte codes of 0 swapped, say).
+    SameField,
     // The car is gone, and all of its old values stand where it was found (a stale copy of its
     // record, a new car with its values): just what a car moved out of the table leaves.
     Gone,
