@@ -222,8 +222,8 @@ Places PlacesOf(const Build& build) {
         places.marker + static_cast<std::int64_t>(game_link::kGameName.size());
     places.constants = std::max(build.codeBase + build.constantsWanted, AlignUp(markerEnd, 16));
     places.codeSize = places.constants + ConstantsLength(build) + build.codeTail - build.codeBase;
-    places.dataBase = static_cast<std::uint32_t>(
-        AlignUp(build.codeBase + places.codeSize, 0x1000) + build.codeToData);
+    places.dataBase = static_cast<std::uint32_t>(AlignUp(build.codeBase + places.codeSize, 0x1000) +
+                                                 build.codeToData);
 
     std::vector<std::int64_t> apart, stale;
     const std::int64_t miscLength = LayMisc(build, apart, stale);
@@ -263,8 +263,7 @@ std::optional<std::array<std::int64_t, kKeys>> KeyAddresses(const Build& build, 
 }
 
 std::optional<std::array<std::int64_t, kKeys>> KeyAddresses(const Build& build,
-                                                             const Places& places,
-                                                             std::size_t car) {
+                                                            const Places& places, std::size_t car) {
     std::optional<std::int64_t> record;
     if (const auto index = RecordOfCar(build.table, car))
         record = places.table + static_cast<std::int64_t>(*index) * build.layout.recordSize;
@@ -338,10 +337,8 @@ std::vector<std::uint8_t> NoiseBytes(Noise& noise, std::int64_t size) {
 class Memory {
   public:
     Memory(const Places& places, Noise& noise) {
-        snapshot_.regions.push_back(
-            {places.codeBase, NoiseBytes(noise, places.codeSize), false});
-        snapshot_.regions.push_back(
-            {places.dataBase, NoiseBytes(noise, places.dataSize), true});
+        snapshot_.regions.push_back({places.codeBase, NoiseBytes(noise, places.codeSize), false});
+        snapshot_.regions.push_back({places.dataBase, NoiseBytes(noise, places.dataSize), true});
     }
 
     void Put(std::int64_t address, std::span<const std::uint8_t> bytes) {
@@ -407,8 +404,8 @@ void PutTables(Memory& memory, const Build& build, const Places& places, Noise& 
         PutRecord(memory, places.apart[i], layout.recordSize, &build.cars[build.apart[i].car],
                   layout, true, noise);
     for (std::size_t i = 0; i < build.stale.size(); ++i)
-        PutRecord(memory, places.stale[i], build.stale[i].layout.recordSize,
-                  &build.stale[i].values, build.stale[i].layout, true, noise);
+        PutRecord(memory, places.stale[i], build.stale[i].layout.recordSize, &build.stale[i].values,
+                  build.stale[i].layout, true, noise);
     // A repeat that a later change of the layout put under a value is gone.
     for (const Repeat& repeat : build.repeats) {
         const auto record = RecordOfCar(build.table, repeat.car);
@@ -426,8 +423,8 @@ void PutConstants(Memory& memory, const Build& build, const Places& places, Nois
         const auto index = static_cast<std::int64_t>(i);
         const Car* car = build.table[i] ? &build.cars[*build.table[i]] : nullptr;
         if (build.constants == Constants::Records) {
-            PutRecord(memory, places.constants + index * layout.recordSize, layout.recordSize,
-                      car, layout, true, noise);
+            PutRecord(memory, places.constants + index * layout.recordSize, layout.recordSize, car,
+                      layout, true, noise);
             if (layout.rimsApart)
                 PutRecord(memory,
                           places.constants + TableLength(build) + index * layout.rimRecordSize,
@@ -508,8 +505,8 @@ std::string WhatHolds(const Build& build, std::int64_t address) {
     std::string inRecord =
         InRecords(build, address, places.table, layout.recordSize, build.table, "record");
     if (inRecord.empty() && layout.rimsApart)
-        inRecord = InRecords(build, address, places.rimTable, layout.rimRecordSize,
-                             build.rimTable, "rim record");
+        inRecord = InRecords(build, address, places.rimTable, layout.rimRecordSize, build.rimTable,
+                             "rim record");
     if (!inRecord.empty()) return inRecord;
     for (std::size_t i = 0; i < build.stale.size(); ++i)
         if (address >= places.stale[i] &&
@@ -617,11 +614,12 @@ void ApplyOp(const RemoveCars& op, Build& after, const Build&) {
     const bool rims = after.layout.rimsApart;
     if (op.leaveEmpty) {
         std::fill(after.table.begin() + begin, after.table.begin() + end, std::nullopt);
-        if (rims) std::fill(after.rimTable.begin() + begin, after.rimTable.begin() + end,
-                            std::nullopt);
+        if (rims)
+            std::fill(after.rimTable.begin() + begin, after.rimTable.begin() + end, std::nullopt);
     } else {
         after.table.erase(after.table.begin() + begin, after.table.begin() + end);
-        if (rims) after.rimTable.erase(after.rimTable.begin() + begin, after.rimTable.begin() + end);
+        if (rims)
+            after.rimTable.erase(after.rimTable.begin() + begin, after.rimTable.begin() + end);
     }
 }
 
@@ -772,15 +770,14 @@ Car DrawCar(Choices& choices, const Pools& pools, std::string code) {
     e.engineMax = choices.Chance(40) ? choices.OneOf(kEngineSizes) : e.engineSize;
     e.power = choices.Chance(50) ? choices.OneOf(pools.powers)
                                  : Whole(choices, 60, 700) + (choices.Chance(20) ? 0.5f : 0.0f);
-    e.torque = choices.Chance(50) ? choices.OneOf(pools.torques)
-                                  : Whole(choices, 70, 800);
+    e.torque = choices.Chance(50) ? choices.OneOf(pools.torques) : Whole(choices, 70, 800);
     e.powerband = 250 * Whole(choices, 16, 76);
     e.driveTrain = choices.OneOf(kDriveTrains);
     e.turbo = choices.OneOf(kTurbos);
     e.layout = static_cast<std::uint8_t>(choices.Below(3));
     e.cylinders = choices.OneOf(kCylinders);
-    e.cylinderMax = choices.Chance(30) ? std::max(e.cylinders, choices.OneOf(kCylinders))
-                                       : e.cylinders;
+    e.cylinderMax =
+        choices.Chance(30) ? std::max(e.cylinders, choices.OneOf(kCylinders)) : e.cylinders;
     car.rims = choices.Chance(40) ? choices.OneOf(pools.rims) : DrawRims(choices);
     return car;
 }
@@ -815,7 +812,8 @@ std::optional<std::int64_t> FreeOffset(Choices& choices, const RecordLayout& lay
 void DrawRimOffsets(Choices& choices, RecordLayout& layout) {
     const std::int64_t size = layout.rimsApart ? layout.rimRecordSize : layout.recordSize;
     const std::uint64_t form = choices.Below(5);
-    const std::int64_t stride = form == 3 && size >= 8 * static_cast<std::int64_t>(kRimKeys) ? 8 : 4;
+    const std::int64_t stride =
+        form == 3 && size >= 8 * static_cast<std::int64_t>(kRimKeys) ? 8 : 4;
     const std::int64_t span = stride * static_cast<std::int64_t>(kRimKeys);
     const std::int64_t start = 4 * choices.Between(0, (size - span) / 4);
     for (std::size_t rim = 0; rim < kRimKeys; ++rim)
@@ -971,11 +969,25 @@ SwapFields DrawSwap(Choices& choices, const RecordLayout& layout) {
 
 Op DrawOp(Choices& choices, const Build& state, const Build& before, const Pools& pools) {
     enum Kind : std::uint8_t {
-        kShift, kMoveBlock, kAdd, kRemove, kResize, kMoveField, kSwap, kInsertField,
-        kBalance, kNewCar, kStale, kRepeat, kConstants, kApart, kKinds
+        kShift,
+        kMoveBlock,
+        kAdd,
+        kRemove,
+        kResize,
+        kMoveField,
+        kSwap,
+        kInsertField,
+        kBalance,
+        kNewCar,
+        kStale,
+        kRepeat,
+        kConstants,
+        kApart,
+        kKinds
     };
     constexpr unsigned kWeights[kKinds] = {12, 14, 10, 10, 5, 6, 6, 4, 12, 5, 7, 4, 3, 3};
-    std::uint64_t pick = choices.Below(std::accumulate(std::begin(kWeights), std::end(kWeights), 0u));
+    std::uint64_t pick =
+        choices.Below(std::accumulate(std::begin(kWeights), std::end(kWeights), 0u));
     unsigned kind = 0;
     while (pick >= kWeights[kind])
         pick -= kWeights[kind++];
@@ -984,8 +996,8 @@ Op DrawOp(Choices& choices, const Build& state, const Build& before, const Pools
     const auto car = DrawTableCar(choices, state);
     switch (kind) {
     case kMoveBlock: {
-        constexpr Block blocks[] = {Block::CarTable, Block::RimTable, Block::Misc,
-                                    Block::Constants, Block::Marker};
+        constexpr Block blocks[] = {Block::CarTable, Block::RimTable, Block::Misc, Block::Constants,
+                                    Block::Marker};
         return MoveBlock{choices.OneOf(blocks), 4 * choices.Between(-0x200, 0x400)};
     }
     case kAdd: {
@@ -999,13 +1011,12 @@ Op DrawOp(Choices& choices, const Build& state, const Build& before, const Pools
     }
     case kRemove:
         if (records < 2) break;
-        return RemoveCars{static_cast<std::size_t>(choices.Below(records)),
-                          static_cast<std::size_t>(
-                              choices.Between(1, std::min<std::int64_t>(3, records - 1))),
-                          choices.Chance(25)};
+        return RemoveCars{
+            static_cast<std::size_t>(choices.Below(records)),
+            static_cast<std::size_t>(choices.Between(1, std::min<std::int64_t>(3, records - 1))),
+            choices.Chance(25)};
     case kResize:
-        return ResizeRecord{layout.rimsApart && choices.Chance(30),
-                            4 * choices.Between(-8, 32)};
+        return ResizeRecord{layout.rimsApart && choices.Chance(30), 4 * choices.Between(-8, 32)};
     case kMoveField: {
         const auto key = static_cast<std::size_t>(choices.Below(choices.Chance(20) ? kKeys : 10));
         if (const auto to = FreeOffset(choices, layout, key)) return MoveField{key, *to};
@@ -1024,8 +1035,9 @@ Op DrawOp(Choices& choices, const Build& state, const Build& before, const Pools
         constexpr std::size_t keys[] = {2, 3, 4, 2, 3, 0};
         const std::size_t key = choices.OneOf(keys);
         constexpr float steps[] = {5, 10, 20, 0.5f, 1, 50};
-        const float by = key == 4 ? 250 * Whole(choices, 1, 4)
-                                  : key == 0 ? 0.2f : choices.OneOf(steps);
+        const float by = key == 4   ? 250 * Whole(choices, 1, 4)
+                         : key == 0 ? 0.2f
+                                    : choices.OneOf(steps);
         return Balance{*car, key, by};
     }
     case kNewCar:
@@ -1048,8 +1060,7 @@ Op DrawOp(Choices& choices, const Build& state, const Build& before, const Pools
         break;
     }
     case kConstants: {
-        constexpr Constants kinds[] = {Constants::None, Constants::SideBySide,
-                                       Constants::Records};
+        constexpr Constants kinds[] = {Constants::None, Constants::SideBySide, Constants::Records};
         return KeepConstants{choices.OneOf(kinds)};
     }
     case kApart:
@@ -1084,7 +1095,8 @@ Scenario Generate(Choices& choices) {
         for (const Section& section : scenario.sections)
             scenario.known.push_back(section.car);
         Patch patch{{}, choices.Below(std::uint64_t{1} << 62)};
-        if (choices.Chance(70)) patch.ops.push_back(ShiftImage{4 * choices.Between(-0x4000, 0x4000)});
+        if (choices.Chance(70))
+            patch.ops.push_back(ShiftImage{4 * choices.Between(-0x4000, 0x4000)});
         scenario.patches.push_back(std::move(patch));
         return scenario;
     }
@@ -1245,7 +1257,8 @@ Cause CauseOf(const Search& search, const address_finder::CarOutcome& outcome, s
         return Cause::SameField;
     if (InReadOnlyMemory(search.snapshot, address.address)) return Cause::ReadOnlyMemory;
     const address_finder::ValueGroup group = address_finder::GroupOf(address.key);
-    const auto placed = std::ranges::find(outcome.groups, group, &address_finder::GroupOutcome::group);
+    const auto placed =
+        std::ranges::find(outcome.groups, group, &address_finder::GroupOutcome::group);
     const Evidence evidence = placed->evidence;
     if (evidence != Evidence::KnownValues && !MovedAsOne(search) &&
         !AnyPlacedBy(search.found, address_finder::ValueGroup::Engine))
@@ -1279,8 +1292,7 @@ Cause CauseOf(const Search& search, const address_finder::CarOutcome& outcome, s
     const auto laidOut = std::ranges::find(section.addresses, address.key, &CarAddress::key);
     const bool inPlace = laidOut != section.addresses.end() && truth &&
                          std::int64_t{address.address} == laidOut->address + *placed->shift;
-    if (!inPlace ||
-        (evidence != Evidence::KnownValues && evidence != Evidence::BetweenKnownCars))
+    if (!inPlace || (evidence != Evidence::KnownValues && evidence != Evidence::BetweenKnownCars))
         return Cause::Unexplained;
     return Width(address.key) == 1 ? Cause::ByteCodeMoved : Cause::FloatKeptInPlace;
 }
@@ -1330,17 +1342,16 @@ void CheckOutcomes(const Search& search, bool everyCar, Report& report) {
 }
 
 // The model's own promise: every value stands at its truth, which nothing else painted over.
-void CheckModel(std::size_t search, const Build& build, const Snapshot& snapshot,
-                Report& report) {
+void CheckModel(std::size_t search, const Build& build, const Snapshot& snapshot, Report& report) {
     for (std::size_t car = 0; car < build.cars.size(); ++car) {
         const auto addresses = KeyAddresses(build, car);
         if (!addresses) continue;
         for (std::size_t key = 0; key < kKeys; ++key) {
             const std::vector<std::uint8_t> value = ValueBytes(build.cars[car], key);
-            const auto held = (*addresses)[key] < 0
-                                  ? std::nullopt
-                                  : snapshot.Bytes(static_cast<std::uint64_t>((*addresses)[key]),
-                                                   value.size());
+            const auto held =
+                (*addresses)[key] < 0
+                    ? std::nullopt
+                    : snapshot.Bytes(static_cast<std::uint64_t>((*addresses)[key]), value.size());
             if ((*addresses)[key] >= 0 && !(held && std::ranges::equal(*held, value)))
                 report.problems.push_back("the model's build " + std::to_string(search) +
                                           " does not hold " + build.cars[car].code + "'s " +
@@ -1376,10 +1387,10 @@ std::vector<KnownCar> KnownCarsOf(const Scenario& scenario) {
 
 bool Report::Broken(bool strict) const {
     return !problems.empty() || std::ranges::any_of(violations, [&](const Violation& v) {
-               return v.cause == Cause::Unexplained ||
-                      (strict && v.cause != Cause::Twin && v.cause != Cause::SameField &&
-                       v.cause != Cause::Gone);
-           });
+        return v.cause == Cause::Unexplained ||
+               (strict && v.cause != Cause::Twin && v.cause != Cause::SameField &&
+                v.cause != Cause::Gone);
+    });
 }
 
 std::string CauseName(Cause cause) {
@@ -1445,9 +1456,9 @@ Report Check(const Scenario& scenario) {
         // A search after one that put a car wrong would start from its mistakes.
         if (report.Broken() || !report.violations.empty()) break;
         const Places places = PlacesOf(next);
-        text = address_finder::RewriteSettings(text, *result, static_cast<std::uint32_t>(places.misc),
-                                               "0.1" + std::string(1, static_cast<char>('B' + patch)),
-                                               "Settings.ini");
+        text = address_finder::RewriteSettings(
+            text, *result, static_cast<std::uint32_t>(places.misc),
+            "0.1" + std::string(1, static_cast<char>('B' + patch)), "Settings.ini");
         std::vector<std::string> kept;
         for (std::size_t car : scenario.keptAfterFirst)
             kept.push_back(scenario.before.cars[car].code);
@@ -1564,14 +1575,13 @@ struct OpText {
 std::string BuildText(const Build& build) {
     const Places places = PlacesOf(build);
     const RecordLayout& layout = build.layout;
-    std::string text = "  read-only " + Hex(places.codeBase) + " (" + Hex(places.codeSize) +
-                       " bytes), writable " + Hex(places.dataBase) + " (" +
-                       Hex(places.dataSize) + " bytes); marker at " + Hex(places.marker) +
-                       ", car code (" + build.cars[build.selectedCar].code + ") at " +
-                       Hex(places.misc) + "; constants: " + ConstantsName(build.constants) +
-                       "\n  car table at " + Hex(places.table) + ", records of " +
-                       Hex(layout.recordSize) + ":" + TableText(build, build.table) +
-                       "\n  car record:" + OffsetsText(layout, true) + "\n";
+    std::string text =
+        "  read-only " + Hex(places.codeBase) + " (" + Hex(places.codeSize) + " bytes), writable " +
+        Hex(places.dataBase) + " (" + Hex(places.dataSize) + " bytes); marker at " +
+        Hex(places.marker) + ", car code (" + build.cars[build.selectedCar].code + ") at " +
+        Hex(places.misc) + "; constants: " + ConstantsName(build.constants) + "\n  car table at " +
+        Hex(places.table) + ", records of " + Hex(layout.recordSize) + ":" +
+        TableText(build, build.table) + "\n  car record:" + OffsetsText(layout, true) + "\n";
     if (layout.rimsApart)
         text += "  rim table at " + Hex(places.rimTable) + ", records of " +
                 Hex(layout.rimRecordSize) + ":" + TableText(build, build.rimTable) +

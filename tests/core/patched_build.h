@@ -152,8 +152,8 @@ struct Repeat {
 
 struct Build {
     std::uint32_t codeBase = 0x401000;
-    std::vector<Car> cars;                          // every car any build held, by id
-    std::vector<std::optional<std::size_t>> table;  // car id of each record; none: emptied
+    std::vector<Car> cars;                            // every car any build held, by id
+    std::vector<std::optional<std::size_t>> table;    // car id of each record; none: emptied
     std::vector<std::optional<std::size_t>> rimTable; // when the rims are apart; alongside
     std::vector<RecordApart> apart;
     RecordLayout layout;
@@ -164,9 +164,9 @@ struct Build {
     std::int64_t miscWanted = 0x1000;
     std::int64_t constantsWanted = 0x1000;
     std::int64_t markerWanted = 0x100;
-    std::int64_t codeTail = 0x1000;     // of the read-only region after its last block
-    std::int64_t codeToData = 0x1000;   // from the read-only region's end to the writable one
-    std::int64_t dataTail = 0x1000;     // of the writable region after its last block
+    std::int64_t codeTail = 0x1000;   // of the read-only region after its last block
+    std::int64_t codeToData = 0x1000; // from the read-only region's end to the writable one
+    std::int64_t dataTail = 0x1000;   // of the writable region after its last block
     Constants constants = Constants::None;
     std::size_t selectedCar = 0; // whose code the game holds
     std::vector<StaleRecord> stale;
@@ -195,8 +195,7 @@ Places PlacesOf(const Build& build);
 std::optional<std::array<std::int64_t, kKeys>> KeyAddresses(const Build& build, std::size_t car);
 // The same with the build's places worked out once.
 std::optional<std::array<std::int64_t, kKeys>> KeyAddresses(const Build& build,
-                                                             const Places& places,
-                                                             std::size_t car);
+                                                            const Places& places, std::size_t car);
 
 // The game's memory in that build: noise, the records and every decoy.
 address_finder::Snapshot SnapshotOf(const Build& build);
@@ -208,8 +207,8 @@ std::string WhatHolds(const Build& build, std::int64_t address);
 
 // A section of the file: a car and the keys it gives.
 struct Section {
-    std::size_t car = 0;            // id in Build::cars
-    std::vector<std::size_t> keys;  // indices into AddressKeys(), in order
+    std::size_t car = 0;           // id in Build::cars
+    std::vector<std::size_t> keys; // indices into AddressKeys(), in order
 };
 
 std::string SettingsText(const Build& build, std::span<const Section> sections);
@@ -287,8 +286,8 @@ struct MoveApart {
 };
 
 using Op = std::variant<ShiftImage, MoveBlock, AddCars, RemoveCars, ResizeRecord, MoveField,
-                        SwapFields, InsertField, Balance, NewCarWithOldValues, StaleCopy,
-                        RepeatOld, KeepConstants, MoveApart>;
+                        SwapFields, InsertField, Balance, NewCarWithOldValues, StaleCopy, RepeatOld,
+                        KeepConstants, MoveApart>;
 
 struct Patch {
     std::vector<Op> ops;

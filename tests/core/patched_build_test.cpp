@@ -13,9 +13,23 @@ using namespace patched_build;
 
 constexpr std::uint64_t kSeeds = 200;
 
-// A seed of each known cause of a car put where its values are not; the finder gets each wrong
-// today. DISABLED_ShowsEachKnownCauseAtItsSmallest shows what each does.
-constexpr std::uint64_t kKnownFailures[] = {0};
+// A seed of each cause of a car put where its values are not that the finder gets wrong today,
+// in the order of Cause; DISABLED_ShowsEachKnownCauseAtItsSmallest shows each at its smallest
+// (run it with --gtest_also_run_disabled_tests). Once the finder is mended for a cause, its seed
+// passes the strict check, and the cause goes.
+constexpr std::uint64_t kKnownFailures[] = {
+    1692, // ReadOnlyMemory
+    36,   // PlausibilityAlone
+    2113, // StaleSection
+    27,   // RimsWithoutEvidence
+    218,  // OldValuesInNewCar
+    63,   // GoneOnSharedValues
+    48,   // StaleRecordChosen
+    1306, // OldCopyInRecord
+    1930, // OnAnotherKnownValue
+    125,  // ByteCodeMoved
+    50,   // FloatKeptInPlace
+};
 
 Scenario ScenarioOf(std::uint64_t seed) {
     SeededChoices choices(seed);
