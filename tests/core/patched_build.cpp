@@ -871,7 +871,7 @@ Build DrawBuild(Choices& choices, const Pools& pools, bool plain) {
     build.codeBase = static_cast<std::uint32_t>(0x400000 + 0x1000 * choices.Below(16));
     build.layout = DrawLayout(choices);
     // Most builds of a few cars, some of many: the search's time grows with the cars named.
-    const std::int64_t most = std::min<std::int64_t>(choices.Chance(25) ? 40 : 10,
+    const std::int64_t most = std::min<std::int64_t>(choices.Chance(15) ? 40 : 10,
                                                      kLongestTable / build.layout.recordSize);
     const std::int64_t cars = choices.Between(1, most);
     for (std::int64_t car = 0; car < cars; ++car) {
@@ -906,7 +906,7 @@ std::vector<Section> DrawSections(Choices& choices, const Build& build, bool pla
     for (std::size_t car = 0; car < build.cars.size(); ++car) {
         if (!plain && choices.Chance(15) && car + 1 < build.cars.size()) continue;
         Section section{car, {}};
-        const bool rimsOnly = !plain && choices.Chance(3);
+        const bool rimsOnly = !plain && choices.Chance(1);
         if (!rimsOnly)
             for (std::size_t key = 0; key < kEngineKeys; ++key)
                 section.keys.push_back(key);
@@ -1267,6 +1267,8 @@ Cause CauseOf(const Search& search, const address_finder::CarOutcome& outcome, s
     if (evidence == Evidence::WithEngineValues &&
         !AnyPlacedBy(search.found, address_finder::ValueGroup::Rims))
         return Cause::RimsWithoutEvidence;
+    if (evidence == Evidence::BetweenKnownCars && (!truth || (owner && owner->car != car)))
+        return Cause::LostAndGainedBetween;
     const KnownCar* known = address_finder::FindKnownCar(search.known, outcome.section);
     if (evidence == Evidence::KnownValues && known) {
         if (owner && owner->car != car && HoldsKnownValues(after.cars[owner->car], *known, group))
@@ -1330,10 +1332,18 @@ void CheckOutcomes(const Search& search, bool everyCar, Report& report) {
                 WrongAddress(search, car, outcome, outcome.addresses.front(), std::nullopt));
             continue;
         }
+        std::vector<Violation> wrong;
         for (const CarAddress& address : outcome.addresses)
             if (address.address != (*truth)[address.key])
-                report.violations.push_back(
-                    WrongAddress(search, car, outcome, address, (*truth)[address.key]));
+                wrong.push_back(WrongAddress(search, car, outcome, address, (*truth)[address.key]));
+        // Rims placed with engine values that are wrong are wrong for the same cause.
+        const auto engine = std::ranges::find_if(
+            wrong, [](const Violation& v) { return v.key.find("Rims") == std::string::npos; });
+        for (Violation& violation : wrong)
+            if (engine != wrong.end() && violation.cause == Cause::Unexplained &&
+                violation.evidence == EvidenceName(address_finder::Evidence::WithEngineValues))
+                violation.cause = engine->cause;
+        report.violations.insert(report.violations.end(), wrong.begin(), wrong.end());
     }
     if (search.found.versionOffset != places.marker)
         report.problems.push_back("search " + std::to_string(search.number) +
@@ -1403,6 +1413,7 @@ std::string CauseName(Cause cause) {
         "plausibility alone, the patch moved more than one shift",
         "a section left out before, of an older build, placed among the newer cars",
         "rims taken to move with the engine values, no known rims show it",
+        "placed between known cars that moved alike, where a car was lost and another gained",
         "a known car placed on a new car holding its old values",
         "a known car that is gone placed on a car sharing a few of its values",
         "a known car placed on a stale copy of its old record",

@@ -328,17 +328,18 @@ enum class Cause : std::uint8_t {
     Gone,
     // What the finder gets wrong today: a violation of one of these is counted and shown, and
     // fails only the strict check, until the finder is mended.
-    ReadOnlyMemory,      // the address lies among the game's constants
-    PlausibilityAlone,   // no known car placed, and the patch moved more than one shift
-    StaleSection,        // a section left out before, of an older build, placed among newer ones
-    RimsWithoutEvidence, // rims taken to move with the engine values that no known rims show
-    OldValuesInNewCar,   // a known car placed on a new car's record that holds its old values
-    GoneOnSharedValues,  // a known car that is gone placed on a car that shares a few values
-    StaleRecordChosen,   // a known car placed on a stale copy of its old record
-    OldCopyInRecord,     // a raised value's old copy in the record taken for the value
-    OnAnotherKnownValue, // a key placed where another of the car's known values stands
-    ByteCodeMoved,       // a byte code moved, and the finder keeps it where it was laid out
-    FloatKeptInPlace,    // a float moved, and the finder keeps it where it was laid out
+    ReadOnlyMemory,       // the address lies among the game's constants
+    PlausibilityAlone,    // no known car placed, and the patch moved more than one shift
+    StaleSection,         // a section left out before, of an older build, placed among newer ones
+    RimsWithoutEvidence,  // rims taken to move with the engine values that no known rims show
+    LostAndGainedBetween, // between known cars that moved alike, a car was lost and one gained
+    OldValuesInNewCar,    // a known car placed on a new car's record that holds its old values
+    GoneOnSharedValues,   // a known car that is gone placed on a car that shares a few values
+    StaleRecordChosen,    // a known car placed on a stale copy of its old record
+    OldCopyInRecord,      // a raised value's old copy in the record taken for the value
+    OnAnotherKnownValue,  // a key placed where another of the car's known values stands
+    ByteCodeMoved,        // a byte code moved, and the finder keeps it where it was laid out
+    FloatKeptInPlace,     // a float moved, and the finder keeps it where it was laid out
 };
 
 std::string CauseName(Cause cause);

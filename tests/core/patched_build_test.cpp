@@ -19,10 +19,11 @@ constexpr std::uint64_t kSeeds = 200;
 // passes the strict check, and the cause goes.
 constexpr std::uint64_t kKnownFailures[] = {
     1692, // ReadOnlyMemory
-    36,   // PlausibilityAlone
-    2113, // StaleSection
-    27,   // RimsWithoutEvidence
-    218,  // OldValuesInNewCar
+    42,   // PlausibilityAlone
+    2247, // StaleSection
+    98,   // RimsWithoutEvidence
+    2572, // LostAndGainedBetween
+    308,  // OldValuesInNewCar
     63,   // GoneOnSharedValues
     48,   // StaleRecordChosen
     1306, // OldCopyInRecord
