@@ -1173,6 +1173,16 @@ bool AnyPlacedBy(const address_finder::FoundAddresses& found, address_finder::Va
     });
 }
 
+// Whether a car's rims were placed by their own known values, beside its engine values: only
+// such a car shows where the rims went and how their record is laid out; rims whose values are
+// too common to place, or zero, show nothing.
+bool RimsShown(const Search& search) {
+    return std::ranges::any_of(search.found.cars, [&](const address_finder::CarOutcome& car) {
+        return car.groups.size() == 2 && car.groups.back().shift &&
+               car.groups.back().evidence == address_finder::Evidence::KnownValues;
+    });
+}
+
 // Whether every value that the file gives moved by one shift: all that plausibility can see.
 bool MovedAsOne(const Search& search) {
     const Places places = PlacesOf(search.after);
@@ -1264,8 +1274,7 @@ Cause CauseOf(const Search& search, const address_finder::CarOutcome& outcome, s
         !AnyPlacedBy(search.found, address_finder::ValueGroup::Engine))
         return Cause::PlausibilityAlone;
     if (evidence != Evidence::KnownValues && !section.Supported()) return Cause::StaleSection;
-    if (evidence == Evidence::WithEngineValues &&
-        !AnyPlacedBy(search.found, address_finder::ValueGroup::Rims))
+    if (evidence == Evidence::WithEngineValues && !RimsShown(search))
         return Cause::RimsWithoutEvidence;
     if (evidence == Evidence::BetweenKnownCars && (!truth || (owner && owner->car != car)))
         return Cause::LostAndGainedBetween;
