@@ -15,10 +15,13 @@ set(fuzz_targets
     value_text_fuzzer
     car_code_fuzzer
     address_finder_fuzzer
-    known_values_fuzzer)
+    known_values_fuzzer
+    patched_build_fuzzer)
 foreach(target IN LISTS fuzz_targets)
     add_executable(${target} fuzz/${target}.cpp)
     target_compile_options(${target} PRIVATE ${sanitizers} -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE ${sanitizers} -fsanitize=fuzzer)
     target_link_libraries(${target} PRIVATE pitwright_core pitwright_warnings)
 endforeach()
+# The model of a build and a patch that the core test draws from seeds.
+target_sources(patched_build_fuzzer PRIVATE tests/core/patched_build.cpp)

@@ -12,7 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 seconds=${1:-60}
 shift $(($# > 0 ? 1 : 0))
 fuzz_build=$root/build/fuzz
-targets=(car_preset rim_preset hex_address value_text car_code address_finder known_values)
+targets=(car_preset rim_preset hex_address value_text car_code address_finder known_values patched_build)
 
 cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPITWRIGHT_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
