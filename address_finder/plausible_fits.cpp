@@ -148,7 +148,8 @@ std::string TiedRefusal(std::size_t places, bool oneRecordApart) {
 bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind) {
     // Address 0 is how Settings.ini says that a car lacks the value: none is found there.
     if (address <= 0) return false;
-    const auto bytes = snapshot.Bytes(static_cast<std::uint64_t>(address), ValueWidth(kind));
+    const auto bytes =
+        snapshot.WritableBytes(static_cast<std::uint64_t>(address), ValueWidth(kind));
     return bytes && PlausibleBytes(kind, *bytes);
 }
 
@@ -193,7 +194,7 @@ void FindFits(const Snapshot& snapshot, std::vector<Constellation>& constellatio
             return looking;
         };
         for (const MemoryRegion& region : snapshot.regions)
-            if (!ScanRegion(snapshot, region, pattern, tryMembers)) break;
+            if (region.writable && !ScanRegion(snapshot, region, pattern, tryMembers)) break;
     }
 }
 

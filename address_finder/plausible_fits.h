@@ -38,7 +38,9 @@ struct ShiftCount {
     std::size_t cars = 0;
 };
 
-// Whether the value of that kind at that address is one the game could hold; never at address 0.
+// Whether the value of that kind at that address is one the game could hold; never at address 0,
+// and never in memory that the game does not write: a car's values are where the game changes
+// them, never among its constants, which may hold a copy of every car.
 bool PlausibleAt(const Snapshot& snapshot, std::int64_t address, ValueKind kind);
 
 // The car's values at those addresses, each moved within the record as `moved` says.

@@ -8,12 +8,23 @@ namespace address_finder {
 
 std::optional<std::span<const std::uint8_t>> Snapshot::Bytes(std::uint64_t address,
                                                              std::size_t size) const {
+    return BytesIn(address, size, false);
+}
+
+std::optional<std::span<const std::uint8_t>> Snapshot::WritableBytes(std::uint64_t address,
+                                                                     std::size_t size) const {
+    return BytesIn(address, size, true);
+}
+
+std::optional<std::span<const std::uint8_t>>
+Snapshot::BytesIn(std::uint64_t address, std::size_t size, bool writableOnly) const {
     // The last region starting at or below the address is the only one that can hold it.
     const auto after = std::upper_bound(
         regions.begin(), regions.end(), address,
         [](std::uint64_t wanted, const MemoryRegion& region) { return wanted < region.base; });
     if (after == regions.begin()) return std::nullopt;
     const MemoryRegion& region = *std::prev(after);
+    if (writableOnly && !region.writable) return std::nullopt;
     const std::uint64_t offset = address - region.base;
     if (offset > region.bytes.size() || size > region.bytes.size() - offset) return std::nullopt;
     return std::span<const std::uint8_t>(region.bytes).subspan(offset, size);

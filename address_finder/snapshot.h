@@ -26,8 +26,17 @@ struct Snapshot {
     // The `size` bytes at `address`, all within one region; nullopt for memory not held.
     std::optional<std::span<const std::uint8_t>> Bytes(std::uint64_t address,
                                                        std::size_t size) const;
+    // The same, only where the game may write: a car's values are where the game changes them.
+    std::optional<std::span<const std::uint8_t>> WritableBytes(std::uint64_t address,
+                                                               std::size_t size) const;
     std::optional<std::uint8_t> Byte(std::uint64_t address) const;
     std::optional<float> Float(std::uint64_t address) const;
+
+  private:
+    std::optional<std::span<const std::uint8_t>> BytesIn(std::uint64_t address, std::size_t size,
+                                                         bool writableOnly) const;
+
+  public:
     // Whether the whole range lies in one region.
     bool Holds(std::uint64_t address, std::size_t size) const {
         return Bytes(address, size).has_value();

@@ -98,11 +98,14 @@ TEST(PlausibleValuesTest, FloatsArePositiveAndBelowTheirBound) {
             << int(c.kind) << " " << c.value;
 }
 
-TEST(PlausibleValuesTest, AValueMustLieWhollyInOneRegionAndNotAtZero) {
+TEST(PlausibleValuesTest, AValueMustLieWhollyInOneWritableRegionAndNotAtZero) {
     Snapshot snapshot;
-    snapshot.regions.push_back({0, {4, 4}, false});
-    snapshot.regions.push_back({0x1000, {4, 0, 0, 0x80, 0x3F}, false});
-    snapshot.regions.push_back({0xFFFFFFFC, {0, 0, 0x80, 0x3F}, false});
+    snapshot.regions.push_back({0, {4, 4}, true});
+    snapshot.regions.push_back({0x1000, {4, 0, 0, 0x80, 0x3F}, true});
+    snapshot.regions.push_back({0x2000, {4, 0, 0, 0x80, 0x3F}, false}); // the game's constants
+    snapshot.regions.push_back({0xFFFFFFFC, {0, 0, 0x80, 0x3F}, true});
+    EXPECT_FALSE(PlausibleAt(snapshot, 0x2000, ValueKind::Cylinders));
+    EXPECT_FALSE(PlausibleAt(snapshot, 0x2001, ValueKind::EngineSize));
     EXPECT_TRUE(PlausibleAt(snapshot, 0x1000, ValueKind::Cylinders));
     EXPECT_TRUE(PlausibleAt(snapshot, 0x1001, ValueKind::EngineSize));
     EXPECT_FALSE(PlausibleAt(snapshot, 0x1002, ValueKind::EngineSize)); // runs past the end

@@ -1201,13 +1201,6 @@ bool MovedAsOne(const Search& search) {
     return true;
 }
 
-bool InReadOnlyMemory(const Snapshot& snapshot, std::int64_t address) {
-    return std::ranges::any_of(snapshot.regions, [&](const address_finder::MemoryRegion& region) {
-        return !region.writable && address >= region.base &&
-               address < static_cast<std::int64_t>(region.End());
-    });
-}
-
 // Whether each address found holds the car's value of the build before.
 bool HoldsOldValues(const Search& search, std::size_t car,
                     const address_finder::CarOutcome& outcome) {
@@ -1265,7 +1258,6 @@ Cause CauseOf(const Search& search, const address_finder::CarOutcome& outcome, s
     if (!truth && HoldsOldValues(search, car, outcome)) return Cause::Gone;
     if (truth && SameInEveryRecord(search, car, address.key, address.address))
         return Cause::SameField;
-    if (InReadOnlyMemory(search.snapshot, address.address)) return Cause::ReadOnlyMemory;
     const address_finder::ValueGroup group = address_finder::GroupOf(address.key);
     const auto placed =
         std::ranges::find(outcome.groups, group, &address_finder::GroupOutcome::group);
@@ -1418,7 +1410,6 @@ std::string CauseName(Cause cause) {
         "a twin: no finder could tell",
         "a field that holds the key's value in every record: no finder could tell",
         "a car gone, its old values where it was found: no finder could tell",
-        "placed in read-only memory",
         "plausibility alone, the patch moved more than one shift",
         "a section left out before, of an older build, placed among the newer cars",
         "rims taken to move with the engine values, no known rims show it",

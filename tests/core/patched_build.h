@@ -328,7 +328,6 @@ enum class Cause : std::uint8_t {
     Gone,
     // What the finder gets wrong today: a violation of one of these is counted and shown, and
     // fails only the strict check, until the finder is mended.
-    ReadOnlyMemory,       // the address lies among the game's constants
     PlausibilityAlone,    // no known car placed, and the patch moved more than one shift
     StaleSection,         // a section left out before, of an older build, placed among newer ones
     RimsWithoutEvidence,  // rims taken to move with the engine values that no known rims show

@@ -18,7 +18,6 @@ constexpr std::uint64_t kSeeds = 200;
 // (run it with --gtest_also_run_disabled_tests). Once the finder is mended for a cause, its seed
 // passes the strict check, and the cause goes.
 constexpr std::uint64_t kKnownFailures[] = {
-    1692, // ReadOnlyMemory
     42,   // PlausibilityAlone
     2247, // StaleSection
     98,   // RimsWithoutEvidence
