@@ -11,8 +11,9 @@ namespace {
 struct KeyEvidence {
     std::size_t atPlace = 0;
     std::map<std::int64_t, std::size_t> moves; // by how far, how many cars
-    bool forced = false;                       // a car shows that it cannot be where laid out
-    bool ambiguous = false;                    // a car cannot tell it
+    bool forced = false;    // a car whose value stands elsewhere shows it cannot be where laid out
+    bool displaced = false; // a car whose value changed shows it cannot be where laid out
+    bool ambiguous = false; // a car cannot tell it
 };
 
 } // namespace
@@ -24,6 +25,7 @@ FieldLayout::FieldLayout(const std::vector<KnownGroup>& known) {
             KeyEvidence& key = evidence[place.key];
             if (place.finding == KeyFinding::AtPlace) ++key.atPlace;
             if (place.finding == KeyFinding::Ambiguous) key.ambiguous = true;
+            if (place.finding == KeyFinding::Differs && place.forced) key.displaced = true;
             if (place.finding == KeyFinding::Moved) {
                 ++key.moves[place.moved];
                 key.forced = key.forced || place.forced;
@@ -47,6 +49,9 @@ FieldLayout::FieldLayout(const std::vector<KnownGroup>& known) {
         } else {
             changed_ = true;
         }
+        if (shown.moves.size() + (shown.atPlace > 0 ? 1 : 0) > 1) contested_.insert(key);
+        // The layout changed, though not even that car shows where the key is now.
+        if (shown.displaced) changed_ = true;
     }
     if (!changed_)
         for (std::size_t key : chance)
@@ -65,13 +70,18 @@ std::optional<std::int64_t> FieldLayout::MovedFor(const KeyPlace& place) const {
     case KeyFinding::AtPlace:
         return 0;
     case KeyFinding::Moved:
-        // Its own value stands there: whatever the other cars show, unless the move is one that
-        // the layout takes for chance.
-        if (place.forced || Moved(place.key) == place.moved) return place.moved;
+        // Its own value stands there: unless another car shows the key elsewhere (one layout
+        // holds for every record, so one of them stands there by chance), or the move is one
+        // that the layout takes for chance.
+        if (Moved(place.key) == place.moved) return place.moved;
+        if (place.forced && !contested_.contains(place.key)) return place.moved;
         return Moved(place.key);
     case KeyFinding::Ambiguous:
         return std::nullopt;
     case KeyFinding::Differs:
+        // Not where it was laid out, which another of its values holds.
+        if (place.forced && Moved(place.key) == 0) return std::nullopt;
+        break;
     case KeyFinding::NotKnown:
         break;
     }

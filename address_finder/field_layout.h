@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace address_finder {
@@ -27,7 +28,10 @@ struct MovedKey {
 //   shows that it cannot be where it was (another of its values stands there), or, once the
 //   layout changed at all, where none of them shows it;
 // - a move that one car alone shows, with its own value standing where the key was laid out, is
-//   taken for chance (a shift-light speed equal to the old powerband) while nothing else moved.
+//   taken for chance (a shift-light speed equal to the old powerband) while nothing else moved;
+// - a car that shows its key cannot be where it was laid out (another of its values stands there)
+//   takes its own move only where no other car shows the key at another place; where its value
+//   changed, the key is unclear for it unless the layout moved the key, and the layout changed.
 class FieldLayout {
   public:
     explicit FieldLayout(const std::vector<KnownGroup>& known);
@@ -46,6 +50,7 @@ class FieldLayout {
 
   private:
     std::map<std::size_t, std::int64_t> moved_; // the keys whose place is clear
+    std::set<std::size_t> contested_;           // the keys that the cars show at several places
     bool changed_ = false;
 };
 

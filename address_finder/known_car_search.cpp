@@ -342,6 +342,9 @@ class KeyPlacing {
             // moved.
             place.finding = KeyFinding::Ambiguous;
         }
+        // Its value changed, and where it was laid out stands another of the car's known values:
+        // the key cannot be there.
+        if (place.finding == KeyFinding::Differs) place.forced = HoldsAnotherValue(probe);
     }
 
     // Whether where the key was laid out stands another of the car's known values, of other bytes.

@@ -30,8 +30,8 @@ struct KeyPlace {
     std::size_t key = 0; // an index into AddressKeys()
     KeyFinding finding = KeyFinding::NotKnown;
     std::int64_t moved = 0; // from where the key was laid out, when Moved
-    // When Moved: where the key was laid out now stands another of the car's known values, so the
-    // key cannot be there, whatever the other cars show.
+    // When Moved or Differs: where the key was laid out now stands another of the car's known
+    // values, so the key cannot be there.
     bool forced = false;
 };
 

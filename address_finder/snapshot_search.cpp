@@ -91,18 +91,28 @@ std::vector<Constellation> Constellations(const PreviousBuild& previous, const F
     return constellations;
 }
 
+// Whether at least two cars other than this one fit at the shift: a car's own fit says nothing of
+// which of its records is its own, as a stale copy of its old record fits its old layout best.
+bool OthersFit(const std::vector<Constellation>& constellations, std::size_t car,
+               std::int64_t shift) {
+    constexpr std::ptrdiff_t kLeastOthers = 2;
+    return std::ranges::count_if(constellations, [&](const Constellation& other) {
+               return other.car != car && std::ranges::find(other.fits, shift) != other.fits.end();
+           }) >= kLeastOthers;
+}
+
 // Each car whose known values stand in records nearly alike, placed on the one of them where the
-// most cars fit, where that is one shift; nullopt where none is.
-std::optional<std::vector<KnownGroup>> TellNearlyAlike(const Snapshot& snapshot,
-                                                       const PreviousBuild& previous,
-                                                       const std::vector<KnownGroup>& known,
-                                                       std::int64_t common,
-                                                       const RecordSizes& sizes) {
+// most other cars fit, where that is one shift; nullopt where none is.
+std::optional<std::vector<KnownGroup>>
+TellNearlyAlike(const Snapshot& snapshot, const PreviousBuild& previous,
+                const std::vector<KnownGroup>& known, const std::vector<Constellation>& fits,
+                std::int64_t common, const RecordSizes& sizes) {
     std::vector<KnownGroup> told = known;
     bool any = false;
     for (KnownGroup& group : told)
         if (group.group == ValueGroup::Engine &&
-            std::ranges::count(group.nearlyAlike, common) == 1) {
+            std::ranges::count(group.nearlyAlike, common) == 1 &&
+            OthersFit(fits, group.car, common)) {
             PlaceAt(snapshot, previous, group, common, sizes);
             any = true;
         }
@@ -145,8 +155,8 @@ platform::Result<FoundAddresses> SearchSnapshot(const Snapshot& snapshot,
     // moved within the record: then the cars are fitted again as it shows them, and it counts only
     // where they still fit best at its place.
     if (plausibility.common)
-        if (auto told =
-                TellNearlyAlike(snapshot, previous, knownGroups, *plausibility.common, sizes)) {
+        if (auto told = TellNearlyAlike(snapshot, previous, knownGroups,
+                                        plausibility.constellations, *plausibility.common, sizes)) {
             const FieldLayout toldLayout(*told);
             const bool toldRims = RimsWithEngine(snapshot, previous, *told);
             if (toldLayout.SamePlaces(layout) && toldRims == rimsWithEngine) {

@@ -1286,11 +1286,6 @@ Cause CauseOf(const Search& search, const address_finder::CarOutcome& outcome, s
             (own == known->values.end() || own->bytes != knownOf(owner->key)->bytes) &&
             address_finder::StandsAt(search.snapshot, address.address, knownOf(owner->key)->bytes))
             return Cause::OnAnotherKnownValue;
-        const auto laidOut = std::ranges::find(section.addresses, address.key, &CarAddress::key);
-        if (own != known->values.end() && own->bytes.size() == 4 && !owner &&
-            std::int64_t{address.address} != laidOut->address + *placed->shift &&
-            address_finder::StandsAt(search.snapshot, address.address, own->bytes))
-            return Cause::OldCopyInRecord;
     }
     const auto laidOut = std::ranges::find(section.addresses, address.key, &CarAddress::key);
     const bool inPlace = laidOut != section.addresses.end() && truth &&
@@ -1417,7 +1412,6 @@ std::string CauseName(Cause cause) {
         "a known car placed on a new car holding its old values",
         "a known car that is gone placed on a car sharing a few of its values",
         "a known car placed on a stale copy of its old record",
-        "a raised value's old copy in the record taken for the value",
         "a key placed where another of the car's known values stands",
         "a byte code moved, and the finder keeps it where it was laid out",
         "a float moved, and the finder keeps it where it was laid out",

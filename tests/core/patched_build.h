@@ -335,7 +335,6 @@ enum class Cause : std::uint8_t {
     OldValuesInNewCar,    // a known car placed on a new car's record that holds its old values
     GoneOnSharedValues,   // a known car that is gone placed on a car that shares a few values
     StaleRecordChosen,    // a known car placed on a stale copy of its old record
-    OldCopyInRecord,      // a raised value's old copy in the record taken for the value
     OnAnotherKnownValue,  // a key placed where another of the car's known values stands
     ByteCodeMoved,        // a byte code moved, and the finder keeps it where it was laid out
     FloatKeptInPlace,     // a float moved, and the finder keeps it where it was laid out

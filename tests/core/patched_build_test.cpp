@@ -25,7 +25,6 @@ constexpr std::uint64_t kKnownFailures[] = {
     308,  // OldValuesInNewCar
     63,   // GoneOnSharedValues
     48,   // StaleRecordChosen
-    1306, // OldCopyInRecord
     1930, // OnAnotherKnownValue
     125,  // ByteCodeMoved
     50,   // FloatKeptInPlace
