@@ -59,8 +59,17 @@ Decimal ExactDecimal(float magnitude) {
         }
         if (carry != 0) limbs.push_back(static_cast<std::uint32_t>(carry));
     };
-    for (int i = 0; i < std::abs(binaryExponent); ++i)
-        multiplyBy(binaryExponent > 0 ? 2 : 5);
+    // By as many twos or fives at once as keep a limb's product within 64 bits.
+    constexpr int kTwosAtOnce = 29;
+    constexpr int kFivesAtOnce = 13;
+    for (int left = std::abs(binaryExponent); left > 0;) {
+        const int count = std::min(left, binaryExponent > 0 ? kTwosAtOnce : kFivesAtOnce);
+        std::uint32_t factor = 1;
+        for (int i = 0; i < count; ++i)
+            factor *= binaryExponent > 0 ? 2 : 5;
+        multiplyBy(factor);
+        left -= count;
+    }
 
     std::string digits = std::to_string(limbs.back());
     for (auto limb = limbs.rbegin() + 1; limb != limbs.rend(); ++limb) {

@@ -23,7 +23,8 @@ targets=(car_preset rim_preset hex_address value_text car_code address_finder kn
 cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPITWRIGHT_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 TIMEFORMAT="time: fuzz build: %R s wall, %U s user + %S s system CPU"
-time cmake --build "$fuzz_build"
+# Only the targets that run: the promise's model is the longest compile of all.
+time cmake --build "$fuzz_build" --target "${targets[@]/%/_fuzzer}"
 mkdir -p "$fuzz_build/findings"
 # Names functions and lines in the report of a finding.
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
