@@ -74,6 +74,10 @@ mount /dev/vda "$release_build"
 tar -C "$release_build" -xf /tmp/build.tar
 rm /tmp/build.tar
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root
+# PID 1 starts with no locale: Wine then cannot name files in UTF-8 (the tests' "Łódź 東京").
+export LANG=C.UTF-8
+# The emulated processor runs Wine many times slower: one test at a time, as they ran here before.
+export PITWRIGHT_TEST_JOBS=1
 # Through a pipe: on the console itself, Wine would draw its output as a terminal screen.
 "$root/scripts/test-windows.sh" 2>&1 | tee /pitwright-output.log
 echo \${PIPESTATUS[0]} >/pitwright-status
