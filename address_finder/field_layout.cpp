@@ -89,7 +89,8 @@ std::optional<std::int64_t> FieldLayout::MovedFor(const KeyPlace& place) const {
 }
 
 bool FieldLayout::SamePlaces(const FieldLayout& other) const {
-    return changed_ == other.changed_ && (!changed_ || moved_ == other.moved_);
+    return changed_ == other.changed_ && (!changed_ || moved_ == other.moved_) &&
+           contested_ == other.contested_;
 }
 
 std::vector<MovedKey> FieldLayout::Changes() const {

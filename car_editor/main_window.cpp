@@ -203,7 +203,10 @@ void MainWindow::OnCommand(int id, int code) {
 
 // A change of a value, by the player or by the program: Apply is enabled, and the value's stock
 // mark follows what it shows now.
+// A control changed stands for what it shows from then on, also once it shows again what it was
+// filled with: whoever filled it keeps its bytes afresh after the change.
 void MainWindow::OnValueChanged(MainControl control) {
+    filled_[RowIndex(RowOf(control))].reset();
     ui::Enable(Control(MainControl::ApplyButton), true);
     ShowStockMark(RowOf(control).label);
 }

@@ -27,7 +27,7 @@ std::optional<address_finder::BuildName> DescribedBuild(game_link::MonitorPlatfo
 namespace {
 
 // The known values' file as last read, with its stamp then.
-struct ReadFile {
+struct KnownValuesRead {
     std::string path;
     settings::FileStamp stamp;
     std::string text;
@@ -37,7 +37,7 @@ struct ReadFile {
 // car, and the file changes only when a car is added. A file without a stamp (none yet, or one
 // whose replace failed half-way) is read every time.
 platform::Result<std::string> KnownValuesText(const std::string& path) {
-    static ReadFile last;
+    static KnownValuesRead last;
     const settings::FileStamp stamp = settings::StampOfFile(path);
     if (stamp.found && last.stamp == stamp && last.path == path) return last.text;
     platform::Result<std::string> text = address_finder::ReadKnownValues(path);

@@ -524,6 +524,13 @@ TEST_F(MainWindowTest, ApplyWritesAnUntouchedControlAsTheValueItWasReadAs) {
         ClickApply();
         EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 247.1f);
         EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), 2);
+
+        // Typed back as it showed first, the text is the player's choice now.
+        driver::Type(Main(MainControl::PowerBox), "247" + DecimalSeparator() + "1234");
+        driver::Choose(Main(MainControl::DriveTrainList), 0);
+        ClickApply();
+        EXPECT_EQ(game.GetFloat(kXfg.At("Offset_HP")), 247.1234f);
+        EXPECT_EQ(game.GetByte(kXfg.At("Offset_DT")), 1);
     }
     EXPECT_TRUE(boxes.shown.empty());
 }
