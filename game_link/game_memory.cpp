@@ -67,13 +67,6 @@ platform::Result<void> WriteSingle(const std::string& address, float value, HAND
     return Write(process, game_link::ParseHexAddress(address), &value, sizeof value);
 }
 
-std::uint8_t ReadByte(const std::string& address, HANDLE process) {
-    const std::uint32_t at = game_link::ParseHexAddress(address);
-    std::uint8_t value = 0;
-    Read(process, at, &value, sizeof value);
-    return value;
-}
-
 std::vector<std::uint8_t> ReadValueBytes(const std::string& address, std::size_t size,
                                          HANDLE process) {
     const std::uint32_t at = game_link::ParseHexAddress(address);

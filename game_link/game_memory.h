@@ -51,7 +51,6 @@ bool CheckGameVersion(HANDLE process);
 std::string ReadCarCode(HANDLE process, std::uint32_t address);
 float ReadSingle(const std::string& address, HANDLE process);
 platform::Result<void> WriteSingle(const std::string& address, float value, HANDLE process);
-std::uint8_t ReadByte(const std::string& address, HANDLE process);
 // The bytes of a value as they stand, in memory order, as the game holds them: a float returned by
 // value may lose a signalling NaN's bits on its way.
 std::vector<std::uint8_t> ReadValueBytes(const std::string& address, std::size_t size,
