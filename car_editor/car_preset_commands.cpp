@@ -8,6 +8,8 @@
 #include "ui/locale.h"
 #include "ui/message_box.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -116,7 +118,7 @@ void MainWindow::SaveCarPresetTo(const PresetToSave& shown, const std::string& p
 void MainWindow::PutNumber(MainControl box, float value) {
     ui::SetText(Control(box), std::isnan(value) ? std::string(kUnknown)
                                                 : ValueText(value, ui::DecimalSeparator()));
-    KeepFilledNumber(box, value);
+    KeepFilled(RowOf(box), std::bit_cast<std::array<std::uint8_t, sizeof value>>(value));
 }
 
 // Whether a preset file that names the current car may reach the window; else why not.
@@ -149,9 +151,8 @@ void MainWindow::LoadCarPresetFrom(const std::string& path) {
     }
     if (const auto loadable = Loadable(file, path); !loadable)
         return ui::ShowWarning(hwnd(), loadable.Reason());
-    // The lists show the preset's entries, whose codes are written; the boxes stand for the
-    // preset's floats, bit for bit.
-    filled_.fill(std::nullopt);
+    // The lists and the turbo box, changed, stand for what they show; the boxes for the preset's
+    // floats, bit for bit.
     PutNumber(MainControl::PowerBox, preset.power);
     PutNumber(MainControl::TorqueBox, preset.torque);
     PutNumber(MainControl::PowerbandBox, preset.powerband);

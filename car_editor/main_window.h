@@ -79,8 +79,7 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
         std::vector<std::string> skipped, refused;
     };
     std::optional<std::uint8_t> ShownCode(const ValueRow& row) const;
-    std::string ShownState(const ValueRow& row) const;
-    void KeepFilledNumber(MainControl box, float value);
+    void KeepFilled(const ValueRow& row, std::span<const std::uint8_t> bytes);
     const std::vector<std::uint8_t>* Untouched(const ValueRow& row) const;
     void ApplyRow(const ValueRow& row, ApplyProblems& problems);
     void ReportApply(ApplyProblems problems, bool keepApply);
@@ -127,13 +126,9 @@ class MainWindow : public ui::Window, public game_link::MonitorView {
     std::uint32_t wrongBuildGame_ = 0;
     KnownValuesRecorder knownValues_;
     // What a value control stands for while it shows what the program put there (a read of the
-    // game, Stock, a preset): the value's bytes, and the control's state as it was filled
-    // (ShownState). Per row of kValueRows.
-    struct FilledValue {
-        std::vector<std::uint8_t> bytes;
-        std::string shown;
-    };
-    std::array<std::optional<FilledValue>, std::size(kValueRows)> filled_;
+    // game, Stock, a preset): the value's bytes, per row of kValueRows, until the control changes
+    // (OnValueChanged).
+    std::array<std::optional<std::vector<std::uint8_t>>, std::size(kValueRows)> filled_;
     // The stock values of the car shown, as the file held them when it was shown.
     std::optional<address_finder::KnownCar> stock_;
     HWND stockTips_ = nullptr;

@@ -9,8 +9,6 @@
 #include "ui/locale.h"
 #include "ui/message_box.h"
 
-#include <array>
-#include <bit>
 #include <charconv>
 #include <utility>
 
@@ -76,39 +74,23 @@ void MainWindow::ShowTurbo(std::uint8_t code) {
     ui::Enable(Control(MainControl::TurboBox), turbo.enabled);
 }
 
-// Shows a value as the game holds it, and keeps its bytes for as long as its control shows it.
+// Shows a value as the game holds it, and keeps its bytes until its control changes.
 void MainWindow::ShowGameValue(const ValueRow& row, std::span<const std::uint8_t> bytes) {
     if (row.kind == ValueKind::Number)
         ShowNumber(row.control, FloatOf(bytes));
     else
         ShowCode(row, bytes[0]);
-    filled_[RowIndex(row)] = FilledValue{{bytes.begin(), bytes.end()}, ShownState(row)};
+    KeepFilled(row, bytes);
 }
 
-// What the control shows, as far as it tells a value: a box's text, a list's entry, the turbo
-// box's tick and whether it can be used.
-std::string MainWindow::ShownState(const ValueRow& row) const {
-    HWND control = Control(row.control);
-    switch (row.kind) {
-    case ValueKind::Number:
-        return ui::Text(control);
-    case ValueKind::Turbo:
-        return std::to_string(static_cast<int>(ui::TickOf(control))) +
-               (IsWindowEnabled(control) ? "" : " disabled");
-    default:
-        return std::to_string(ui::SelectedIndex(control));
-    }
-}
-
-void MainWindow::KeepFilledNumber(MainControl box, float value) {
-    const auto bytes = std::bit_cast<std::array<std::uint8_t, sizeof value>>(value);
-    const ValueRow& row = RowOf(box);
-    filled_[RowIndex(row)] = FilledValue{{bytes.begin(), bytes.end()}, ShownState(row)};
+// Kept after the control was filled, which is a change of its own that forgets the bytes before.
+void MainWindow::KeepFilled(const ValueRow& row, std::span<const std::uint8_t> bytes) {
+    filled_[RowIndex(row)].emplace(bytes.begin(), bytes.end());
 }
 
 const std::vector<std::uint8_t>* MainWindow::Untouched(const ValueRow& row) const {
-    const std::optional<FilledValue>& filled = filled_[RowIndex(row)];
-    return filled && filled->shown == ShownState(row) ? &filled->bytes : nullptr;
+    const std::optional<std::vector<std::uint8_t>>& filled = filled_[RowIndex(row)];
+    return filled ? &*filled : nullptr;
 }
 
 void MainWindow::ShowCode(const ValueRow& row, std::uint8_t code) {

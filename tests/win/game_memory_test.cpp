@@ -103,7 +103,7 @@ TEST_F(GameLinkTest, ValuesTravelInTheGamesByteOrderAndWidth) {
     RawWrite(process.get(), byte, {1, 2});
     EXPECT_TRUE(game_memory::WriteByte(byte, 0xA7, process.get()));
     EXPECT_EQ(RawRead(process.get(), byte, 2), (Bytes{0xA7, 2}));
-    EXPECT_EQ(game_memory::ReadByte(byte, process.get()), 0xA7);
+    EXPECT_EQ(game_memory::ReadValueBytes(byte, 1, process.get())[0], 0xA7);
 }
 
 // "0" is what a missing key gives: never written, and not a failure. 10 hex lies in the first
@@ -126,7 +126,7 @@ TEST_F(GameLinkTest, AddressZeroTakesNoWritesAndUnmappedMemoryRefusesThem) {
             }
         }
         EXPECT_EQ(game_memory::ReadSingle(c.address, process.get()), 0.0f) << c.address;
-        EXPECT_EQ(game_memory::ReadByte(c.address, process.get()), 0) << c.address;
+        EXPECT_EQ(game_memory::ReadValueBytes(c.address, 1, process.get())[0], 0) << c.address;
     }
 }
 
@@ -154,14 +154,15 @@ TEST_F(GameLinkTest, FailedReadsGiveZerosAndWritesWithoutAProcessAreRefused) {
         EXPECT_EQ(game_memory::ReadCarCode(c.process, settings::kDefaultCarCodeAddress), kNoCar)
             << c.what;
         EXPECT_EQ(game_memory::ReadSingle(Address("FZR", "Offset_HP"), c.process), 0.0f) << c.what;
-        EXPECT_EQ(game_memory::ReadByte(Address("FZR", "Offset_DT"), c.process), 0) << c.what;
+        EXPECT_EQ(game_memory::ReadValueBytes(Address("FZR", "Offset_DT"), 1, c.process)[0], 0)
+            << c.what;
     }
     game_memory::g_processApi = game_memory::kWindowsProcessApi;
     const platform::Result<void> write =
         game_memory::WriteByte(Address("FZR", "Offset_DT"), 3, nullptr);
     ASSERT_FALSE(write);
     EXPECT_EQ(write.Reason(), platform::SystemReason(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(game_memory::ReadByte(Address("FZR", "Offset_DT"), process.get()), 1);
+    EXPECT_EQ(game_memory::ReadValueBytes(Address("FZR", "Offset_DT"), 1, process.get())[0], 1);
 }
 
 // What the seam's WriteProcessMemory answers, and where it was asked to write.
@@ -274,7 +275,7 @@ TEST_F(GameLinkTest, AddressTextThatIsNotHexFailsBeforeAnyPlatformCall) {
     for (const std::string text : {"", "0x600020", " 600020", "600020 ", "-1", "1G", "100000000"}) {
         expectAddressError(text, [&] { game_memory::ReadSingle(text, nullptr); });
         expectAddressError(text, [&] { (void)game_memory::WriteSingle(text, 1.0f, nullptr); });
-        expectAddressError(text, [&] { game_memory::ReadByte(text, nullptr); });
+        expectAddressError(text, [&] { game_memory::ReadValueBytes(text, 1, nullptr); });
         expectAddressError(text, [&] { (void)game_memory::WriteByte(text, 1, nullptr); });
     }
     WriteText(settings::SettingsPath(), "[Settings]\nVersionOffset=0x5FF000\n");
@@ -298,7 +299,7 @@ TEST_F(GameLinkTest, StandInHoldsEveryCarOfTheDefaultSettings) {
             return game_memory::ReadSingle(Address(car, key), p);
         };
         const auto byte = [&](const char* key) {
-            return game_memory::ReadByte(Address(car, key), p);
+            return game_memory::ReadValueBytes(Address(car, key), 1, p)[0];
         };
         SCOPED_TRACE(car);
         EXPECT_NE(Address(car, "Name"), "0");

@@ -54,7 +54,7 @@ float GameMemory::single(const std::string& car, const std::string& key) const {
 }
 
 std::uint8_t GameMemory::byte(const std::string& car, const std::string& key) const {
-    return game_memory::ReadByte(Setting(car, key), process_.get());
+    return game_memory::ReadValueBytes(Setting(car, key), 1, process_.get())[0];
 }
 
 void GameMemory::writeSingle(const std::string& car, const std::string& key, float value) const {
