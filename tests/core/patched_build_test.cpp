@@ -25,7 +25,6 @@ constexpr std::uint64_t kKnownFailures[] = {
     308,  // OldValuesInNewCar
     63,   // GoneOnSharedValues
     48,   // StaleRecordChosen
-    1930, // OnAnotherKnownValue
     125,  // ByteCodeMoved
     50,   // FloatKeptInPlace
 };
@@ -62,6 +61,17 @@ TEST(PatchedBuildTest, EveryCarFoundIsAtItsOwnAddresses) {
                 total.leftOut, total.everyCarSearches, total.everyCarFound);
     for (const auto& [cause, seeds] : seedsOf)
         std::printf("  %zu seeds: %s\n", seeds, CauseName(cause).c_str());
+}
+
+// Seeds whose patches the finder once got wrong, mended since: a copy of the cars among the game's
+// constants, an old copy of a raised value in its record taken for a moved key, a key kept where
+// another of the car's known values stands. No car of theirs is put wrong, whatever the cause (the
+// finder now leaves them out).
+TEST(PatchedBuildTest, MendedFormsPutNoCarWrong) {
+    for (const std::uint64_t seed : {1692, 1306, 1930}) {
+        const Report report = Check(ScenarioOf(seed));
+        EXPECT_FALSE(report.Broken(true)) << "seed " << seed << ":\n" << Describe(report);
+    }
 }
 
 TEST(PatchedBuildTest, DISABLED_ShowsEachKnownCauseAtItsSmallest) {
