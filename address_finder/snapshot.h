@@ -31,16 +31,14 @@ struct Snapshot {
                                                                std::size_t size) const;
     std::optional<std::uint8_t> Byte(std::uint64_t address) const;
     std::optional<float> Float(std::uint64_t address) const;
-
-  private:
-    std::optional<std::span<const std::uint8_t>> BytesIn(std::uint64_t address, std::size_t size,
-                                                         bool writableOnly) const;
-
-  public:
     // Whether the whole range lies in one region.
     bool Holds(std::uint64_t address, std::size_t size) const {
         return Bytes(address, size).has_value();
     }
+
+  private:
+    std::optional<std::span<const std::uint8_t>> BytesIn(std::uint64_t address, std::size_t size,
+                                                         bool writableOnly) const;
 };
 
 // Sorted, not overlapping, and below 2^32: what the search relies on.
